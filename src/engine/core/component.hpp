@@ -1,0 +1,75 @@
+#pragma once
+// Base of everything attached to a scene object. The engine calls the hooks:
+//   OnCreate   once, when the object is first active in hierarchy (before anything else
+//              that activation does), or at AddComponent on an active built object;
+//   OnEnable   each time the component becomes enabled and its object active;
+//   OnStart    once, before the component's first frame or physics step;
+//   OnFrame, OnPhysicsStep, OnContactBegin (from physics), OnDisable, OnDestroy, OnQuit.
+// Components have an own enabled flag; the hooks run only while enabled and active
+// (OnCreate and OnDestroy aside).
+#include <cstddef>
+#include <string>
+
+#include "engine/core/routine.hpp"
+
+namespace zem {
+
+class Object;
+class Transform;
+class Engine;
+class Collider;
+
+// What a contact begin delivers: the other collider and its object.
+struct Contact {
+  Collider* otherCollider = nullptr;
+  Object* other = nullptr;
+};
+
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  Object& object() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  // Runs OnEnable/OnDisable when the object is active and built.
+  void SetEnabled(bool on);
+  // Enabled, object active in hierarchy, not destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Starts a routine owned by this component's object; its first step runs now.
+  RoutineId StartRoutine(Routine routine);
+  // Stops every routine started by this component.
+  void StopRoutines();
+  void StopRoutine(RoutineId id);
+
+  // Type name as registered for scene data ("Zem_Trash"); empty for unregistered types.
+  virtual const char* TypeName() const { return ""; }
+
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnContactBegin(const Contact&) {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnQuit() {}
+
+ private:
+  friend class Object;
+  friend class Engine;
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool started_ = false;
+  bool enableNotified_ = false;  // OnEnable ran without a matching OnDisable
+  bool createNotified_ = false;
+  std::size_t tickIndex_ = static_cast<std::size_t>(-1);  // slot in the engine's tick list
+};
+
+}  // namespace zem

@@ -1,0 +1,42 @@
+#pragma once
+// The engine log: information, warning and error lines with an optional context object.
+// Sinks: standard error (on by default), a file, and an in-memory capture for tests.
+// Safe to call from any thread.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zem {
+
+class Object;
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+  LogLevel level;
+  std::string text;     // UTF-8, as written by the caller
+  std::string context;  // name of the context object, empty when none
+};
+
+namespace Log {
+void Info(std::string_view text, const Object* context = nullptr);
+void Warning(std::string_view text, const Object* context = nullptr);
+void Error(std::string_view text, const Object* context = nullptr);
+void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
+
+// Standard error sink on or off (on at start).
+void SetStderr(bool on);
+// Appends every later line to the file at path (UTF-8). Empty path closes the file sink.
+// Returns false when the file cannot be opened.
+bool SetFile(const std::string& path);
+
+// In-memory capture for tests: every line since the last ClearCapture.
+void ClearCapture();
+std::vector<LogLine> Captured();
+// Texts of captured lines, in order.
+std::vector<std::string> CapturedTexts();
+// Capture on or off (on at start; turn off for long runs).
+void SetCapture(bool on);
+}  // namespace Log
+
+}  // namespace zem

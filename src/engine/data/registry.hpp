@@ -1,0 +1,135 @@
+#pragma once
+// Component types and their scene fields. Every component type registers itself and its
+// fields once (by the names scene files use); the scene loader creates components by type
+// name and sets fields from JSON.
+//
+//   void Zem_Box::Describe(data::TypeBuilder<Zem_Box>& t) {
+//     t.Field("_PART", &Zem_Box::_PART, data::Required);
+//   }
+//   registry.Register<Zem_Box>("Zem_Box");   // calls Zem_Box::Describe when it exists
+//
+// Supported field types: bool, int, float, std::string, Vec2, Vec3, Color (Vec4), Quat
+// (Euler degrees in data), enums registered with EnumField, Object*, pointers to component
+// types, Template*, std::vector of those, std::vector<std::string>, ActionList.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+
+namespace zem {
+class Template;
+class ActionList;
+}  // namespace zem
+
+namespace zem::data {
+
+enum FieldFlags : unsigned { Optional = 0, Required = 1 };
+
+// What a field setter gets besides its JSON value.
+class BindContext {
+ public:
+  virtual ~BindContext() = default;
+  // An object by path inside the file being loaded ("Room/Bin"), or nullptr with an error.
+  virtual Object* ResolveObject(const std::string& path, std::string& error) = 0;
+  // A component by "path:Type" (or "path" = the first component of the field's type).
+  virtual Component* ResolveComponent(const std::string& ref, std::string& error) = 0;
+  // A template declared in the scene file (by name).
+  virtual const Template* ResolveTemplate(const std::string& name, std::string& error) = 0;
+};
+
+// Sets one field of a component from JSON; returns false with a message on bad data.
+// Setters run after every object of the file exists, so references resolve in any order.
+using FieldSetter = std::function<bool(Component&, const nlohmann::json&, BindContext&, std::string& error)>;
+using MethodCall = std::function<void(Component&, const nlohmann::json& argument)>;
+
+struct FieldInfo {
+  std::string name;
+  std::string expected;  // human-readable kind: "float", "object path", "list of Zem_Trash"
+  unsigned flags = Optional;
+  FieldSetter set;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::function<Component&(Object&)> add;
+  std::function<bool(const Component&)> is;  // dynamic type test
+  std::map<std::string, FieldInfo> fields;
+  std::map<std::string, MethodCall> methods;  // for action lists: "OnNext"
+};
+
+class Registry;
+
+template <class T>
+class TypeBuilder {
+ public:
+  TypeBuilder(Registry& r, TypeInfo& info) : registry_(r), info_(info) {}
+
+  template <class M>
+  TypeBuilder& Field(const char* name, M T::*member, unsigned flags = Optional);
+  // Enum stored as a string in data.
+  template <class E>
+  TypeBuilder& EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
+                         unsigned flags = Optional);
+  // Field with a custom setter (for nested values or setters with side effects).
+  TypeBuilder& Custom(const char* name, std::string expected, FieldSetter set, unsigned flags = Optional) {
+    info_.fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
+    return *this;
+  }
+  // A method callable from action lists; no argument, or one bool/int/float/string argument.
+  TypeBuilder& Method(const char* name, void (T::*fn)());
+  TypeBuilder& Method(const char* name, void (T::*fn)(bool));
+  TypeBuilder& Method(const char* name, void (T::*fn)(int));
+  TypeBuilder& Method(const char* name, void (T::*fn)(float));
+  TypeBuilder& Method(const char* name, void (T::*fn)(const std::string&));
+
+  Registry& registry() { return registry_; }
+
+ private:
+  Registry& registry_;
+  TypeInfo& info_;
+};
+
+class Registry {
+ public:
+  // The process-wide registry the loader uses.
+  static Registry& Global();
+
+  template <class T>
+  TypeBuilder<T> Register(const std::string& name) {
+    TypeInfo& info = types_[name];
+    info.name = name;
+    info.add = [](Object& o) -> Component& { return o.AddComponent<T>(); };
+    info.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    names_[&typeid(T)] = name;
+    TypeBuilder<T> b(*this, info);
+    if constexpr (requires { T::Describe(b); }) T::Describe(b);
+    return b;
+  }
+  const TypeInfo* Find(const std::string& name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+  }
+  // Registered name of a component type, or "" when not registered.
+  template <class T>
+  std::string NameOf() const {
+    auto it = names_.find(&typeid(T));
+    return it == names_.end() ? std::string() : it->second;
+  }
+  std::string NameOf(const Component& c) const;
+  const std::map<std::string, TypeInfo>& types() const { return types_; }
+
+ private:
+  std::map<std::string, TypeInfo> types_;
+  std::map<const std::type_info*, std::string> names_;
+};
+
+}  // namespace zem::data
+
+#include "engine/data/registry_impl.hpp"

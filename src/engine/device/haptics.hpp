@@ -1,0 +1,17 @@
+#pragma once
+// Haptic impact pulses. On a phone this is the platform's impact feedback; on the desktop
+// there is no such device, so a pulse is only recorded (tests read it) and nothing else
+// happens: no rumble, no vibration fallback.
+#include <vector>
+
+namespace zem {
+
+enum class HapticPulse { HeavyImpact, SoftImpact };
+
+namespace Haptics {
+void Pulse(HapticPulse kind);
+const std::vector<HapticPulse>& Recorded();
+void ClearRecorded();
+}  // namespace Haptics
+
+}  // namespace zem

@@ -1,0 +1,65 @@
+#pragma once
+// Touches and mouse buttons, in screen pixels with the origin at the bottom-left and y up.
+// On the desktop the left mouse button acts as the first touch. Tests, the autoplay bot and
+// replays inject touches; the window feeds the mouse. The UI event system's selection lives
+// here too, because touch control asks for it.
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/math.hpp"
+
+namespace zem {
+
+class Component;
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position{0, 0};
+};
+
+class Input : public EngineSystem {
+ public:
+  // The current engine's input (made on first use).
+  static Input& Get();
+
+  // Touches as of the start of this frame.
+  int touchCount() const { return int(touches_.size()); }
+  Touch touch(int i) const { return touches_.at(std::size_t(i)); }
+
+  // Mouse: position and buttons (0 left, 1 right, 2 middle) as of the start of this frame.
+  Vec2 mousePosition() const { return mouse_; }
+  bool mouseButton(int b) const { return b >= 0 && b < 3 && buttons_[b]; }
+  bool mouseButtonDown(int b) const { return b >= 0 && b < 3 && buttons_[b] && !prevButtons_[b]; }
+  bool mouseButtonUp(int b) const { return b >= 0 && b < 3 && !buttons_[b] && prevButtons_[b]; }
+
+  // Raw state written by the window or by injection; takes effect at the next frame start.
+  void SetMouse(Vec2 pixel, bool left, bool right = false, bool middle = false);
+  void SetMousePosition(Vec2 pixel);
+  // Injected finger: down/move/up by finger id. Injected touches replace the mouse touch.
+  void InjectTouchDown(int fingerId, Vec2 pixel);
+  void InjectTouchMove(int fingerId, Vec2 pixel);
+  void InjectTouchUp(int fingerId);
+  void ClearInjected();
+  // Whether the left mouse button counts as the first touch (true on the desktop).
+  bool mouseIsTouch = true;
+
+  void OnInput() override;
+  int Order() const override { return -100; }
+
+ private:
+  std::vector<Touch> touches_;
+  std::vector<Touch> injected_;
+  Vec2 mouse_{0, 0}, rawMouse_{0, 0};
+  bool buttons_[3]{}, prevButtons_[3]{}, rawButtons_[3]{};
+};
+
+// The UI event system's selected element: pressing a button or toggle selects it; it stays
+// selected until code clears it.
+class EventSystem {
+ public:
+  static Component* selected();
+  static void SetSelected(Component* c);
+  static void ClearSelection();
+};
+
+}  // namespace zem

@@ -1,0 +1,184 @@
+#pragma once
+// Rigid bodies, colliders, a joint, a character controller, ray casts and contacts, on
+// Bullet (no Bullet type appears here). Units: world units, seconds, kilograms.
+// The physics world steps once per fixed step of the loop; gravity (0, -9.81, 0).
+// Poses set by code reach the world before the next step and before any ray cast.
+// Colliders on an object and its children (up to the nearest rigid body) form that body's
+// shape; a collider with no body above it is static. Disabling a collider or deactivating
+// its object takes it out of the world.
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/math.hpp"
+
+namespace zem {
+
+class PhysicsWorld;
+
+class Rigidbody : public Component {
+ public:
+  const char* TypeName() const override { return "Rigidbody"; }
+  Rigidbody();
+  ~Rigidbody() override;
+
+  float mass() const { return mass_; }
+  void SetMass(float kg);
+  // Kinematic: follows its transform, ignores forces and gravity.
+  bool isKinematic() const { return kinematic_; }
+  void SetKinematic(bool on);
+  bool useGravity() const { return gravity_; }
+  void SetUseGravity(bool on);
+  Vec3 velocity() const;
+  void SetVelocity(Vec3 v);
+  Vec3 angularVelocity() const;  // radians per second
+  void SetAngularVelocity(Vec3 w);
+  float drag = 0.0f;         // linear damping
+  float angularDrag = 0.05f; // angular damping
+  bool freezeRotation = false;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  // Internal: the world's handle.
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+
+ private:
+  friend class PhysicsWorld;
+  std::unique_ptr<Impl> impl_;
+  float mass_ = 1.0f;
+  bool kinematic_ = false;
+  bool gravity_ = true;
+  Vec3 pendingVelocity_{0}, pendingAngular_{0};
+};
+
+class Collider : public Component {
+ public:
+  ~Collider() override;
+  Vec3 center{0, 0, 0};  // local units
+  bool isTrigger = false;
+
+  // The rigid body this collider belongs to (on its object or an ancestor), or nullptr.
+  Rigidbody* attachedRigidbody() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+  struct Impl;
+  Impl* impl() const { return impl_.get(); }
+  // Marks the shape for rebuilding after its size fields changed.
+  void MarkShapeChanged();
+
+ protected:
+  Collider();
+
+ private:
+  friend class PhysicsWorld;
+  std::unique_ptr<Impl> impl_;
+};
+
+class BoxCollider : public Collider {
+ public:
+  const char* TypeName() const override { return "BoxCollider"; }
+  Vec3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+ public:
+  const char* TypeName() const override { return "SphereCollider"; }
+  float radius = 0.5f;
+};
+
+// Capsule along the local Y axis; height includes both caps.
+class CapsuleCollider : public Collider {
+ public:
+  const char* TypeName() const override { return "CapsuleCollider"; }
+  float radius = 0.5f;
+  float height = 2.0f;
+};
+
+// A fixed joint from this object's rigid body to a connected body (or the world when none).
+class FixedJoint : public Component {
+ public:
+  const char* TypeName() const override { return "FixedJoint"; }
+  ~FixedJoint() override;
+  Rigidbody* connectedBody() const { return connected_; }
+  void SetConnectedBody(Rigidbody* body);  // nullptr clears it
+  void OnEnable() override;
+  void OnDisable() override;
+
+  struct Impl;
+
+ private:
+  friend class PhysicsWorld;
+  Rigidbody* connected_ = nullptr;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Collision-aware mover: a capsule (radius, height along Y, centre) that Move slides along
+// what it hits. Setting the transform teleports it.
+class CharacterController : public Component {
+ public:
+  const char* TypeName() const override { return "CharacterController"; }
+  CharacterController();
+  ~CharacterController() override;
+  float radius = 0.5f;
+  float height = 2.0f;
+  Vec3 center{0, 0, 0};
+  float skinWidth = 0.02f;
+
+  // Moves by offset (world units) with collisions against static and kinematic colliders
+  // and bodies, sliding along surfaces. Returns true when something was hit.
+  bool Move(Vec3 offset);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+  struct Impl;
+
+ private:
+  friend class PhysicsWorld;
+  std::unique_ptr<Impl> impl_;
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vec3 point{0};
+  Vec3 normal{0};
+  float distance = 0;  // from the ray origin
+  Transform* transform = nullptr;  // of the object hit (the collider's object)
+};
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  // The current engine's physics world (made on first use).
+  static PhysicsWorld& Get();
+
+  Vec3 gravity{0, -9.81f, 0};
+  bool queriesHitTriggers = true;
+
+  // Every hit along the ray up to maxDistance on the default ray-cast layers (every layer
+  // but kIgnoreRaycastLayer), in the order the engine reports them (not sorted).
+  std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance);
+  // Nearest hit, or false.
+  bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
+
+  void OnPhysicsStep(float dt) override;
+  void OnObjectDestroyed(Object& obj) override;
+  int Order() const override { return 0; }
+
+  // Internal.
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zem

@@ -1,0 +1,47 @@
+#include "scene_test.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <unistd.h>
+
+#include "engine/device/device.hpp"
+#include "engine/store/store.hpp"
+
+namespace zem::test {
+
+std::string SourcePath(const std::string& relative) { return std::string(ZEM_SOURCE_DIR) + "/" + relative; }
+
+std::filesystem::path TempDir(const std::string& tag) {
+  static std::atomic<int> n{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("zem-test-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void SceneTest::SetUp() {
+  Log::SetStderr(false);
+  Log::SetCapture(true);
+  Log::ClearCapture();
+  dataDir = TempDir("scene");
+  Device::SetDataDirectory(dataDir.string());
+  KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
+  engine = std::make_unique<Engine>();
+}
+
+void SceneTest::TearDown() {
+  engine.reset();
+  KeyValueStore::OpenDefault("");
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+}
+
+bool SceneTest::LogHas(const std::string& text) const { return LogCount(text) > 0; }
+
+int SceneTest::LogCount(const std::string& text) const {
+  auto lines = Log::CapturedTexts();
+  return int(std::count(lines.begin(), lines.end(), text));
+}
+
+}  // namespace zem::test

@@ -1,0 +1,32 @@
+#pragma once
+// A fresh engine per test, with log capture, a throwaway data directory and a store in it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
+namespace zem::test {
+
+// Path of a file in the source tree ("tests/game/flow/fixtures/x.json").
+std::string SourcePath(const std::string& relative);
+// A new empty directory under the system temp directory, removed at exit of the test.
+std::filesystem::path TempDir(const std::string& tag);
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs frames of 1/60 s (or dt).
+  void Step(int frames = 1, float dt = 1.0f / 60.0f) { engine->RunFrames(frames, dt); }
+  bool LogHas(const std::string& text) const;
+  int LogCount(const std::string& text) const;
+
+  std::unique_ptr<Engine> engine;
+  std::filesystem::path dataDir;
+};
+
+}  // namespace zem::test
