@@ -167,6 +167,8 @@ class Engine {
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutineId_ = 1;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  std::vector<EngineSystem*> systemOrder_;  // systems_ as of the last hook, for iteration
+  bool systemOrderDirty_ = true;
   std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
   double accumulator_ = 0;
   double startWall_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/camera.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/math.hpp"
@@ -74,6 +75,8 @@ class MeshRenderer : public Component {
   MeshKind mesh = MeshKind::Cube;
   Material material;
   bool castOutline = true;  // drawn into the outline mask when it has an enabled Outline
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // Per-object outline marker: while enabled, the outline renderer draws its colour around
@@ -92,6 +95,8 @@ class OutlineRenderer : public Component {
   float dilationShift = 1.0f;
   // The first enabled one of the current engine, or nullptr.
   static OutlineRenderer* active();
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 struct Particle {

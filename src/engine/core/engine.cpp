@@ -1,0 +1,418 @@
+#include "engine/core/engine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "engine/core/component.hpp"
+#include "engine/core/log.hpp"
+
+namespace zem {
+namespace {
+Engine* gCurrent = nullptr;
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void Routine::promise_type::unhandled_exception() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error(std::string("routine failed: ") + e.what());
+  } catch (...) {
+    Log::Error("routine failed with an unknown exception");
+  }
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().wait = WaitKind::Seconds;
+  h.promise().until = Engine::Current().clock.time + double(seconds_);
+}
+
+void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
+  h.promise().wait = WaitKind::RealSeconds;
+  h.promise().until = Engine::Current().clock.unscaledTime + double(seconds_);
+}
+
+Engine::Engine() : startWall_(WallSeconds()), previous_(gCurrent) { gCurrent = this; }
+
+Engine::~Engine() {
+  Engine* saved = gCurrent;
+  gCurrent = this;  // hooks that run below may ask for the current engine
+  while (!roots_.empty()) {
+    std::vector<Object*> roots = roots_;
+    for (Object* r : roots) DestroyNow(*r);
+  }
+  for (auto& e : routines_)
+    if (e.handle) e.handle.destroy();
+  routines_.clear();
+  systemOrder_.clear();
+  while (!systems_.empty()) systems_.pop_back();
+  gCurrent = saved == this ? previous_ : saved;
+}
+
+Engine& Engine::Current() { return *gCurrent; }
+bool Engine::HasCurrent() { return gCurrent != nullptr; }
+
+double Engine::RealtimeSinceStartup() const { return WallSeconds() - startWall_; }
+
+// --- objects -------------------------------------------------------------------------
+
+Object& Engine::CreateUnbuilt(std::string name, Object* parent, bool active) {
+  auto obj = std::make_unique<Object>(*this, std::move(name));
+  Object& ref = *obj;
+  owned_.push_back(std::move(obj));
+  ref.activeSelf_ = active;
+  ref.parent_ = parent;
+  if (parent)
+    parent->children_.push_back(&ref);
+  else
+    roots_.push_back(&ref);
+  ref.activeInHierarchy_ = active && (!parent || parent->activeInHierarchy_);
+  return ref;
+}
+
+Object& Engine::CreateObject(std::string name, Object* parent, bool active) {
+  Object& ref = CreateUnbuilt(std::move(name), parent, active);
+  ref.built_ = true;
+  ref.created_ = ref.activeInHierarchy_;
+  return ref;
+}
+
+void Engine::Build(Object& root) {
+  // Mark the subtree built with its hierarchy state as it should be, then notify as if the
+  // whole subtree had just become active.
+  std::vector<Object*> stack{&root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->built_ = true;
+    o->activeInHierarchy_ = false;
+    for (Object* c : o->children_) stack.push_back(c);
+  }
+  root.UpdateHierarchyActive(root.parent_ ? root.parent_->activeInHierarchy_ : true);
+}
+
+Object* Engine::Find(std::string_view path) const {
+  auto slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (Object* r : roots_) {
+    if (r->name() != head || !r->IsAlive()) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Object* o = r->Find(path.substr(slash + 1))) return o;
+  }
+  return nullptr;
+}
+
+void Engine::AddRoot(Object& obj) { roots_.push_back(&obj); }
+void Engine::RemoveRoot(Object& obj) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &obj), roots_.end()); }
+
+void Engine::ClearScene() {
+  std::vector<Object*> roots = roots_;
+  for (Object* r : roots)
+    if (!r->surviveSceneLoads()) DestroyNow(*r);
+}
+
+void Engine::Quit() {
+  for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
+    if (Component* c = ticks_[i]) c->OnQuit();
+  while (!roots_.empty()) {
+    std::vector<Object*> roots = roots_;
+    for (Object* r : roots) DestroyNow(*r);
+  }
+  quitRequested_ = true;
+}
+
+void Engine::QueueDestroy(Object& obj) {
+  if (obj.destroyQueued_) return;
+  obj.destroyQueued_ = true;
+  destroyQueue_.push_back(&obj);
+}
+
+void Engine::FlushDestroys() {
+  while (!destroyQueue_.empty()) {
+    std::vector<Object*> batch;
+    batch.swap(destroyQueue_);
+    for (Object* o : batch) {
+      // A child may already be gone with its parent earlier in this batch.
+      bool owned = std::any_of(owned_.begin(), owned_.end(), [&](auto& p) { return p.get() == o; });
+      if (owned) DestroyNow(*o);
+    }
+  }
+}
+
+void Engine::DestroyNow(Object& obj) {
+  // Collect the subtree, parent before children.
+  std::vector<Object*> subtree{&obj};
+  for (std::size_t i = 0; i < subtree.size(); ++i)
+    for (Object* c : subtree[i]->children_) subtree.push_back(c);
+  for (Object* o : subtree) o->alive_ = false;
+
+  for (Object* o : subtree) {
+    if (o->routineCount > 0) StopRoutinesOf(*o);
+    for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyDisable(*o->components_[i]);
+  }
+  for (Object* o : subtree)
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.createNotified_) c.OnDestroy();
+    }
+  for (Object* o : subtree) {
+    if (o->routineCount > 0) StopRoutinesOf(*o);  // OnDestroy may have started some
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnObjectDestroyed(*o);
+  }
+  if (!pendingStart_.empty())
+    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                       [&](Component* c) { return !c->object_->alive_; }),
+                        pendingStart_.end());
+  if (!destroyQueue_.empty())
+    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
+                                       [&](Object* q) { return std::find(subtree.begin(), subtree.end(), q) != subtree.end(); }),
+                        destroyQueue_.end());
+
+  if (obj.parent_) {
+    auto& sib = obj.parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
+  } else {
+    RemoveRoot(obj);
+  }
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                              [&](const std::unique_ptr<Object>& p) {
+                                return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
+                              }),
+               owned_.end());
+}
+
+// --- component notifications ------------------------------------------------------------
+
+void Engine::NotifyCreate(Component& c) {
+  if (c.createNotified_) return;
+  c.createNotified_ = true;
+  c.OnCreate();
+}
+
+void Engine::NotifyEnable(Component& c) {
+  if (c.enableNotified_ || !c.enabled_) return;
+  c.enableNotified_ = true;
+  c.tickIndex_ = ticks_.size();
+  ticks_.push_back(&c);
+  if (!c.started_) pendingStart_.push_back(&c);
+  c.OnEnable();
+}
+
+void Engine::NotifyDisable(Component& c) {
+  if (!c.enableNotified_) return;
+  c.enableNotified_ = false;
+  if (c.tickIndex_ < ticks_.size() && ticks_[c.tickIndex_] == &c) {
+    ticks_[c.tickIndex_] = nullptr;
+    tickHoles_ = true;
+  }
+  c.tickIndex_ = static_cast<std::size_t>(-1);
+  c.OnDisable();
+}
+
+void Engine::RunPendingStarts() {
+  while (!pendingStart_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStart_);
+    for (Component* c : batch) {
+      if (c->started_ || !c->enableNotified_) continue;  // a later enable queues it again
+      c->started_ = true;
+      c->OnStart();
+    }
+  }
+}
+
+void Engine::CompactTicks() {
+  if (!tickHoles_) return;
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < ticks_.size(); ++r) {
+    if (Component* c = ticks_[r]) {
+      c->tickIndex_ = w;
+      ticks_[w++] = c;
+    }
+  }
+  ticks_.resize(w);
+  tickHoles_ = false;
+}
+
+// --- systems -----------------------------------------------------------------------------
+
+void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) {
+  // Kept sorted by Order(); systems added during a hook run from the next hook on.
+  auto pos = std::upper_bound(systems_.begin(), systems_.end(), s->Order(),
+                              [](int order, const std::unique_ptr<EngineSystem>& x) { return order < x->Order(); });
+  systems_.insert(pos, std::move(s));
+  systemOrderDirty_ = true;
+}
+
+// --- loop --------------------------------------------------------------------------------
+
+void Engine::RunFrame(float realDelta) {
+  Engine* saved = gCurrent;
+  gCurrent = this;
+  if (realDelta < 0) realDelta = 0;
+  Clock& c = clock;
+  c.unscaledDeltaTime = realDelta;
+  c.frameDeltaTime = realDelta * c.timeScale;
+  c.deltaTime = c.frameDeltaTime;
+  c.frameCount++;
+  c.time += c.frameDeltaTime;
+  c.unscaledTime += realDelta;
+
+  auto eachSystem = [this](auto&& fn) {
+    // A hook may add a system: it joins from the next hook on.
+    if (systemOrderDirty_) {
+      systemOrder_.clear();
+      for (auto& s : systems_) systemOrder_.push_back(s.get());
+      systemOrderDirty_ = false;
+    }
+    for (std::size_t i = 0, n = systemOrder_.size(); i < n; ++i) fn(*systemOrder_[i]);
+  };
+
+  // 1. input
+  eachSystem([](EngineSystem& s) { s.OnInput(); });
+
+  // 2. physics steps at the fixed rate of game time
+  accumulator_ += c.frameDeltaTime;
+  const double fixed = c.fixedDeltaTime;
+  int steps = 0;
+  while (fixed > 0 && accumulator_ + 1e-6 >= fixed && steps < c.maxStepsPerFrame) {
+    accumulator_ -= fixed;
+    ++steps;
+    c.inPhysicsStep = true;
+    c.deltaTime = c.fixedDeltaTime;
+    c.fixedTime += fixed;
+    RunPendingStarts();
+    for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
+      if (Component* comp = ticks_[i]; comp && comp->started_) comp->OnPhysicsStep();
+    eachSystem([&](EngineSystem& s) { s.OnBeforePhysicsStep(c.fixedDeltaTime); });
+    eachSystem([&](EngineSystem& s) { s.OnPhysicsStep(c.fixedDeltaTime); });
+    c.inPhysicsStep = false;
+    c.deltaTime = c.frameDeltaTime;
+  }
+  if (steps == c.maxStepsPerFrame && accumulator_ > fixed) accumulator_ = 0;  // drop a backlog
+  if (accumulator_ < 0) accumulator_ = 0;
+
+  // 3. frame notifications
+  RunPendingStarts();
+  for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
+    if (Component* comp = ticks_[i]; comp && comp->started_) comp->OnFrame();
+
+  // 4. routines, 5. late systems (tweens, particles, paint), 6. render
+  TickRoutines();
+  eachSystem([&](EngineSystem& s) { s.OnLateFrame(c.frameDeltaTime); });
+  eachSystem([](EngineSystem& s) { s.OnRender(); });
+
+  // 7. deferred destroys
+  FlushDestroys();
+  CompactTicks();
+  gCurrent = saved;
+}
+
+void Engine::RunFrames(int count, float delta) {
+  for (int i = 0; i < count; ++i) RunFrame(delta);
+}
+
+// --- routines ----------------------------------------------------------------------------
+
+RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.Release();
+  if (!h) return 0;
+  Object& obj = owner.object();
+  if (!obj.activeInHierarchy() || !obj.IsAlive()) {
+    Log::Warning("routine not started: its object is inactive", &obj);
+    h.destroy();
+    return 0;
+  }
+  RoutineId id = nextRoutineId_++;
+  routines_.push_back(RoutineEntry{h, &owner, &obj, id, clock.frameCount, false, false});
+  obj.routineCount++;
+  ResumeEntry(routines_.size() - 1);
+  return id;
+}
+
+void Engine::ResumeEntry(std::size_t index) {
+  Routine::Handle h = routines_[index].handle;
+  routines_[index].running = true;
+  h.promise().wait = WaitKind::None;
+  h.resume();
+  RoutineEntry& e = routines_[index];  // the vector may have grown meanwhile
+  e.running = false;
+  if (h.done() || e.dead) {
+    if (!e.dead) e.object->routineCount--;
+    e.dead = true;
+    h.destroy();
+    e.handle = {};
+  }
+}
+
+bool Engine::RoutineReady(RoutineEntry& e) const {
+  auto& p = e.handle.promise();
+  switch (p.wait) {
+    case WaitKind::None:
+    case WaitKind::Frame: return true;
+    case WaitKind::Seconds: return clock.time >= p.until;
+    case WaitKind::RealSeconds: return clock.unscaledTime >= p.until;
+    case WaitKind::Predicate: return !p.predicate || p.predicate();
+  }
+  return true;
+}
+
+void Engine::TickRoutines() {
+  for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
+    RoutineEntry& e = routines_[i];
+    if (e.dead || !e.handle) continue;
+    if (e.lastFrame == clock.frameCount) continue;  // started this frame: its first step ran
+    if (!RoutineReady(e)) continue;
+    routines_[i].lastFrame = clock.frameCount;
+    ResumeEntry(i);
+  }
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return e.dead; }),
+                  routines_.end());
+}
+
+void Engine::StopRoutines(Component& owner) {
+  for (auto& e : routines_) {
+    if (e.dead || e.owner != &owner) continue;
+    e.dead = true;
+    e.object->routineCount--;
+    if (!e.running && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+  }
+}
+
+void Engine::StopRoutine(RoutineId id) {
+  for (auto& e : routines_) {
+    if (e.dead || e.id != id) continue;
+    e.dead = true;
+    e.object->routineCount--;
+    if (!e.running && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+  }
+}
+
+void Engine::StopRoutinesOf(Object& obj) {
+  for (auto& e : routines_) {
+    if (e.dead || e.object != &obj) continue;
+    e.dead = true;
+    obj.routineCount--;
+    if (!e.running && e.handle) {
+      e.handle.destroy();
+      e.handle = {};
+    }
+  }
+}
+
+std::size_t Engine::RunningRoutines() const {
+  return std::size_t(std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.dead; }));
+}
+
+}  // namespace zem
