@@ -16,6 +16,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/event.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/math.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -70,8 +71,8 @@ class Graphic : public Component {
   // Colour alpha × every CanvasGroup alpha on this object and its ancestors.
   float EffectiveAlpha() const;
   // Alpha tween target helper: reads and writes color.a.
-  float alpha() const { return color.a; }
-  void SetAlpha(float a) { color.a = a; }
+  float alpha() const { return color.w; }
+  void SetAlpha(float a) { color.w = a; }
 };
 
 enum class FillMethod { None, Horizontal };
