@@ -1,0 +1,67 @@
+#pragma once
+// The game state hub: the current stage and the switchboard of the game's components. A
+// component never calls another to report progress; it sends a module and an action to
+// DoAction, which logs the pair, sets the stage for "main" actions and raises the matching
+// event inside the sender's call. Everything here is static and lives for the whole run.
+//
+// Subscribing (owner-bound, removed again with the same owner and method):
+//   Zem_State::evt_trash_drop.Subscribe<&Zem_Box::OnDrop>(this);     // in OnEnable
+//   Zem_State::evt_trash_drop.Unsubscribe<&Zem_Box::OnDrop>(this);   // in OnDisable
+// A raise calls the handlers subscribed when it began, in subscription order; handlers may
+// subscribe, unsubscribe and send further actions, and a nested send completes (its own
+// event included) before the outer raise goes on. Main thread only.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/event.hpp"
+
+// Game stages. The values are fixed: other code and saved analytics refer to them.
+enum class Stages : std::int32_t {
+  trash = 0,         // loose items are dragged into the bin ("start_trash")
+  move = 1,          // broken furniture is tapped ("start_move")
+  wash = 2,          // dirt is brushed away ("start_wash")
+  finish_trash = 3,  // trash stage done, waiting for the next button ("finish_trash")
+  finish_move = 4,   // repair stage done, waiting for the next button ("finish_move")
+  finish_wash = 5,   // wash stage done ("finish__wash")
+  start = 6,         // before the first level has started
+  run = 7,           // declared, never entered
+  moving = 8,        // declared, never entered
+  win = 9,           // level complete, waiting for the next button ("start_win")
+  fail = 10,         // declared, never entered
+};
+
+class Zem_State {
+ public:
+  Zem_State() = delete;
+
+  // Logs "EVT: <module>:<act>" and dispatches to the module. Unknown modules and actions
+  // write one error line and change nothing. Matching is exact and case-sensitive.
+  static void DoAction(const std::string& module, const std::string& act);
+
+  // The current stage; `start` until the first "main" stage action.
+  static Stages stage() { return _stage; }
+
+  // One haptic impact pulse: heavy when hard, soft otherwise. No vibration fallback.
+  static void Vibrate(bool hard);
+
+  // Back to `start` with every subscriber list empty. For a restarted engine and for tests;
+  // the game itself never calls it.
+  static void Reset();
+
+  static inline zem::Event<> evt_trash_drop;         // "trash" / "drop"
+  static inline zem::Event<> evt_rep_repair;         // "rep" / "repair"
+  static inline zem::Event<> evt_main_start_trash;   // "main" / "start_trash"
+  static inline zem::Event<> evt_main_start_move;    // "main" / "start_move"
+  static inline zem::Event<> evt_main_start_wash;    // "main" / "start_wash"
+  static inline zem::Event<> evt_main_finish_trash;  // "main" / "finish_trash"
+  static inline zem::Event<> evt_main_finish_move;   // "main" / "finish_move"
+  static inline zem::Event<> evt_main_finish_wash;   // "main" / "finish__wash"
+  static inline zem::Event<> evt_main_start_win;     // "main" / "start_win"
+
+ private:
+  static void DoMainAction(const std::string& act);
+  static void DoTrashAction(const std::string& act);
+  static void DoRepAction(const std::string& act);
+
+  static inline Stages _stage = Stages::start;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The save data: the player's money and the level counter, kept in the per-device key-value
+// store under "Zem_cleaner_004__money" and "Zem_cleaner_004__current_level". The component
+// also carries the scene's repair burst that every repairable plays when its repair ends.
+// One instance per scene, reachable through Zem_Storage::code once it has been created.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/component.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/core/graphics.hpp"
+
+
+class Zem_Storage : public zem::Component {
+ public:
+  const char* TypeName() const override { return "Zem_Storage"; }
+  static void Describe(zem::data::TypeBuilder<Zem_Storage>& t);
+
+  // Reads both values; an absent key reads as 0. Nothing is validated here.
+  void Load();
+  // Writes money, then current_level. Values are durable once the store has them; there is
+  // no separate flush.
+  void Save();
+
+  // Store keys: the version prefix followed by "_money" / "_current_level".
+  std::string MoneyKey() const { return _game_ver + "_money"; }
+  std::string CurrentLevelKey() const { return _game_ver + "_current_level"; }
+
+  std::int32_t money = 0;
+  std::int32_t current_level = 0;
+  zem::ParticleSystem* repair_part = nullptr;  // required scene reference
+
+  // The instance, set when it is created. Cleared when that instance is destroyed, so a
+  // restarted engine never sees a stale pointer; the game itself never destroys it.
+  static inline Zem_Storage* code = nullptr;
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+ private:
+  // A build with another prefix starts from fresh save data and leaves the old keys alone.
+  std::string _game_ver = "Zem_cleaner_004_";
+};
+
+// Registers Zem_Storage and its scene field (repair_part).
+void RegisterGameFlowStateTypes(zem::data::Registry& registry);

@@ -1,0 +1,44 @@
+#pragma once
+// The drag rig: touch control hands it the touched trash item, then feeds it finger steps
+// once per physics step; the rig lifts the item, steers it in the horizontal plane and lets
+// it go. Its object carries a FixedJoint and a Rigidbody that the rig never moves.
+#include <memory>
+
+#include "engine/core/component.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/core/math.hpp"
+
+namespace zem {
+class FixedJoint;
+}  // namespace zem
+
+class Zem_HitTarget;
+class Zem_Trash;
+
+class Zem_Drag : public zem::Component {
+ public:
+  const char* TypeName() const override { return "Zem_Drag"; }
+  static void Describe(zem::data::TypeBuilder<Zem_Drag>& t);
+
+  // Logs "start", takes the item and lifts it to min(y + 5, 8) over 0.05 s; when the lift
+  // completes it logs "ready" and the item is held. A lift killed earlier never readies it.
+  void StartDrag(Zem_Trash* item);
+  // Passes (direction.x, 0, direction.z) to the held item's Move.
+  void Move(zem::Vec3 direction);
+  // Logs "free", lets the item go (when it still exists), clears the joint's connected body
+  // and puts the drag plane back where it was when the rig first ran.
+  void Free();
+
+  // The item handed over by the last StartDrag, or nullptr once that item is gone.
+  Zem_Trash* trash() const;
+
+  void OnStart() override;
+
+  Zem_HitTarget* _HIT = nullptr;  // required scene reference: the drag plane
+
+ private:
+  zem::FixedJoint* _joint = nullptr;
+  Zem_Trash* _trash = nullptr;  // never cleared; read through trash()
+  std::weak_ptr<void> trashLife_;
+  zem::Vec3 _start_pos{0};
+};

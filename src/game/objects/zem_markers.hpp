@@ -1,0 +1,22 @@
+#pragma once
+// Marker components without behaviour.
+#include "engine/core/component.hpp"
+
+// Marks the drag plane: the invisible collider that touch control casts finger rays against
+// to turn screen positions into world points.
+class Zem_HitTarget : public zem::Component {
+ public:
+  const char* TypeName() const override { return "Zem_HitTarget"; }
+};
+
+// Marks a wall of the room; the level controller switches walls off for the wash stage.
+class Zem_Wall : public zem::Component {
+ public:
+  const char* TypeName() const override { return "Zem_Wall"; }
+};
+
+// Marks an upper hit surface in level templates; nothing in the game looks for it.
+class Zem_UpHitTarget : public zem::Component {
+ public:
+  const char* TypeName() const override { return "Zem_UpHitTarget"; }
+};
