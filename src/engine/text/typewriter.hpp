@@ -1,6 +1,11 @@
 #pragma once
 // Typewriter text: shows a string on a Text widget one character at a time.
+//
+// Reveal runs on unscaled time from the frame after ShowText, so a paused game still types.
+// A rate of 0 or less shows the whole string at once.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.hpp"
 
@@ -26,7 +31,10 @@ class Typewriter : public Component {
 
  private:
   Text* text() const;
+  void Write();
   std::string full_;
+  std::vector<std::size_t> ends_;  // byte end of each code point of full_
+  std::int64_t startFrame_ = -1;
   std::size_t total_ = 0;   // code points
   std::size_t shown_ = 0;
   float carry_ = 0;

@@ -70,6 +70,8 @@ class Graphic : public Component {
   RectTransform* rect() const;
   // Colour alpha × every CanvasGroup alpha on this object and its ancestors.
   float EffectiveAlpha() const;
+  // A raycast target with no CanvasGroup above that lets presses through (blocksRaycasts off).
+  bool ReceivesPresses() const;
   // Alpha tween target helper: reads and writes color.a.
   float alpha() const { return color.w; }
   void SetAlpha(float a) { color.w = a; }
@@ -161,8 +163,11 @@ class Dropdown : public Selectable {
   Event<int> valueChanged;
   Text* captionText = nullptr;  // shows the chosen option
   void PointerUp(bool inside) override;  // cycles to the next option
+  int initialValue = 0;                   // scene data, applied (clamped) at creation
+  void OnCreate() override;               // shows the chosen option in captionText
 
  private:
+  void ShowCaption();
   int value_ = 0;
 };
 
@@ -180,7 +185,12 @@ class InputField : public Selectable {
   void Type(const std::string& utf8);
   void Backspace();
   Event<const std::string&> valueChanged;
-  void PointerUp(bool inside) override;
+  void PointerUp(bool inside) override;  // focuses the field
+  void OnCreate() override;              // shows text (or the placeholder)
+  void OnDisable() override;             // loses focus
+
+ private:
+  void Refresh();
 };
 
 // Drives pointer input for every enabled canvas each frame (reads the first touch).
@@ -188,6 +198,7 @@ class UiSystem : public EngineSystem {
  public:
   static UiSystem& Get();
   void OnInput() override;
+  void OnObjectDestroyed(Object& obj) override;
   int Order() const override { return -50; }  // after Input
   std::vector<Canvas*> canvases;
   // The topmost raycast-target graphic under a screen pixel, or nullptr.
@@ -196,26 +207,43 @@ class UiSystem : public EngineSystem {
   template <class Fn>
   void ForEachGraphic(Fn&& fn) const;
   InputField* focusedField = nullptr;
-  // Sends text typed at the keyboard to the focused field.
+  // Sends text typed at the keyboard to the focused field (nothing when none is focused).
   void TypeText(const std::string& utf8);
   void Backspace();
+  // The selectable that a press on a graphic reaches: the graphic's own object's, the one
+  // whose targetGraphic it is, else the nearest one up the hierarchy. nullptr when none.
+  Selectable* SelectableOf(Graphic* g) const;
+  // The selectable held by a press that has not been released yet, or nullptr.
+  Selectable* pressed() const { return pressed_; }
 
  private:
   bool wasDown_ = false;
+  Vec2 lastPointer_{0, 0};
   Selectable* pressed_ = nullptr;
 };
 
 // Font metrics for layout and drawing (DejaVu Sans through stb_truetype).
 class Font {
  public:
+  // The default font, loaded on first use; when it cannot be read the failure is logged
+  // once and Measure estimates widths.
   static Font& Default();
+  // A font from a file (for other faces and tests); check ok().
+  static std::unique_ptr<Font> Open(const std::string& path);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
   bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+  // stbtt_fontinfo of a loaded font (nullptr when !ok()), for the renderer's glyph baking.
+  const void* info() const { return info_; }
   // Width in units for a UTF-8 string at a pixel height.
   float Measure(const std::string& utf8, float size) const;
   const std::vector<unsigned char>& data() const { return data_; }
 
  private:
-  Font();
+  explicit Font(std::string path);
+  std::string path_;
   std::vector<unsigned char> data_;
   bool ok_ = false;
   void* info_ = nullptr;  // stbtt_fontinfo
@@ -223,6 +251,8 @@ class Font {
 
 // Decodes UTF-8 into code points (invalid bytes become U+FFFD).
 std::vector<char32_t> DecodeUtf8(const std::string& s);
+// Appends the UTF-8 form of a code point (U+FFFD for surrogates and values past U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace zem
 

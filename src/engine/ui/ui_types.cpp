@@ -1,0 +1,93 @@
+#include "engine/ui/ui_types.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/ui.hpp"
+
+namespace zem {
+
+namespace {
+
+template <class T>
+data::TypeBuilder<T>& GraphicFields(data::TypeBuilder<T>& t) {
+  return t.Field("color", static_cast<Color T::*>(&Graphic::color))
+      .Field("raycastTarget", static_cast<bool T::*>(&Graphic::raycastTarget));
+}
+
+template <class T>
+data::TypeBuilder<T>& SelectableFields(data::TypeBuilder<T>& t) {
+  return t.Field("interactable", static_cast<bool T::*>(&Selectable::interactable))
+      .Field("targetGraphic", static_cast<Graphic* T::*>(&Selectable::targetGraphic));
+}
+
+}  // namespace
+
+void RegisterUiTypes(data::Registry& registry) {
+  registry.Register<Canvas>("Canvas").Field("sortOrder", &Canvas::sortOrder);
+
+  registry.Register<RectTransform>("RectTransform")
+      .Field("anchorMin", &RectTransform::anchorMin)
+      .Field("anchorMax", &RectTransform::anchorMax)
+      .Field("pivot", &RectTransform::pivot)
+      .Field("anchoredPosition", &RectTransform::anchoredPosition)
+      .Field("sizeDelta", &RectTransform::sizeDelta);
+
+  auto image = registry.Register<Image>("Image");
+  GraphicFields(image)
+      .Field("texture", &Image::texturePath)
+      .Field("shape", &Image::shape)
+      .EnumField("fillMethod", &Image::fillMethod, {{"none", FillMethod::None}, {"horizontal", FillMethod::Horizontal}})
+      .Field("fillAmount", &Image::fillAmount);
+
+  auto text = registry.Register<Text>("Text");
+  GraphicFields(text)
+      .Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .EnumField("align", &Text::align,
+                 {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
+      .EnumField("valign", &Text::valign,
+                 {{"top", TextVAlign::Top}, {"middle", TextVAlign::Middle}, {"bottom", TextVAlign::Bottom}})
+      .Field("bold", &Text::bold);
+
+  registry.Register<CanvasGroup>("CanvasGroup")
+      .Field("alpha", &CanvasGroup::alpha)
+      .Field("interactable", &CanvasGroup::interactable)
+      .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
+
+  auto button = registry.Register<Button>("Button");
+  SelectableFields(button).Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+
+  auto toggle = registry.Register<Toggle>("Toggle");
+  SelectableFields(toggle)
+      .Custom("isOn", "true or false",
+              [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
+                if (!j.is_boolean()) {
+                  error = std::string("expected true or false, found ") + j.type_name();
+                  return false;
+                }
+                auto& t = static_cast<Toggle&>(c);
+                t.initialOn = j.get<bool>();
+                t.SetIsOnWithoutNotify(t.initialOn);
+                return true;
+              })
+      .Field("checkmark", &Toggle::checkmark)
+      .Field("onValueChanged", &Toggle::onValueChanged)
+      .Method("SetIsOn", &Toggle::SetIsOn);
+
+  auto dropdown = registry.Register<Dropdown>("Dropdown");
+  SelectableFields(dropdown)
+      .Field("options", &Dropdown::options)
+      .Field("value", &Dropdown::initialValue)
+      .Field("captionText", &Dropdown::captionText)
+      .Method("SetValue", &Dropdown::SetValue);
+
+  auto field = registry.Register<InputField>("InputField");
+  SelectableFields(field)
+      .Field("text", &InputField::text)
+      .Field("characterLimit", &InputField::characterLimit)
+      .Field("textComponent", &InputField::textComponent)
+      .Field("placeholder", &InputField::placeholder)
+      .Method("Focus", &InputField::Focus);
+}
+
+}  // namespace zem
