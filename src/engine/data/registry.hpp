@@ -8,9 +8,23 @@
 //   }
 //   registry.Register<Zem_Box>("Zem_Box");   // calls Zem_Box::Describe when it exists
 //
-// Supported field types: bool, int, float, std::string, Vec2, Vec3, Color (Vec4), Quat
-// (Euler degrees in data), enums registered with EnumField, Object*, pointers to component
-// types, Template*, std::vector of those, std::vector<std::string>, ActionList.
+// Supported field types and their JSON forms:
+//   bool                 true / false
+//   int (any integer)    a whole number in the member's range
+//   float, double        a number
+//   std::string          a string
+//   Vec2, Vec3           [x, y], [x, y, z]
+//   Color (Vec4)         [r, g, b, a], [r, g, b] (a = 1), "#rrggbb" or "#rrggbbaa"
+//   Quat                 Euler degrees [x, y, z] (see EulerDegrees)
+//   enums                a name given to EnumField
+//   Object*              an object path, or null
+//   U* (U a component)   "path:Type" or "path" (the first U on that object), or null; the
+//                        component found must be a U
+//   const Template*      a template name of the same file, or null
+//   std::vector<X>       a list of any of the above (enums aside)
+//   ActionList           [{"target": "path:Type", "method": "OnNext", "arg": ...}, ...]
+// A Required field must be present; a required reference must not be null and a required
+// list must not be empty nor hold nulls. Setters leave the member unchanged on bad data.
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +76,8 @@ struct TypeInfo {
   std::function<bool(const Component&)> is;  // dynamic type test
   std::map<std::string, FieldInfo> fields;
   std::map<std::string, MethodCall> methods;  // for action lists: "OnNext"
+  // Argument kind of each method: "" (none), "bool", "int", "float" or "string".
+  std::map<std::string, std::string> methodArgs;
 };
 
 class Registry;
@@ -73,6 +89,16 @@ class TypeBuilder {
 
   template <class M>
   TypeBuilder& Field(const char* name, M T::*member, unsigned flags = Optional);
+  // A field declared in a base class of T.
+  template <class M, class B>
+    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
+  TypeBuilder& Field(const char* name, M B::*member, unsigned flags = Optional) {
+    return Field(name, static_cast<M T::*>(member), flags);
+  }
+  // A field of a struct member, flattened into the component's fields:
+  //   t.Nested("color", &MeshRenderer::material, &Material::color);
+  template <class S, class M>
+  TypeBuilder& Nested(const char* name, S T::*outer, M S::*inner, unsigned flags = Optional);
   // Enum stored as a string in data.
   template <class E>
   TypeBuilder& EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
@@ -92,6 +118,12 @@ class TypeBuilder {
   Registry& registry() { return registry_; }
 
  private:
+  // Binds a field whose member access(T&) returns.
+  template <class M, class Access>
+  TypeBuilder& Bind(const char* name, unsigned flags, Access access);
+  template <class A, class Convert>
+  TypeBuilder& BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert);
+
   Registry& registry_;
   TypeInfo& info_;
 };

@@ -1,19 +1,32 @@
 #pragma once
-// Scene files and level templates (JSON). Format:
+// Scene files and level templates (JSON; // and /* */ comments are allowed). Format:
 //
 // { "objects": [ OBJECT... ],                 // root objects of the scene
 //   "templates": { "Level1": OBJECT, ... } }  // not built; instanced by code (Template*)
 //
 // OBJECT = { "name": "Bin", "active": true, "layer": 0, "survive": false,
 //            "position": [x,y,z], "rotation": [ex,ey,ez] (Euler degrees), "scale": [x,y,z],
-//            "components": [ { "type": "Zem_Box", "_PART": "Bin/Burst:ParticleSystem" } ],
+//            "components": [ { "type": "Zem_Box", "enabled": true, "_PART": "Bin/Burst:ParticleSystem" } ],
 //            "children": [ OBJECT... ] }
+// Every key is optional (name defaults to "Object"); an unknown key is an error. "enabled"
+// is accepted by every component type. An object entry may instead name a template,
+// { "template": "Level1", "name": ..., "active": ..., "position": ..., "rotation": ...,
+//   "scale": ... }, which places an instance of it there (name and pose override the
+// template's own).
 //
 // References are paths inside the same file: "Room/Bin" names an object (roots by name,
-// then children by name), "Room/Bin:ParticleSystem" a component of that type on it. Inside
-// a template, paths start at the template's root object and may only refer into it.
+// then children by name, first match), "Room/Bin:ParticleSystem" a component of that type
+// on it. Inside a template, paths start at the template's root object ("Level1/Bin", the
+// root's own name first; "Bin" below the root works too) and may only refer into it.
 // A template may also be a file of its own: "templates": { "Level1": "levels/level1.json" }
 // holds a path relative to the scene file whose content is one OBJECT.
+//
+// Loading is all or nothing: the file is checked completely (templates included) before
+// anything is built, and an error message reads
+//   "<file>: <object path>: <Type>.<field>: <what was expected, what was found>"
+// (with "template <name>: " before the path for objects of a template).
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,25 +54,46 @@ class Template {
 };
 
 // A serialisable list of calls set in scene data: [{"target": "path:Type", "method": "OnNext"}]
-// with an optional "arg". Raise calls them in order; entries whose target is gone are skipped.
+// with an optional "arg". Raise calls the entries in order, then the listeners added by code.
+// Entries whose target is gone are skipped: a target whose object is being destroyed, or
+// whose memory was freed (the engine clears such targets when it frees their object).
+// Calls may add to, clear or destroy the list while it is being raised. Main thread only.
 class ActionList {
  public:
   struct Entry {
     Component* target = nullptr;
     std::function<void(Component&)> call;
   };
-  void Add(Component* target, std::function<void(Component&)> call) { entries_.push_back({target, std::move(call)}); }
+  ActionList() = default;
+  ActionList(const ActionList& other);
+  ActionList(ActionList&& other) noexcept;
+  ActionList& operator=(const ActionList& other);
+  ActionList& operator=(ActionList&& other) noexcept;
+  ~ActionList();
+
+  void Add(Component* target, std::function<void(Component&)> call);
   void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
   void Raise() const;
   std::size_t size() const { return entries_.size() + listeners_.size(); }
+  const std::vector<Entry>& entries() const { return entries_; }
   void Clear() {
     entries_.clear();
     listeners_.clear();
   }
+  // Takes the entries of other in place of this list's entries; keeps the listeners.
+  void ReplaceEntries(ActionList&& other);
+
+  // Internal: clears the targets that live on obj (called before obj is freed).
+  static void ForgetTargetsOf(const Object& obj);
 
  private:
+  void Track();
+  void Untrack();
+
   std::vector<Entry> entries_;
   std::vector<std::function<void()>> listeners_;
+  bool tracked_ = false;
+  mutable std::shared_ptr<char> life_;  // expires with the list; lets Raise notice its own end
 };
 
 namespace data {
@@ -70,11 +104,23 @@ struct LoadResult {
   std::vector<Object*> roots;
 };
 
-// Owns the templates of loaded files for the engine's life.
+// Owns the templates of loaded files for the engine's life, and clears action-list targets
+// of objects as they are freed.
 class SceneLibrary : public EngineSystem {
  public:
   std::vector<std::unique_ptr<Template>> templates;
   std::vector<std::unique_ptr<nlohmann::json>> documents;
+
+  // Templates of one loaded file by name: a template's own template references resolve
+  // among the templates of its file.
+  using TemplateSet = std::map<std::string, const Template*>;
+  std::vector<std::unique_ptr<TemplateSet>> sets;
+  std::map<const Template*, const TemplateSet*> setOf;
+
+  // The template of that name from the most recently loaded file that has one, or nullptr.
+  const Template* FindTemplate(const std::string& name) const;
+
+  void OnObjectDestroyed(Object& obj) override { ActionList::ForgetTargetsOf(obj); }
 };
 
 // Loads a scene file into the engine: clears the scene (keeping survive-scene-loads objects),

@@ -1,0 +1,63 @@
+#include "engine/data/core_types.hpp"
+
+#include "engine/core/camera.hpp"
+#include "engine/core/graphics.hpp"
+
+namespace zem::data {
+
+void RegisterCoreTypes(Registry& registry) {
+  registry.Register<Camera>("Camera")
+      .Field("fieldOfView", &Camera::fieldOfView)
+      .Field("orthographic", &Camera::orthographic)
+      .Field("orthographicSize", &Camera::orthographicSize)
+      .Field("nearClip", &Camera::nearClip)
+      .Field("farClip", &Camera::farClip)
+      .Field("clearColor", &Camera::clearColor)
+      .Field("isMain", &Camera::isMain);
+
+  registry.Register<Light>("Light")
+      .Field("color", &Light::color)
+      .Field("intensity", &Light::intensity)
+      .Field("ambient", &Light::ambient);
+
+  registry.Register<MeshRenderer>("MeshRenderer")
+      .EnumField("mesh", &MeshRenderer::mesh,
+                 {{"cube", MeshKind::Cube},
+                  {"sphere", MeshKind::Sphere},
+                  {"cylinder", MeshKind::Cylinder},
+                  {"capsule", MeshKind::Capsule},
+                  {"quad", MeshKind::Quad},
+                  {"plane", MeshKind::Plane}})
+      .Nested("color", &MeshRenderer::material, &Material::color)
+      .Nested("texture", &MeshRenderer::material, &Material::texturePath)
+      .Nested("lit", &MeshRenderer::material, &Material::lit)
+      .Nested("transparent", &MeshRenderer::material, &Material::transparent)
+      .Nested("gradient", &MeshRenderer::material, &Material::gradient)
+      .Nested("gradientTop", &MeshRenderer::material, &Material::gradientTop)
+      .Nested("gradientBottom", &MeshRenderer::material, &Material::gradientBottom)
+      .Field("castOutline", &MeshRenderer::castOutline);
+
+  registry.Register<Outline>("Outline").Field("color", &Outline::color);
+
+  registry.Register<OutlineRenderer>("OutlineRenderer")
+      .Field("dilationPasses", &OutlineRenderer::dilationPasses)
+      .Field("dilationShift", &OutlineRenderer::dilationShift);
+
+  registry.Register<ParticleSystem>("ParticleSystem")
+      .Field("burstCount", &ParticleSystem::burstCount)
+      .Field("rate", &ParticleSystem::rate)
+      .Field("looping", &ParticleSystem::looping)
+      .Field("playOnEnable", &ParticleSystem::playOnEnable)
+      .Field("lifetime", &ParticleSystem::lifetime)
+      .Field("lifetimeJitter", &ParticleSystem::lifetimeJitter)
+      .Field("startSpeed", &ParticleSystem::startSpeed)
+      .Field("spread", &ParticleSystem::spread)
+      .Field("gravity", &ParticleSystem::gravity)
+      .Field("startSize", &ParticleSystem::startSize)
+      .Field("endSize", &ParticleSystem::endSize)
+      .Field("startColor", &ParticleSystem::startColor)
+      .Field("endColor", &ParticleSystem::endColor)
+      .Field("seed", &ParticleSystem::seed);
+}
+
+}  // namespace zem::data
