@@ -1,0 +1,16 @@
+#include "game/ui/game_ui_types.hpp"
+
+#include "engine/data/registry.hpp"
+#include "game/ui/zem_gui.hpp"
+#include "game/ui/zem_gui_fail.hpp"
+#include "game/ui/zem_gui_win.hpp"
+#include "game/ui/zem_hint.hpp"
+#include "game/ui/zem_progress.hpp"
+
+void RegisterGameUiTypes(zem::data::Registry& registry) {
+  registry.Register<Zem_Progress>("Zem_Progress");
+  registry.Register<Zem_GUI_win>("Zem_GUI_win");
+  registry.Register<Zem_GUI_fail>("Zem_GUI_fail");
+  registry.Register<Zem_GUI>("Zem_GUI");
+  registry.Register<Zem_Hint>("Zem_Hint");
+}
