@@ -1,6 +1,5 @@
 #pragma once
 // Vector, rotation and colour types shared by the whole engine.
-#define GLM_FORCE_XYZW_ONLY
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
