@@ -3,6 +3,11 @@
 // On the desktop the left mouse button acts as the first touch. Tests, the autoplay bot and
 // replays inject touches; the window feeds the mouse. The UI event system's selection lives
 // here too, because touch control asks for it.
+//
+// Everything is latched once at the start of a frame (OnInput): reads during the frame see
+// that state, whatever the window or injection does meanwhile. A press that is released
+// again before the next frame start still shows for one frame (down that frame, up the next),
+// for mouse buttons and injected fingers alike, so quick taps are never lost.
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -51,10 +56,14 @@ class Input : public EngineSystem {
   std::vector<Touch> injected_;
   Vec2 mouse_{0, 0}, rawMouse_{0, 0};
   bool buttons_[3]{}, prevButtons_[3]{}, rawButtons_[3]{};
+  bool pressedSinceLatch_[3]{};         // went down since the last frame start
+  std::vector<int> unlatched_;          // fingers put down since the last frame start
+  std::vector<int> releaseAfterLatch_;  // of those, lifted before a frame saw them
 };
 
 // The UI event system's selected element: pressing a button or toggle selects it; it stays
-// selected until code clears it.
+// selected until code clears it. selected() is nullptr once the element's object has been
+// destroyed (from the Destroy call on, and after its memory is gone), never a dangling pointer.
 class EventSystem {
  public:
   static Component* selected();

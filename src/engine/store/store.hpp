@@ -3,6 +3,12 @@
 // SQLite. Every Set is durable when it returns (WAL, one short transaction): a killed
 // process loses nothing already set. A corrupt or unreadable database file is moved aside
 // (kept for inspection, "<file>.corrupt-<n>") with an error line, and a fresh store starts.
+//
+// Durability: WAL journal with synchronous=NORMAL. A value is in the log file when Set
+// returns, so it survives the process being killed; a power cut may lose the last commits.
+// Reading a key stored with another kind converts int <-> float (a float becomes an int
+// toward zero; one out of the int range gives the default); strings never convert.
+// Errors are logged, never thrown. Call from the main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>

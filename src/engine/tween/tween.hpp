@@ -3,6 +3,15 @@
 // frame (after routines). Each tween has a target key (the transform, image or value it
 // animates) so a target's tweens can be killed together without completing them.
 // Default easing is out-quad. A tween whose object is destroyed is dropped silently.
+//
+// Timing: a tween started before the tween pass of frame N (in OnFrame, a routine, a
+// physics step) first ticks in frame N's pass with that frame's scaled delta: its start
+// value is read then, and the first apply already includes that delta. A tween started
+// during the pass (from a callback) or after it first ticks in frame N+1, so a chain of
+// zero-length tweens advances one link per frame and never loops inside one frame.
+// Each tick: onStart (first tick only), apply(eased), and after the final apply(1) the
+// tween is no longer running and onComplete runs. Callbacks may start and kill tweens,
+// their own target's included. Main thread only.
 #include <cstdint>
 #include <functional>
 
@@ -17,13 +26,13 @@ float Evaluate(Ease ease, float t);
 using TweenId = std::uint64_t;
 
 struct TweenSpec {
-  const void* target = nullptr;     // key for Kill
-  Object* owner = nullptr;          // the tween dies with this object (liveness)
-  float duration = 0;               // seconds of scaled time; 0 completes on the next tick
+  const void* target = nullptr;  // key for Kill
+  Object* owner = nullptr;       // the tween dies with this object (liveness)
+  float duration = 0;            // seconds of scaled time; 0 completes on the next tick
   Ease ease = Ease::OutQuad;
-  std::function<void(float eased)> apply;      // called each tick with the eased 0..1 value
-  std::function<void()> onStart;               // first tick, before apply
-  std::function<void()> onComplete;            // after the final apply(1)
+  std::function<void(float eased)> apply;  // called each tick with the eased 0..1 value
+  std::function<void()> onStart;           // first tick, before apply
+  std::function<void()> onComplete;        // after the final apply(1)
 };
 
 class Tweens : public EngineSystem {
@@ -51,7 +60,11 @@ class Tweens : public EngineSystem {
     bool started = false;
     bool dead = false;
   };
+  template <class Pred>
+  int RemoveIf(Pred&& pred);
+
   std::vector<Running> running_;
+  std::vector<Running> pending_;  // started while ticking; joins running_ after the pass
   TweenId next_ = 1;
   bool ticking_ = false;
 };
@@ -70,10 +83,10 @@ TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, std::function<voi
 TweenId ShakeScale(Transform& t, float duration, float strength, int vibrato, float randomness, bool fadeOut,
                    std::function<void()> onComplete = {});
 // A float or vector value reached through getter and setter (UI fades, anchored positions).
-TweenId Float(const void* target, Object* owner, std::function<float()> get, std::function<void(float)> set,
-              float to, float duration, std::function<void()> onComplete = {});
-TweenId Vector2(const void* target, Object* owner, std::function<Vec2()> get, std::function<void(Vec2)> set,
-                Vec2 to, float duration, std::function<void()> onComplete = {});
+TweenId Float(const void* target, Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
+              float duration, std::function<void()> onComplete = {});
+TweenId Vector2(const void* target, Object* owner, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
+                float duration, std::function<void()> onComplete = {});
 int Kill(const void* target);
 }  // namespace Tween
 
