@@ -367,6 +367,7 @@ void Engine::TickRoutines() {
     RoutineEntry& e = routines_[i];
     if (e.dead || !e.handle) continue;
     if (e.lastFrame == clock.frameCount) continue;  // started this frame: its first step ran
+    if (!e.object->IsAlive()) continue;              // destroyed this frame: stopped at the frame end
     if (!RoutineReady(e)) continue;
     routines_[i].lastFrame = clock.frameCount;
     ResumeEntry(i);

@@ -1,0 +1,118 @@
+// The frame loop's fixed-step accumulator, the clocks seen inside steps and frames, and
+// lookups in hierarchy order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "probe.hpp"
+#include "scene_test.hpp"
+
+namespace zem::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct StepCase {
+  float frameDelta;
+  int frames;
+  float timeScale;
+  int steps;
+};
+
+class FixedStep : public SceneTest, public ::testing::WithParamInterface<StepCase> {
+ protected:
+  Trace trace;  // outlives the engine's last notifications
+};
+
+TEST_P(FixedStep, StepsFollowScaledTimeAtFiftyHertz) {
+  auto& p = engine->CreateObject("o").AddComponent<Probe>(trace, "p", false);
+  engine->clock.timeScale = GetParam().timeScale;
+  engine->RunFrames(GetParam().frames, GetParam().frameDelta);
+  EXPECT_EQ(p.steps, GetParam().steps);
+  EXPECT_EQ(p.frames, GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedStep,
+                         ::testing::Values(StepCase{1.0f / 60, 6, 1, 5},      // 5 steps per 6 frames
+                                           StepCase{1.0f / 60, 600, 1, 500},  // no drift over time
+                                           StepCase{0.02f, 10, 1, 10}, StepCase{1.0f / 120, 12, 1, 5},
+                                           StepCase{1.0f / 60, 6, 2, 10},  // scaled time drives steps
+                                           StepCase{1.0f / 60, 60, 0, 0},  // frozen
+                                           StepCase{0.5f, 1, 1, 8}));      // capped per frame
+
+class Clocks : public SceneTest {};
+
+TEST_F(Clocks, DeltaTimeIsTheFixedStepInsideStepsAndTheFrameDeltaOutside) {
+  struct Sampler : Component {
+    std::vector<float> inStep, inFrame;
+    void OnPhysicsStep() override { inStep.push_back(Time::deltaTime()); }
+    void OnFrame() override { inFrame.push_back(Time::deltaTime()); }
+  };
+  auto& s = engine->CreateObject("o").AddComponent<Sampler>();
+  engine->clock.timeScale = 0.5f;
+  engine->RunFrame(0.1f);  // 0.05 s of game time: two steps
+  EXPECT_THAT(s.inStep, ElementsAre(0.02f, 0.02f));
+  EXPECT_THAT(s.inFrame, ElementsAre(0.05f));
+  EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
+}
+
+// Component types for the lookups: Mark carries a tag; Special is a Mark too.
+struct Mark : Component {
+  explicit Mark(std::string t) : tag(std::move(t)) {}
+  std::string tag;
+};
+struct Special : Mark {
+  using Mark::Mark;
+};
+
+std::vector<std::string> Tags(const std::vector<Mark*>& marks) {
+  std::vector<std::string> out;
+  for (Mark* m : marks) out.push_back(m->tag);
+  return out;
+}
+
+class Hierarchy : public SceneTest {
+ protected:
+  // root(r) ─ a(a) ─ a1(a1)
+  //         ─ b(b, inactive) ─ b1(b1 Special)
+  //         ─ c(c)
+  void SetUp() override {
+    SceneTest::SetUp();
+    root = &engine->CreateObject("root");
+    root->AddComponent<Mark>("r");
+    Object& a = engine->CreateObject("a", root);
+    a.AddComponent<Mark>("a");
+    engine->CreateObject("a1", &a).AddComponent<Mark>("a1");
+    b = &engine->CreateObject("b", root, false);
+    b->AddComponent<Mark>("b");
+    engine->CreateObject("b1", b).AddComponent<Special>("b1");
+    engine->CreateObject("c", root).AddComponent<Mark>("c");
+  }
+  Object* root = nullptr;
+  Object* b = nullptr;
+};
+
+TEST_F(Hierarchy, ChildrenAreSearchedDepthFirstParentBeforeChildren) {
+  EXPECT_THAT(Tags(root->GetComponentsInChildren<Mark>()), ElementsAre("r", "a", "a1", "c"));
+  EXPECT_THAT(Tags(root->GetComponentsInChildren<Mark>(true)), ElementsAre("r", "a", "a1", "b", "b1", "c"));
+  EXPECT_EQ(root->GetComponentInChildren<Mark>()->tag, "r");
+  // Only under the inactive branch: found only when asked for inactive ones.
+  EXPECT_EQ(root->GetComponentInChildren<Special>(), nullptr);
+  ASSERT_NE(root->GetComponentInChildren<Special>(true), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<Special>(true)->tag, "b1");
+  // The object asked is searched even when it is inactive itself.
+  ASSERT_NE(b->GetComponentInChildren<Mark>(), nullptr);
+  EXPECT_EQ(b->GetComponentInChildren<Mark>()->tag, "b");
+}
+
+TEST_F(Hierarchy, FindWalksPathsAndSkipsDestroyedRoots) {
+  EXPECT_EQ(engine->Find("root/a/a1"), root->Find("a/a1"));
+  EXPECT_EQ(engine->Find("root/a/a1")->name(), "a1");
+  EXPECT_EQ(engine->Find("root/b/b1")->Path(), "root/b/b1");
+  EXPECT_EQ(engine->Find("root/x"), nullptr);
+  EXPECT_EQ(engine->Find("nothing"), nullptr);
+  root->Destroy();
+  EXPECT_EQ(engine->Find("root"), nullptr);  // already, before the frame ends
+}
+
+}  // namespace
+}  // namespace zem::test
