@@ -311,7 +311,7 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
                                     : false;
     if (!argOk)
       return fail("arg: " + type->name + "." + method +
-                  (kind.empty() ? " takes no argument" : " takes a " + kind + " argument") + ", found " +
+                  (kind.empty() ? " takes no argument" : std::string(kind == "int" ? " takes an " : " takes a ") + kind + " argument") + ", found " +
                   (e.contains("arg") ? Found(arg) : "nothing"));
     MethodCall call = type->methods.at(method);
     read.Add(component, [call = std::move(call), arg = std::move(arg)](Component& c) { call(c, arg); });

@@ -184,6 +184,7 @@ struct Node {
 struct Scope {
   std::string file;
   std::string templateName;  // empty for the file itself
+  std::string rootName;      // a template root's name as written in the template
   std::vector<Node*> roots;
   Scope* outer = nullptr;
   const SceneLibrary::TemplateSet* templates = nullptr;
@@ -239,7 +240,7 @@ class Builder : public BindContext {
 
   Scope& NewScope(std::string file, std::string templateName, Scope* outer,
                   const SceneLibrary::TemplateSet* templates) {
-    scopes_.push_back(Scope{std::move(file), std::move(templateName), {}, outer, templates});
+    scopes_.push_back(Scope{std::move(file), std::move(templateName), {}, {}, outer, templates});
     return scopes_.back();
   }
 
@@ -304,6 +305,11 @@ class Builder : public BindContext {
     if (std::find(expanding_.begin(), expanding_.end(), &tpl) != expanding_.end())
       return Fail(where + ": template \"" + tpl.name() + "\" contains an instance of itself");
     Scope& scope = NewScope(tpl.file(), tpl.name(), outer, templates);
+    // Paths inside the template start at its root by the name it has there, whatever name
+    // the instance is given.
+    scope.rootName = "Object";
+    if (tpl.data().is_object() && tpl.data().contains("name") && tpl.data()["name"].is_string())
+      scope.rootName = tpl.data()["name"].get<std::string>();
     expanding_.push_back(&tpl);
     Node* root = BuildObject(tpl.data(), overrides, parentNode, parentObject, scope, depth,
                              tpl.file() + ": template " + tpl.name());
@@ -529,11 +535,14 @@ class Builder : public BindContext {
       }
       return cur;
     };
-    for (Node* r : scope.roots)
-      if (r->name == parts[0]) return walk(r, 1);
-    // Inside a template, a path may also start below the root.
-    if (!scope.templateName.empty() && !scope.roots.empty()) return walk(scope.roots.front(), 0);
-    return nullptr;
+    if (scope.templateName.empty()) {
+      for (Node* r : scope.roots)
+        if (r->name == parts[0]) return walk(r, 1);
+      return nullptr;
+    }
+    if (scope.roots.empty()) return nullptr;
+    if (parts[0] == scope.rootName) return walk(scope.roots.front(), 1);
+    return walk(scope.roots.front(), 0);  // a path may also start below the root
   }
 
   Engine& engine_;
