@@ -59,7 +59,10 @@ class BindContext {
 };
 
 // Sets one field of a component from JSON; returns false with a message on bad data.
-// Setters run after every object of the file exists, so references resolve in any order.
+// Setters run after every object of the file exists, so references resolve in any order,
+// and before any notification of the object. They also run on the unbuilt copy of each
+// template that the loader makes to check the template at load time, so a setter should
+// change only its own component.
 using FieldSetter = std::function<bool(Component&, const nlohmann::json&, BindContext&, std::string& error)>;
 using MethodCall = std::function<void(Component&, const nlohmann::json& argument)>;
 
