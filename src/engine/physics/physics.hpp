@@ -105,6 +105,7 @@ class CapsuleCollider : public Collider {
 class FixedJoint : public Component {
  public:
   const char* TypeName() const override { return "FixedJoint"; }
+  FixedJoint();
   ~FixedJoint() override;
   Rigidbody* connectedBody() const { return connected_; }
   void SetConnectedBody(Rigidbody* body);  // nullptr clears it

@@ -1,0 +1,1028 @@
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/physics/physics_internal.hpp"
+
+namespace zem {
+namespace phys {
+
+Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
+  const Entry* e = EntryOf(o);
+  if (!e) return nullptr;
+  switch (e->kind) {
+    case EntryKind::Static:
+    case EntryKind::Trigger: return e->collider;
+    case EntryKind::Controller: return nullptr;
+    case EntryKind::Body: {
+      const btCollisionShape* shape = o->getCollisionShape();
+      if (!shape || !shape->isCompound()) return nullptr;
+      auto* compound = static_cast<const btCompoundShape*>(shape);
+      if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
+      return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+bool IsStaticEntry(const Entry& e) {
+  return e.kind == EntryKind::Static || (e.kind == EntryKind::Trigger && !e.body);
+}
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  const Entry* a = EntryOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+  const Entry* b = EntryOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+  if (!a || !b) return true;
+  if (IsStaticEntry(*a) && IsStaticEntry(*b)) return false;
+  if (a->body && a->body == b->body) return false;
+  if (a->kind == EntryKind::Controller || b->kind == EntryKind::Controller) {
+    const Entry& other = a->kind == EntryKind::Controller ? *b : *a;
+    return other.kind == EntryKind::Body && other.body && !other.body->isKinematic();
+  }
+  return true;
+}
+
+}  // namespace phys
+
+namespace {
+
+using phys::Entry;
+using phys::EntryKind;
+using phys::Pose;
+using phys::ToBt;
+using phys::ToVec;
+
+constexpr float kMinExtent = 1e-3f;   // smallest half extent or radius a shape is built with
+constexpr float kMaxRayLength = 1e5f; // longer rays lose all precision in single floats
+constexpr int kControllerIterations = 5;
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+Vec3 AbsScale(Vec3 s) {
+  return {std::fabs(Finite(s.x, 1)), std::fabs(Finite(s.y, 1)), std::fabs(Finite(s.z, 1))};
+}
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vec4 Params(const Collider& c, Collider::Impl::Kind kind) {
+  switch (kind) {
+    case Collider::Impl::Kind::Box: return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+    case Collider::Impl::Kind::Sphere: return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 0);
+    case Collider::Impl::Kind::Capsule: {
+      auto& cap = static_cast<const CapsuleCollider&>(c);
+      return Vec4(cap.radius, cap.height, 0, 0);
+    }
+  }
+  return Vec4(0);
+}
+
+bool Near(const btTransform& a, const btTransform& b) {
+  const float eps = 1e-5f;
+  if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+  btQuaternion qa = a.getRotation(), qb = b.getRotation();
+  return std::fabs(std::fabs(qa.dot(qb)) - 1.0f) < eps;
+}
+
+// Radius of the largest sphere centred at the shape's origin that lies inside it.
+float InscribedRadius(const btConvexShape& s) {
+  switch (s.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
+      return std::min({h.x(), h.y(), h.z()});
+    }
+    case SPHERE_SHAPE_PROXYTYPE: return static_cast<const btSphereShape&>(s).getRadius();
+    case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(s).getRadius();
+    default: return 0;
+  }
+}
+
+// Closest swept hit that moves into a surface, skipping triggers, controllers and whatever
+// `skip` rejects.
+template <class Skip>
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, Skip skip)
+      : ClosestConvexResultCallback(from, to), dir((to - from).normalized()), skip(std::move(skip)) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Entry* e = phys::EntryOf(obj);
+    if (!e || e->kind == EntryKind::Trigger) return false;
+    return !skip(obj, e, -1, true);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;  // sliding along or moving away
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (skip(r.m_hitCollisionObject, phys::EntryOf(r.m_hitCollisionObject), child, false)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_hitCollisionObject = r.m_hitCollisionObject;
+    m_hitNormalWorld = n;
+    m_hitPointWorld = r.m_hitPointLocal;
+    return r.m_hitFraction;
+  }
+
+  btVector3 dir;
+  Skip skip;
+};
+
+bool InSubtree(const Object* o, const Object* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// PhysicsWorld
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::Get() { return Engine::Current().System<PhysicsWorld>(); }
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance) {
+  std::vector<RaycastHit> hits;
+  impl_->Ray(origin, direction, maxDistance, true, hits);
+  return hits;
+}
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit) {
+  std::vector<RaycastHit> hits;
+  impl_->Ray(origin, direction, maxDistance, false, hits);
+  if (hits.empty()) return false;
+  hit = hits.front();
+  return true;
+}
+
+void PhysicsWorld::OnPhysicsStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::OnObjectDestroyed(Object& obj) {
+  // A connected body on an object that never became active gets no destroy notification.
+  for (FixedJoint* j : impl_->joints)
+    if (j->connected_ && &j->connected_->object() == &obj) j->SetConnectedBody(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// World set-up
+
+PhysicsWorld::Impl::Impl(PhysicsWorld& o) : owner(o) {
+  world.setGravity(ToBt(owner.gravity));
+  appliedGravity = owner.gravity;
+  world.getPairCache()->setOverlapFilterCallback(&filter);
+  // Sleeping and static objects keep their bounds; moves by code refresh them one by one.
+  world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  for (FixedJoint* j : joints) {
+    auto& ji = *j->impl_;
+    if (ji.constraint) world.removeConstraint(ji.constraint.get());
+    ji.constraint.reset();
+    ji.a = ji.b = nullptr;
+    ji.world = nullptr;
+  }
+  for (CharacterController* cc : controllers) {
+    auto& ki = *cc->impl_;
+    if (ki.object) world.removeCollisionObject(ki.object.get());
+    ki.object.reset();
+    ki.world = nullptr;
+  }
+  for (Collider* c : colliders) {
+    auto& ci = *c->impl_;
+    if (ci.object) world.removeCollisionObject(ci.object.get());
+    ci.object.reset();
+    ci.placed = ci.inCompound = false;
+    ci.body = nullptr;
+    ci.world = nullptr;
+  }
+  for (Rigidbody* rb : bodies) {
+    auto& ri = *rb->impl_;
+    if (ri.body && ri.body->isInWorld()) world.removeRigidBody(ri.body.get());
+    ri.body.reset();
+    ri.shape.reset();
+    ri.colliders.clear();
+    ri.world = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Registration
+
+void PhysicsWorld::Impl::AddBody(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  if (ri.world) return;
+  ri.world = this;
+  ri.compoundDirty = true;
+  bodies.push_back(&rb);
+  structureDirty = true;
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  if (ri.world != this) return;
+  Scrub(&rb);
+  for (Collider* c : ri.colliders) {
+    auto& ci = *c->impl_;
+    ci.placed = ci.inCompound = false;
+    ci.body = nullptr;
+  }
+  ri.colliders.clear();
+  // Triggers that followed this body become static until the next sync places them again.
+  for (Collider* c : colliders) {
+    auto& ci = *c->impl_;
+    if (ci.body == &rb) {
+      ci.body = nullptr;
+      ci.entry.body = nullptr;
+    }
+  }
+  if (ri.body) TakeOutBody(rb);
+  ri.body.reset();
+  ri.shape.reset();
+  ri.world = nullptr;
+  bodies.erase(std::remove(bodies.begin(), bodies.end(), &rb), bodies.end());
+  structureDirty = true;
+}
+
+void PhysicsWorld::Impl::UpdateBodyMode(Rigidbody& rb, bool reinsert) {
+  auto& ri = *rb.impl_;
+  if (ri.world != this || !ri.body) return;  // applied when the body enters
+  if (reinsert) {
+    TakeOutBody(rb);
+    InsertBody(rb);
+  } else {
+    ApplyBodyProps(rb);
+    if (!rb.isKinematic()) ri.body->activate(true);
+  }
+}
+
+void PhysicsWorld::Impl::AddCollider(Collider& c) {
+  auto& ci = *c.impl_;
+  if (ci.world) return;
+  if (!ci.kindKnown) {
+    if (dynamic_cast<SphereCollider*>(&c))
+      ci.kind = Collider::Impl::Kind::Sphere;
+    else if (dynamic_cast<CapsuleCollider*>(&c))
+      ci.kind = Collider::Impl::Kind::Capsule;
+    else
+      ci.kind = Collider::Impl::Kind::Box;
+    ci.kindKnown = true;
+  }
+  ci.world = this;
+  ci.shapeDirty = true;
+  ci.poseDirty = true;
+  colliders.push_back(&c);
+  structureDirty = true;
+}
+
+void PhysicsWorld::Impl::RemoveCollider(Collider& c) {
+  auto& ci = *c.impl_;
+  if (ci.world != this) return;
+  Scrub(&c);
+  std::erase_if(touching, [&](const phys::PairKey& k) { return k.a == &c || k.b == &c; });
+  Rigidbody* rb = ci.inCompound ? ci.body : nullptr;
+  Unplace(c);
+  if (rb && rb->impl_->world == this) RebuildBody(*rb);  // the compound must not keep this shape
+  colliders.erase(std::remove(colliders.begin(), colliders.end(), &c), colliders.end());
+  ci.world = nullptr;
+}
+
+void PhysicsWorld::Impl::AddController(CharacterController& cc) {
+  auto& ki = *cc.impl_;
+  if (ki.world) return;
+  ki.world = this;
+  ki.seenVersion = 0;
+  controllers.push_back(&cc);
+  UpdateControllerShape(cc);
+}
+
+void PhysicsWorld::Impl::RemoveController(CharacterController& cc) {
+  auto& ki = *cc.impl_;
+  if (ki.world != this) return;
+  if (ki.object) {
+    WakeNear(*ki.object);
+    world.removeCollisionObject(ki.object.get());
+  }
+  ki.object.reset();
+  ki.world = nullptr;
+  controllers.erase(std::remove(controllers.begin(), controllers.end(), &cc), controllers.end());
+}
+
+void PhysicsWorld::Impl::KnowJoint(FixedJoint& j) {
+  if (!j.impl_) j.impl_ = std::make_unique<FixedJoint::Impl>();
+  auto& ji = *j.impl_;
+  if (ji.world == this) return;
+  ji.world = this;
+  joints.push_back(&j);
+}
+
+void PhysicsWorld::Impl::ForgetJoint(FixedJoint& j) {
+  if (!j.impl_ || j.impl_->world != this) return;
+  auto& ji = *j.impl_;
+  if (ji.constraint) world.removeConstraint(ji.constraint.get());
+  ji.constraint.reset();
+  ji.a = ji.b = nullptr;
+  ji.world = nullptr;
+  joints.erase(std::remove(joints.begin(), joints.end(), &j), joints.end());
+}
+
+void PhysicsWorld::Impl::ForgetConnected(const Rigidbody& rb) {
+  for (FixedJoint* j : joints)
+    if (j->connected_ == &rb) j->SetConnectedBody(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------
+// Structure: which collider sits where
+
+Rigidbody* PhysicsWorld::Impl::BodyFor(const Collider& c) const {
+  for (const Object* o = &c.object(); o; o = o->parent())
+    if (Rigidbody* rb = o->GetComponent<Rigidbody>()) return rb->impl_->world == this ? rb : nullptr;
+  return nullptr;
+}
+
+void PhysicsWorld::Impl::CheckCollider(Collider& c) {
+  auto& ci = *c.impl_;
+  const Transform& t = c.transform();
+  if (t.worldVersion() != ci.seenVersion) {
+    ci.seenVersion = t.worldVersion();
+    ci.poseDirty = true;
+    if (AbsScale(t.lossyScale()) != ci.builtScale) ci.shapeDirty = true;
+  }
+  if (Params(c, ci.kind) != ci.builtParams || c.center != ci.builtCenter) ci.shapeDirty = true;
+  if (ci.placed && c.isTrigger != ci.builtTrigger) structureDirty = true;
+  if (ci.shapeDirty && ci.inCompound && ci.body) ci.body->impl_->compoundDirty = true;
+}
+
+void PhysicsWorld::Impl::BuildShape(Collider& c) {
+  auto& ci = *c.impl_;
+  Vec3 s = AbsScale(c.transform().lossyScale());
+  Vec4 p = Params(c, ci.kind);
+  std::unique_ptr<btConvexShape> shape;
+  switch (ci.kind) {
+    case Collider::Impl::Kind::Box: {
+      Vec3 half = glm::max(glm::abs(Vec3(Finite(p.x, 1), Finite(p.y, 1), Finite(p.z, 1))) * s * 0.5f, Vec3(kMinExtent));
+      shape = std::make_unique<btBoxShape>(ToBt(half));
+      break;
+    }
+    case Collider::Impl::Kind::Sphere: {
+      float r = std::max(std::fabs(Finite(p.x, 0.5f)) * std::max({s.x, s.y, s.z}), kMinExtent);
+      shape = std::make_unique<btSphereShape>(r);
+      break;
+    }
+    case Collider::Impl::Kind::Capsule: {
+      float r = std::max(std::fabs(Finite(p.x, 0.5f)) * std::max(s.x, s.z), kMinExtent);
+      float h = std::max(std::fabs(Finite(p.y, 2.0f)) * s.y, 2 * r);
+      shape = std::make_unique<btCapsuleShape>(r, h - 2 * r);
+      break;
+    }
+  }
+  shape->setUserPointer(&c);
+  if (ci.shape) retiredShapes.push_back(std::move(ci.shape));
+  ci.shape = std::move(shape);
+  ci.builtParams = p;
+  ci.builtCenter = c.center;
+  ci.builtScale = s;
+  ci.shapeDirty = false;
+}
+
+void PhysicsWorld::Impl::Place(Collider& c) {
+  auto& ci = *c.impl_;
+  ci.builtTrigger = c.isTrigger;
+  ci.placed = true;
+  ci.poseDirty = true;
+  if (ci.inCompound) {
+    ci.body->impl_->colliders.push_back(&c);
+    ci.body->impl_->compoundDirty = true;
+  } else {
+    MakeStandalone(c);
+  }
+}
+
+void PhysicsWorld::Impl::Unplace(Collider& c) {
+  auto& ci = *c.impl_;
+  if (ci.placed && ci.inCompound && ci.body) {
+    auto& list = ci.body->impl_->colliders;
+    list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+    ci.body->impl_->compoundDirty = true;
+  }
+  if (ci.object) {
+    WakeNear(*ci.object);
+    world.removeCollisionObject(ci.object.get());
+    ci.object.reset();
+  }
+  ci.placed = ci.inCompound = false;
+  ci.body = nullptr;
+  ci.entry.body = nullptr;
+}
+
+void PhysicsWorld::Impl::MakeStandalone(Collider& c) {
+  auto& ci = *c.impl_;
+  if (!ci.shape || ci.shapeDirty) BuildShape(c);
+  if (ci.object) {
+    WakeNear(*ci.object);
+    world.removeCollisionObject(ci.object.get());
+  }
+  ci.entry.kind = c.isTrigger ? EntryKind::Trigger : EntryKind::Static;
+  ci.entry.body = ci.body;
+  ci.entry.collider = &c;
+  auto obj = std::make_unique<btCollisionObject>();
+  obj->setCollisionShape(ci.shape.get());
+  obj->setUserPointer(&ci.entry);
+  const Transform& t = c.transform();
+  obj->setWorldTransform(Pose(t.TransformPoint(c.center), t.rotation()));
+  int flags = 0;
+  if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  // A trigger on a body moves with it: kinematic and awake, so it meets static colliders.
+  flags |= ci.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  obj->setCollisionFlags(flags);
+  world.addCollisionObject(obj.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  obj->forceActivationState(ci.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  ci.object = std::move(obj);
+  ci.seenVersion = t.worldVersion();
+  ci.poseDirty = false;
+  WakeNear(*ci.object);
+}
+
+void PhysicsWorld::Impl::RebuildStructure() {
+  for (Collider* c : colliders) {
+    auto& ci = *c->impl_;
+    Rigidbody* rb = BodyFor(*c);
+    bool compound = rb && !c->isTrigger;
+    if (ci.placed && ci.body == rb && ci.inCompound == compound && ci.builtTrigger == c->isTrigger) continue;
+    Unplace(*c);
+    ci.body = rb;
+    ci.inCompound = compound;
+    Place(*c);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Bodies
+
+btTransform PhysicsWorld::Impl::LocalPose(const Rigidbody& rb, const Collider& c) const {
+  const Transform& ct = c.transform();
+  if (&c.object() == &rb.object()) return btTransform(btQuaternion::getIdentity(), ToBt(ct.lossyScale() * c.center));
+  const Transform& bt = rb.transform();
+  Quat inv = glm::inverse(bt.rotation());
+  Vec3 p = inv * (ct.TransformPoint(c.center) - bt.position());
+  return Pose(p, glm::normalize(inv * ct.rotation()));
+}
+
+void PhysicsWorld::Impl::RebuildBody(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  if (ri.body && ri.body->isInWorld()) TakeOutBody(rb);
+  auto compound = std::make_unique<btCompoundShape>(true, std::max<int>(1, int(ri.colliders.size())));
+  ri.sweepRadius = 0;
+  ri.sweepCenter = btVector3(0, 0, 0);
+  for (std::size_t i = 0; i < ri.colliders.size(); ++i) {
+    Collider& c = *ri.colliders[i];
+    auto& ci = *c.impl_;
+    if (!ci.shape || ci.shapeDirty) BuildShape(c);
+    ci.localPose = LocalPose(rb, c);
+    ci.childIndex = int(i);
+    ci.poseDirty = false;
+    ci.seenVersion = c.transform().worldVersion();
+    compound->addChildShape(ci.localPose, ci.shape.get());
+    float r = InscribedRadius(*ci.shape);
+    if (r > ri.sweepRadius) {
+      ri.sweepRadius = r;
+      ri.sweepCenter = ci.localPose.getOrigin();
+    }
+  }
+  ri.sweepRadius *= 0.9f;
+  if (!ri.body) {
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, compound.get());
+    ri.body = std::make_unique<btRigidBody>(info);
+    ri.body->setUserPointer(&ri.entry);
+    const Transform& t = rb.transform();
+    btTransform pose = Pose(t.position(), t.rotation());
+    ri.body->setWorldTransform(pose);
+    ri.body->setInterpolationWorldTransform(pose);
+    ri.writtenVersion = t.worldVersion();
+    ri.appliedDrag = ri.appliedAngularDrag = -1;
+    ri.appliedFreeze = -1;
+  } else {
+    ri.body->setCollisionShape(compound.get());
+  }
+  if (ri.shape) retiredShapes.push_back(std::move(ri.shape));
+  ri.shape = std::move(compound);
+  ri.compoundDirty = false;
+  InsertBody(rb);
+}
+
+void PhysicsWorld::Impl::ApplyBodyProps(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  btRigidBody& b = *ri.body;
+  int flags = b.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  if (rb.kinematic_) {
+    b.setMassProps(0, btVector3(0, 0, 0));
+    flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  } else {
+    btVector3 inertia(0, 0, 0);
+    if (ri.shape && ri.shape->getNumChildShapes() > 0)
+      ri.shape->calculateLocalInertia(rb.mass_, inertia);
+    else
+      inertia = btVector3(1, 1, 1) * (0.1f * rb.mass_);
+    b.setMassProps(rb.mass_, inertia);
+  }
+  b.setCollisionFlags(flags);  // after setMassProps, which marks massless bodies static
+  b.updateInertiaTensor();
+  b.setFlags(b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  b.setGravity(rb.gravity_ && !rb.kinematic_ ? ToBt(owner.gravity) : btVector3(0, 0, 0));
+  ApplyDamping(rb);
+}
+
+void PhysicsWorld::Impl::ApplyDamping(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  int freeze = rb.freezeRotation ? 1 : 0;
+  if (rb.drag == ri.appliedDrag && rb.angularDrag == ri.appliedAngularDrag && freeze == ri.appliedFreeze) return;
+  // Drag d slows a body by 1 / (1 + d * dt) per step; Bullet damps by (1 - c)^dt.
+  auto toBullet = [dt = stepDt](float d) {
+    if (!(d > 0) || !std::isfinite(d)) return 0.0f;
+    float perStep = 1.0f / (1.0f + d * dt);
+    return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
+  };
+  ri.body->setDamping(toBullet(rb.drag), toBullet(rb.angularDrag));
+  ri.body->setAngularFactor(freeze ? 0.0f : 1.0f);
+  if (freeze) ri.body->setAngularVelocity(btVector3(0, 0, 0));
+  ri.appliedDrag = rb.drag;
+  ri.appliedAngularDrag = rb.angularDrag;
+  ri.appliedFreeze = freeze;
+}
+
+void PhysicsWorld::Impl::InsertBody(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  btRigidBody& b = *ri.body;
+  ApplyBodyProps(rb);
+  if (rb.kinematic_) {
+    b.setLinearVelocity(btVector3(0, 0, 0));
+    b.setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    b.setLinearVelocity(ToBt(rb.pendingVelocity_));
+    b.setAngularVelocity(rb.freezeRotation ? btVector3(0, 0, 0) : ToBt(rb.pendingAngular_));
+  }
+  b.setInterpolationWorldTransform(b.getWorldTransform());
+  world.addRigidBody(&b, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  if (rb.kinematic_) {
+    b.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    b.forceActivationState(ACTIVE_TAG);
+    b.setDeactivationTime(0);
+  }
+  ri.sleepWritten = false;
+  jointsDirty = true;
+}
+
+void PhysicsWorld::Impl::TakeOutBody(Rigidbody& rb) {
+  auto& ri = *rb.impl_;
+  btRigidBody& b = *ri.body;
+  if (!b.isInWorld()) return;
+  DetachJointsOf(&b);
+  if (!b.isKinematicObject()) {
+    rb.pendingVelocity_ = ToVec(b.getLinearVelocity());
+    rb.pendingAngular_ = ToVec(b.getAngularVelocity());
+  }
+  WakeNear(b);
+  world.removeRigidBody(&b);
+}
+
+void PhysicsWorld::Impl::WakeNear(const btCollisionObject& obj) {
+  const btBroadphaseProxy* p = obj.getBroadphaseHandle();
+  if (!p) return;
+  const btVector3 pad(0.05f, 0.05f, 0.05f);
+  btVector3 lo = p->m_aabbMin - pad, hi = p->m_aabbMax + pad;
+  for (Rigidbody* rb : bodies) {
+    btRigidBody* b = rb->impl_->body.get();
+    if (!b || b == &obj || b->isActive() || b->isStaticOrKinematicObject()) continue;
+    const btBroadphaseProxy* q = b->getBroadphaseHandle();
+    if (q && TestAabbAgainstAabb2(lo, hi, q->m_aabbMin, q->m_aabbMax)) b->activate(true);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Joints
+
+void PhysicsWorld::Impl::DetachJointsOf(const btRigidBody* body) {
+  for (FixedJoint* j : joints) {
+    auto& ji = *j->impl_;
+    if (!ji.constraint || (ji.a != body && ji.b != body)) continue;
+    world.removeConstraint(ji.constraint.get());
+    ji.constraint.reset();
+    ji.a = ji.b = nullptr;
+    jointsDirty = true;
+  }
+}
+
+void PhysicsWorld::Impl::RebuildJoints() {
+  jointsDirty = false;
+  auto live = [this](Rigidbody* rb) -> btRigidBody* {
+    if (!rb || rb->impl_->world != this || !rb->impl_->body || !rb->impl_->body->isInWorld()) return nullptr;
+    return rb->impl_->body.get();
+  };
+  for (FixedJoint* j : joints) {
+    auto& ji = *j->impl_;
+    btRigidBody* a = ji.registered ? live(j->object().GetComponent<Rigidbody>()) : nullptr;
+    btRigidBody* b = live(j->connected_);
+    bool ok = a && (!j->connected_ || b);
+    // Two bodies that nothing moves need no constraint.
+    if (ok && a->isStaticOrKinematicObject() && (!b || b->isStaticOrKinematicObject())) ok = false;
+    if (ji.constraint && ok && ji.a == a && ji.b == b) continue;
+    if (ji.constraint) world.removeConstraint(ji.constraint.get());
+    ji.constraint.reset();
+    ji.a = ji.b = nullptr;
+    if (!ok) continue;
+    btRigidBody& other = b ? *b : btTypedConstraint::getFixedBody();
+    if (!ji.haveFrame) {
+      ji.frameInB = other.getWorldTransform().inverse() * a->getWorldTransform();
+      ji.haveFrame = true;
+    }
+    ji.constraint = std::make_unique<btFixedConstraint>(*a, other, btTransform::getIdentity(), ji.frameInB);
+    world.addConstraint(ji.constraint.get(), true);
+    ji.a = a;
+    ji.b = b;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Sync and step
+
+void PhysicsWorld::Impl::Sync() {
+  for (Collider* c : colliders) CheckCollider(*c);
+  if (structureDirty) {
+    structureDirty = false;
+    RebuildStructure();
+  }
+  for (Collider* c : colliders) {
+    auto& ci = *c->impl_;
+    if (!ci.shapeDirty) continue;
+    BuildShape(*c);
+    if (ci.inCompound) {
+      if (ci.body) ci.body->impl_->compoundDirty = true;
+    } else if (ci.placed) {
+      MakeStandalone(*c);
+    }
+  }
+  for (Rigidbody* rb : bodies)
+    if (rb->impl_->compoundDirty) RebuildBody(*rb);
+
+  if (owner.gravity != appliedGravity && Finite(owner.gravity)) {
+    appliedGravity = owner.gravity;
+    world.setGravity(ToBt(appliedGravity));
+    for (Rigidbody* rb : bodies)
+      if (rb->gravity_ && !rb->kinematic_) {
+        rb->impl_->body->setGravity(ToBt(appliedGravity));
+        rb->impl_->body->activate(true);
+      }
+  }
+  for (Rigidbody* rb : bodies) ApplyDamping(*rb);
+  SyncPoses();
+  if (jointsDirty) RebuildJoints();  // after the poses: a new link keeps the poses code set
+  if (aabbsStale) {
+    world.updateAabbs();
+    aabbsStale = false;
+  }
+  retiredShapes.clear();
+}
+
+void PhysicsWorld::Impl::SyncPoses() {
+  for (Collider* c : colliders) {
+    auto& ci = *c->impl_;
+    if (!ci.poseDirty) continue;
+    ci.poseDirty = false;
+    const Transform& t = c->transform();
+    if (ci.object) {
+      ci.object->setWorldTransform(Pose(t.TransformPoint(c->center), t.rotation()));
+      world.updateSingleAabb(ci.object.get());
+      WakeNear(*ci.object);
+    } else if (ci.inCompound && ci.body && &c->object() != &ci.body->object()) {
+      auto& ri = *ci.body->impl_;
+      btTransform lp = LocalPose(*ci.body, *c);
+      if (Near(lp, ci.localPose) || ci.childIndex < 0 || ci.childIndex >= ri.shape->getNumChildShapes()) continue;
+      ci.localPose = lp;
+      ri.shape->updateChildTransform(ci.childIndex, lp, true);
+      if (ri.body->isInWorld()) world.updateSingleAabb(ri.body.get());
+    }
+  }
+  for (Rigidbody* rb : bodies) {
+    auto& ri = *rb->impl_;
+    const Transform& t = rb->transform();
+    if (t.worldVersion() == ri.writtenVersion) continue;
+    // Moved by code: teleport (no velocity from the jump).
+    ri.writtenVersion = t.worldVersion();
+    btTransform pose = Pose(t.position(), t.rotation());
+    ri.body->setWorldTransform(pose);
+    ri.body->setInterpolationWorldTransform(pose);
+    if (!ri.body->isStaticOrKinematicObject()) ri.body->activate(true);
+    ri.sleepWritten = false;
+    world.updateSingleAabb(ri.body.get());
+    WakeNear(*ri.body);
+  }
+  for (CharacterController* cc : controllers) {
+    UpdateControllerShape(*cc);
+  }
+}
+
+void PhysicsWorld::Impl::Step(float dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  stepDt = dt;
+  Sync();
+  for (Rigidbody* rb : bodies) {
+    auto& ri = *rb->impl_;
+    ri.stepStart = ri.body->getWorldTransform() * ri.sweepCenter;
+  }
+  world.stepSimulation(dt, 0);
+  for (Rigidbody* rb : bodies) GuardFastMotion(*rb);
+  WriteBack();
+  aabbsStale = true;
+  GatherContacts();
+  DeliverContacts();
+}
+
+void PhysicsWorld::Impl::GuardFastMotion(Rigidbody& rb) {
+  // Bullet's own swept test skips compound shapes, so every body gets this one: a sphere
+  // inside the body is swept along the step, and the body stops where it first meets a
+  // solid; the next step's contacts then push it out and stop it.
+  auto& ri = *rb.impl_;
+  btRigidBody& b = *ri.body;
+  if (b.isStaticOrKinematicObject() || !b.isActive() || ri.sweepRadius <= 0) return;
+  btVector3 end = b.getWorldTransform() * ri.sweepCenter;
+  btVector3 delta = end - ri.stepStart;
+  float threshold = 0.5f * ri.sweepRadius;
+  if (delta.length2() <= threshold * threshold) return;
+  auto skip = [&b](const btCollisionObject* obj, const Entry* e, int, bool) {
+    if (obj == &b || !e || e->kind == EntryKind::Controller) return obj == &b;
+    return !obj->hasContactResponse() || !b.checkCollideWith(obj);
+  };
+  SweepCallback<decltype(skip)> cb(ri.stepStart, end, skip);
+  btSphereShape sphere(ri.sweepRadius);
+  btTransform from(btQuaternion::getIdentity(), ri.stepStart), to(btQuaternion::getIdentity(), end);
+  world.convexSweepTest(&sphere, from, to, cb);
+  if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) return;
+  btTransform pose = b.getWorldTransform();
+  pose.setOrigin(pose.getOrigin() - delta * (1.0f - cb.m_closestHitFraction));
+  b.setWorldTransform(pose);
+  b.setInterpolationWorldTransform(pose);
+}
+
+void PhysicsWorld::Impl::WriteBack() {
+  for (Rigidbody* rb : bodies) {
+    auto& ri = *rb->impl_;
+    btRigidBody& b = *ri.body;
+    if (b.isStaticOrKinematicObject()) continue;
+    // A body that fell asleep in this step still moved in it: write it once more.
+    if (!b.isActive()) {
+      if (ri.sleepWritten) continue;
+      ri.sleepWritten = true;
+    } else {
+      ri.sleepWritten = false;
+    }
+    const btTransform& w = b.getWorldTransform();
+    rb->transform().SetPose(ToVec(w.getOrigin()), phys::ToQuat(w.getRotation()));
+    ri.writtenVersion = rb->transform().worldVersion();
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Contacts
+
+void PhysicsWorld::Impl::GatherContacts() {
+  stepPairs.clear();
+  stepIndex.clear();
+  const int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = phys::ColliderOf(o0, pt.m_index0);
+      Collider* c1 = phys::ColliderOf(o1, pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      phys::PairKey key(c0, c1);
+      bool penetrating = pt.getDistance() <= 0;
+      auto [it, added] = stepIndex.try_emplace(key, stepPairs.size());
+      if (added)
+        stepPairs.push_back({c0, c1, penetrating});
+      else if (penetrating)
+        stepPairs[it->second].penetrating = true;
+    }
+  }
+  // A pair starts touching at its first penetrating point and stays touching while Bullet
+  // keeps any point for it, so a resting contact that hovers around zero fires once.
+  nextTouching.clear();
+  deliveries.clear();
+  for (const StepPair& p : stepPairs) {
+    phys::PairKey key(p.a, p.b);
+    bool was = touching.count(key) > 0;
+    if (!p.penetrating && !was) continue;
+    nextTouching.insert(key);
+    if (!was) deliveries.push_back({p.a, p.b, p.a->impl_->body, p.b->impl_->body});
+  }
+  touching.swap(nextTouching);
+}
+
+void PhysicsWorld::Impl::DeliverContacts() {
+  // Handlers may move, disable or destroy anything: every delivery re-checks its pair,
+  // which Scrub clears when a collider or body leaves the world.
+  for (std::size_t i = 0; i < deliveries.size(); ++i) {
+    for (int side = 0; side < 2; ++side) {
+      for (int target = 0; target < 2; ++target) {
+        if (i >= deliveries.size() || !deliveries[i].a) break;
+        const Delivery& d = deliveries[i];
+        Collider* self = side == 0 ? d.a : d.b;
+        Collider* other = side == 0 ? d.b : d.a;
+        Object* receiver = &self->object();
+        if (target == 1) {
+          Rigidbody* rb = side == 0 ? d.bodyA : d.bodyB;
+          if (!rb || &rb->object() == receiver) break;
+          receiver = &rb->object();
+        }
+        Contact contact{other, &other->object()};
+        for (std::size_t k = 0; k < receiver->components().size(); ++k) {
+          if (i >= deliveries.size() || !deliveries[i].a) break;
+          if (!receiver->IsAlive() || !receiver->activeInHierarchy()) break;
+          Component* comp = receiver->components()[k].get();
+          if (comp->isActiveAndEnabled()) comp->OnContactBegin(contact);
+        }
+      }
+    }
+  }
+  deliveries.clear();
+}
+
+void PhysicsWorld::Impl::Scrub(const Collider* c) {
+  for (Delivery& d : deliveries)
+    if (d.a == c || d.b == c) d.a = d.b = nullptr;
+}
+
+void PhysicsWorld::Impl::Scrub(const Rigidbody* rb) {
+  for (Delivery& d : deliveries) {
+    if (d.bodyA == rb) d.bodyA = nullptr;
+    if (d.bodyB == rb) d.bodyB = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ray casts
+
+namespace {
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+  RayCallback(btVector3 from, btVector3 to, float length, bool all, bool triggers, std::vector<RaycastHit>& out)
+      : from(from), to(to), length(length), all(all), triggers(triggers), out(out) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const Entry* e = phys::EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!e || e->kind == EntryKind::Controller) return false;
+    return triggers || e->kind != EntryKind::Trigger;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = phys::ColliderOf(r.m_collisionObject, child);
+    if (!c || c->object().layer() == kIgnoreRaycastLayer) return m_closestHitFraction;
+    if (!all && r.m_hitFraction >= m_closestHitFraction && !out.empty()) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    RaycastHit hit;
+    hit.collider = c;
+    hit.point = ToVec(from.lerp(to, r.m_hitFraction));
+    hit.normal = ToVec(n.fuzzyZero() ? n : n.normalized());
+    hit.distance = r.m_hitFraction * length;
+    hit.transform = &c->transform();
+    if (all) {
+      out.push_back(hit);
+      return m_closestHitFraction;
+    }
+    out.assign(1, hit);
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    return r.m_hitFraction;
+  }
+
+  btVector3 from, to;
+  float length;
+  bool all, triggers;
+  std::vector<RaycastHit>& out;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, bool all, std::vector<RaycastHit>& out) {
+  out.clear();
+  float len = glm::length(direction);
+  if (!Finite(origin) || !std::isfinite(len) || len < 1e-8f || !(maxDistance > 0)) return;
+  maxDistance = std::min(maxDistance, kMaxRayLength);
+  Vec3 dir = direction / len;
+  Sync();
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
+  RayCallback cb(from, to, maxDistance, all, owner.queriesHitTriggers, out);
+  world.rayTest(from, to, cb);
+}
+
+// ---------------------------------------------------------------------------------------
+// Character controllers
+
+void PhysicsWorld::Impl::UpdateControllerShape(CharacterController& cc) {
+  auto& ki = *cc.impl_;
+  const Transform& t = cc.transform();
+  Vec3 s = AbsScale(t.lossyScale());
+  float r = std::max(std::fabs(Finite(cc.radius, 0.5f)) * std::max(s.x, s.z), kMinExtent);
+  float h = std::max(std::fabs(Finite(cc.height, 2.0f)) * s.y, 2 * r);
+  Vec3 offset = Finite(cc.center) ? cc.center * t.lossyScale() : Vec3(0);
+  bool reshape = !ki.shape || r != ki.builtRadius || h != ki.builtHeight;
+  if (!reshape && offset == ki.builtOffset && t.worldVersion() == ki.seenVersion && ki.object) return;
+  if (reshape) {
+    ki.shape = nullptr;
+    if (ki.object) {
+      world.removeCollisionObject(ki.object.get());
+      ki.object.reset();
+    }
+    ki.shape = std::make_unique<btCapsuleShape>(r, h - 2 * r);
+    ki.builtRadius = r;
+    ki.builtHeight = h;
+  }
+  ki.builtOffset = offset;
+  ki.seenVersion = t.worldVersion();
+  btTransform pose(btQuaternion::getIdentity(), ToBt(t.position() + offset));
+  if (!ki.object) {
+    ki.entry.kind = EntryKind::Controller;
+    ki.entry.controller = &cc;
+    ki.object = std::make_unique<btCollisionObject>();
+    ki.object->setCollisionShape(ki.shape.get());
+    ki.object->setUserPointer(&ki.entry);
+    ki.object->setWorldTransform(pose);
+    ki.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    world.addCollisionObject(ki.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    ki.object->forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    ki.object->setWorldTransform(pose);
+    world.updateSingleAabb(ki.object.get());
+  }
+}
+
+bool PhysicsWorld::Impl::MoveController(CharacterController& cc, Vec3 offset) {
+  auto& ki = *cc.impl_;
+  if (!Finite(offset)) return false;
+  Sync();
+  Transform& t = cc.transform();
+  btVector3 pos = ToBt(t.position() + ki.builtOffset);
+  btVector3 remaining = ToBt(offset);
+  const float skin = std::max(Finite(cc.skinWidth, 0.02f), 1e-4f);
+  const Object* self = &cc.object();
+  const btCollisionObject* own = ki.object.get();
+  auto skip = [self, own](const btCollisionObject* obj, const Entry* e, int child, bool broad) {
+    if (obj == own || !e || e->kind == EntryKind::Controller) return true;
+    if (broad) return false;
+    Collider* c = phys::ColliderOf(obj, child);
+    return c && InSubtree(&c->object(), self);  // the controller's own parts never block it
+  };
+  bool hit = false;
+  btVector3 firstNormal(0, 0, 0);
+  int planes = 0;
+  for (int iter = 0; iter < kControllerIterations; ++iter) {
+    float len = remaining.length();
+    if (len < 1e-6f) break;
+    btVector3 target = pos + remaining;
+    SweepCallback<decltype(skip)> cb(pos, target, skip);
+    world.convexSweepTest(ki.shape.get(), btTransform(btQuaternion::getIdentity(), pos),
+                          btTransform(btQuaternion::getIdentity(), target), cb);
+    if (!cb.hasHit()) {
+      pos = target;
+      break;
+    }
+    hit = true;
+    btVector3 dir = remaining / len;
+    btVector3 n = cb.m_hitNormalWorld.normalized();
+    float travel = len * cb.m_closestHitFraction;
+    // Stop `skin` short of the surface, measured along its normal, and slide by what is
+    // left of the move once its part into the surface is taken away.
+    float back = std::min(skin / std::max(-dir.dot(n), 1e-3f), travel);
+    pos += dir * (travel - back);
+    btVector3 left = target - pos;
+    left -= n * std::min(left.dot(n), 0.0f);
+    if (planes > 0 && left.dot(firstNormal) < 0) {
+      // In a crease between two surfaces: slide along their common edge.
+      btVector3 edge = firstNormal.cross(n);
+      left = edge.length2() > 1e-8f ? edge.normalized() * left.dot(edge.normalized()) : btVector3(0, 0, 0);
+    }
+    firstNormal = n;
+    ++planes;
+    remaining = left;
+  }
+  t.SetPosition(ToVec(pos) - ki.builtOffset);
+  ki.seenVersion = t.worldVersion();
+  if (ki.object) {
+    ki.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
+    world.updateSingleAabb(ki.object.get());
+  }
+  return hit;
+}
+
+}  // namespace zem
