@@ -136,7 +136,7 @@ TEST_P(RoutineEnders, StopsTheRoutineAndFreesItsFrame) {
   EXPECT_TRUE(frameGone);
   EXPECT_EQ(engine->RunningRoutines(), 0u);
 
-  if (child.IsAlive()) {  // coming back does not bring the routine back
+  if (GetParam() != Ender::Destroy) {  // coming back does not bring the routine back
     root.SetActive(true);
     child.SetActive(true);
     engine->RunFrames(2);
