@@ -72,6 +72,10 @@ class Engine {
   Object& CreateUnbuilt(std::string name, Object* parent = nullptr, bool active = true);
   void Build(Object& root);
 
+  // Destroys an object and its children now, with their disable and destroy notifications
+  // (for scene builders discarding what they made; game code uses Object::Destroy).
+  void DestroyImmediate(Object& obj) { DestroyNow(obj); }
+
   const std::vector<Object*>& roots() const { return roots_; }
   // Root by name, or a path below it ("Canvas/HUD/Bar"). nullptr when absent.
   Object* Find(std::string_view path) const;

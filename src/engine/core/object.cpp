@@ -66,6 +66,8 @@ void Object::Destroy() {
 
 void Object::SetParent(Object* parent) {
   if (parent == parent_ || parent == this) return;
+  for (Object* a = parent; a; a = a->parent_)
+    if (a == this) return;  // would make a loop: refused
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());

@@ -53,6 +53,7 @@ class Object {
   Object* parent() const { return parent_; }
   const std::vector<Object*>& children() const { return children_; }
   // Reparents, keeping the local pose (world pose follows the new parent). nullptr = root.
+  // Making an object a child of itself or of its own descendant is refused.
   void SetParent(Object* parent);
   // Child by name; a path "a/b/c" walks down. nullptr when absent.
   Object* Find(std::string_view path) const;
