@@ -56,8 +56,6 @@ zem::Routine Zem_Repair::CR_Repair(float time) {
     }
     co_await zem::NextFrame();
   }
-  // Two glides may end in the same frame; the piece is repaired once.
-  if (!object().IsAlive()) co_return;
   zem::ParticleSystem* burst = Zem_Storage::code ? Zem_Storage::code->repair_part : nullptr;
   if (burst && _NEW_ONE) {
     burst->transform().SetPosition(_NEW_ONE->transform().position());

@@ -90,9 +90,6 @@ zem::Routine Zem_Trash::CRDrop(float time) {
     transform().SetPosition(_start + (_fin - _start) * tc + bulge);
     co_await zem::NextFrame();
   }
-  // A second arc started on the same item may finish in the same frame as the first: the
-  // item has landed once, so only the first reports.
-  if (!object().IsAlive()) co_return;
   IDo("drop");
   Zem_State::Vibrate(true);
   object().Destroy();
