@@ -1,0 +1,1 @@
+zem_test(game_ui LABEL game FOLDERS game/ui DEPS game)
