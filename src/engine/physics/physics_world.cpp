@@ -57,7 +57,6 @@ using phys::ToBt;
 using phys::ToVec;
 
 constexpr float kMinExtent = 1e-3f;   // smallest half extent or radius a shape is built with
-constexpr float kMaxRayLength = 1e5f; // longer rays lose all precision in single floats
 constexpr int kControllerIterations = 5;
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
@@ -866,64 +865,6 @@ void PhysicsWorld::Impl::Scrub(const Rigidbody* rb) {
     if (d.bodyA == rb) d.bodyA = nullptr;
     if (d.bodyB == rb) d.bodyB = nullptr;
   }
-}
-
-// ---------------------------------------------------------------------------------------
-// Ray casts
-
-namespace {
-
-struct RayCallback : btCollisionWorld::RayResultCallback {
-  RayCallback(btVector3 from, btVector3 to, float length, bool all, bool triggers, std::vector<RaycastHit>& out)
-      : from(from), to(to), length(length), all(all), triggers(triggers), out(out) {}
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const Entry* e = phys::EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (!e || e->kind == EntryKind::Controller) return false;
-    return triggers || e->kind != EntryKind::Trigger;
-  }
-
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    Collider* c = phys::ColliderOf(r.m_collisionObject, child);
-    if (!c || c->object().layer() == kIgnoreRaycastLayer) return m_closestHitFraction;
-    if (!all && r.m_hitFraction >= m_closestHitFraction && !out.empty()) return m_closestHitFraction;
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    RaycastHit hit;
-    hit.collider = c;
-    hit.point = ToVec(from.lerp(to, r.m_hitFraction));
-    hit.normal = ToVec(n.fuzzyZero() ? n : n.normalized());
-    hit.distance = r.m_hitFraction * length;
-    hit.transform = &c->transform();
-    if (all) {
-      out.push_back(hit);
-      return m_closestHitFraction;
-    }
-    out.assign(1, hit);
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    return r.m_hitFraction;
-  }
-
-  btVector3 from, to;
-  float length;
-  bool all, triggers;
-  std::vector<RaycastHit>& out;
-};
-
-}  // namespace
-
-void PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, bool all, std::vector<RaycastHit>& out) {
-  out.clear();
-  float len = glm::length(direction);
-  if (!Finite(origin) || !std::isfinite(len) || len < 1e-8f || !(maxDistance > 0)) return;
-  maxDistance = std::min(maxDistance, kMaxRayLength);
-  Vec3 dir = direction / len;
-  Sync();
-  btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-  RayCallback cb(from, to, maxDistance, all, owner.queriesHitTriggers, out);
-  world.rayTest(from, to, cb);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -204,16 +204,17 @@ TEST_P(ContactHandlers, HandlerChangingTheSceneDuringDeliveryIsSafe) {
   Object& floor = Floor();
   Object& a = Box("A", {-2, 1, 0}, {1, 1, 1}, Kind::Dynamic);
   Object& b = Box("B", {2, 1, 0}, {1, 1, 1}, Kind::Dynamic);
-  auto& aLog = a.AddComponent<ContactLog>();
-  auto& bLog = b.AddComponent<ContactLog>();
+  int heardA = 0, heardB = 0;  // counted outside the crates, which may be freed
+  a.AddComponent<ContactLog>().react = [&](const Contact&) { ++heardA; };
+  b.AddComponent<ContactLog>().react = [&](const Contact&) { ++heardB; };
   auto& floorLog = floor.AddComponent<ContactLog>();
   floorLog.react = [&](const Contact& c) { GetParam().react(floor, c); };
 
   Steps(60);
   EXPECT_EQ(floorLog.contacts.size(), 2u);
   // Whoever the handler took out heard nothing after it; the crates never hear twice.
-  EXPECT_LE(aLog.contacts.size(), 1u);
-  EXPECT_LE(bLog.contacts.size(), 1u);
+  EXPECT_LE(heardA, 1);
+  EXPECT_LE(heardB, 1);
   Steps(60);
   EXPECT_EQ(floorLog.contacts.size(), 2u);
 }
