@@ -5,7 +5,12 @@
 // Poses set by code reach the world before the next step and before any ray cast.
 // Colliders on an object and its children (up to the nearest rigid body) form that body's
 // shape; a collider with no body above it is static. Disabling a collider or deactivating
-// its object takes it out of the world.
+// its object takes it out of the world. Size, centre, trigger and scale changes, moves and
+// reparenting by code are all picked up before the next step or query.
+// A static or kinematic collider moved by code jumps there (it gains no speed from the
+// jump); a dynamic body moved by code is teleported and keeps its velocity. Dynamic bodies
+// are swept along each step, so a fast one stops at a thin wall instead of passing it.
+// Main thread only.
 #include <memory>
 #include <vector>
 
@@ -24,18 +29,24 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
 
   float mass() const { return mass_; }
+  // A mass that is not a positive number is refused with a warning; the old one stays.
   void SetMass(float kg);
-  // Kinematic: follows its transform, ignores forces and gravity.
+  // Kinematic: follows its transform, ignores forces and gravity. Turning it on stops the
+  // body; turning it off starts it at the velocity set meanwhile (zero unless set).
   bool isKinematic() const { return kinematic_; }
   void SetKinematic(bool on);
   bool useGravity() const { return gravity_; }
   void SetUseGravity(bool on);
+  // While the body is out of the world (disabled, inactive, not stepped yet) or kinematic,
+  // the value set is kept and applied when it enters or turns dynamic. Non-finite values
+  // are ignored with a warning.
   Vec3 velocity() const;
   void SetVelocity(Vec3 v);
   Vec3 angularVelocity() const;  // radians per second
   void SetAngularVelocity(Vec3 w);
-  float drag = 0.0f;         // linear damping
-  float angularDrag = 0.05f; // angular damping
+  // Drag: each step scales the speed by 1 / (1 + drag * dt); 0 = none.
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
   bool freezeRotation = false;
 
   void OnEnable() override;
@@ -61,7 +72,8 @@ class Collider : public Component {
   Vec3 center{0, 0, 0};  // local units
   bool isTrigger = false;
 
-  // The rigid body this collider belongs to (on its object or an ancestor), or nullptr.
+  // The rigid body this collider belongs to: the nearest Rigidbody on its object or an
+  // ancestor, when that one is enabled and active; else nullptr (the collider is static).
   Rigidbody* attachedRigidbody() const;
 
   void OnEnable() override;
@@ -70,7 +82,8 @@ class Collider : public Component {
 
   struct Impl;
   Impl* impl() const { return impl_.get(); }
-  // Marks the shape for rebuilding after its size fields changed.
+  // Marks the shape for rebuilding. Changed size fields are noticed without it; this forces
+  // a rebuild all the same.
   void MarkShapeChanged();
 
  protected:
@@ -101,7 +114,10 @@ class CapsuleCollider : public Collider {
   float height = 2.0f;
 };
 
-// A fixed joint from this object's rigid body to a connected body (or the world when none).
+// A fixed joint from this object's rigid body to a connected body (or the world when none),
+// holding the relative pose the two had when they were linked. The link is dropped while
+// either body is out of the world and comes back with it; a connected body that is
+// destroyed clears connectedBody.
 class FixedJoint : public Component {
  public:
   const char* TypeName() const override { return "FixedJoint"; }
@@ -121,7 +137,9 @@ class FixedJoint : public Component {
 };
 
 // Collision-aware mover: a capsule (radius, height along Y, centre) that Move slides along
-// what it hits. Setting the transform teleports it.
+// what it hits. Setting the transform teleports it. The capsule stays upright whatever the
+// object's rotation; sizes and centre scale with the object's scale. It has no gravity and
+// nothing pushes it; dynamic bodies bounce off it. Ray casts and contact reports skip it.
 class CharacterController : public Component {
  public:
   const char* TypeName() const override { return "CharacterController"; }
@@ -132,8 +150,10 @@ class CharacterController : public Component {
   Vec3 center{0, 0, 0};
   float skinWidth = 0.02f;
 
-  // Moves by offset (world units) with collisions against static and kinematic colliders
-  // and bodies, sliding along surfaces. Returns true when something was hit.
+  // Moves by offset (world units) with collisions against every solid collider (static,
+  // kinematic and dynamic; not triggers, not colliders on this object or below it),
+  // stopping skinWidth short of a surface and sliding along it with the rest of the move.
+  // Returns true when something was hit. Disabled or inactive: does nothing, false.
   bool Move(Vec3 offset);
 
   void OnEnable() override;
@@ -165,11 +185,20 @@ class PhysicsWorld : public EngineSystem {
   bool queriesHitTriggers = true;
 
   // Every hit along the ray up to maxDistance on the default ray-cast layers (every layer
-  // but kIgnoreRaycastLayer), in the order the engine reports them (not sorted).
+  // but kIgnoreRaycastLayer), in the order the engine reports them (not sorted). One hit
+  // per collider; a body's compound reports the child collider hit. direction need not be
+  // unit length; a collider the ray starts inside is not hit; triggers are hit when
+  // queriesHitTriggers. A zero or non-finite ray, or maxDistance <= 0, finds nothing;
+  // maxDistance is capped at 1e5.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance);
   // Nearest hit, or false.
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
 
+  // One Bullet step of dt. Contact begins found in it are delivered afterwards: when two
+  // colliders start touching, every enabled component of each collider's object (and of
+  // its body's object when that differs) gets OnContactBegin with the other collider and
+  // that collider's object; once per pair until the two separate. Handlers may move,
+  // disable or destroy anything; deliveries to what left the world are dropped.
   void OnPhysicsStep(float dt) override;
   void OnObjectDestroyed(Object& obj) override;
   int Order() const override { return 0; }

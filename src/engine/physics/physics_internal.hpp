@@ -13,6 +13,7 @@
 // carries its Collider as its user pointer.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -43,6 +44,45 @@ inline btTransform Pose(Vec3 p, Quat q) { return btTransform(ToBt(q), ToBt(p)); 
 // The collider a hit or contact point refers to: the object's own collider, or the compound
 // child at childIndex. nullptr for controllers and stale indices.
 Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+
+constexpr float kMinExtent = 1e-3f;  // smallest half extent or radius a shape is built with
+
+inline float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+inline bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline Vec3 AbsScale(Vec3 s) {
+  return {std::fabs(Finite(s.x, 1)), std::fabs(Finite(s.y, 1)), std::fabs(Finite(s.z, 1))};
+}
+
+// Closest swept hit that moves into a surface, skipping triggers, controllers and whatever
+// `skip` rejects.
+template <class Skip>
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const btVector3& from, const btVector3& to, Skip skip)
+      : ClosestConvexResultCallback(from, to), dir((to - from).normalized()), skip(std::move(skip)) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Entry* e = EntryOf(obj);
+    if (!e || e->kind == EntryKind::Trigger) return false;
+    return !skip(obj, e, -1, true);
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;  // sliding along or moving away
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (skip(r.m_hitCollisionObject, EntryOf(r.m_hitCollisionObject), child, false)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_hitCollisionObject = r.m_hitCollisionObject;
+    m_hitNormalWorld = n;
+    m_hitPointWorld = r.m_hitPointLocal;
+    return r.m_hitFraction;
+  }
+
+  btVector3 dir;
+  Skip skip;
+};
 
 // Unordered pair of colliders.
 struct PairKey {

@@ -54,16 +54,11 @@ using phys::Entry;
 using phys::EntryKind;
 using phys::Pose;
 using phys::ToBt;
+using phys::AbsScale;
+using phys::Finite;
+using phys::kMinExtent;
+using phys::SweepCallback;
 using phys::ToVec;
-
-constexpr float kMinExtent = 1e-3f;   // smallest half extent or radius a shape is built with
-constexpr int kControllerIterations = 5;
-
-float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-Vec3 AbsScale(Vec3 s) {
-  return {std::fabs(Finite(s.x, 1)), std::fabs(Finite(s.y, 1)), std::fabs(Finite(s.z, 1))};
-}
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vec4 Params(const Collider& c, Collider::Impl::Kind kind) {
   switch (kind) {
@@ -95,43 +90,6 @@ float InscribedRadius(const btConvexShape& s) {
     case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(s).getRadius();
     default: return 0;
   }
-}
-
-// Closest swept hit that moves into a surface, skipping triggers, controllers and whatever
-// `skip` rejects.
-template <class Skip>
-struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const btVector3& from, const btVector3& to, Skip skip)
-      : ClosestConvexResultCallback(from, to), dir((to - from).normalized()), skip(std::move(skip)) {}
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const Entry* e = phys::EntryOf(obj);
-    if (!e || e->kind == EntryKind::Trigger) return false;
-    return !skip(obj, e, -1, true);
-  }
-
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;  // sliding along or moving away
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    if (skip(r.m_hitCollisionObject, phys::EntryOf(r.m_hitCollisionObject), child, false)) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_hitCollisionObject = r.m_hitCollisionObject;
-    m_hitNormalWorld = n;
-    m_hitPointWorld = r.m_hitPointLocal;
-    return r.m_hitFraction;
-  }
-
-  btVector3 dir;
-  Skip skip;
-};
-
-bool InSubtree(const Object* o, const Object* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
 }
 
 }  // namespace
@@ -350,6 +308,8 @@ void PhysicsWorld::Impl::CheckCollider(Collider& c) {
     ci.seenVersion = t.worldVersion();
     ci.poseDirty = true;
     if (AbsScale(t.lossyScale()) != ci.builtScale) ci.shapeDirty = true;
+    // Reparenting shows up as a move too: the collider may now belong to another body.
+    if (ci.placed && BodyFor(c) != ci.body) structureDirty = true;
   }
   if (Params(c, ci.kind) != ci.builtParams || c.center != ci.builtCenter) ci.shapeDirty = true;
   if (ci.placed && c.isTrigger != ci.builtTrigger) structureDirty = true;
@@ -783,187 +743,6 @@ void PhysicsWorld::Impl::WriteBack() {
     rb->transform().SetPose(ToVec(w.getOrigin()), phys::ToQuat(w.getRotation()));
     ri.writtenVersion = rb->transform().worldVersion();
   }
-}
-
-// ---------------------------------------------------------------------------------------
-// Contacts
-
-void PhysicsWorld::Impl::GatherContacts() {
-  stepPairs.clear();
-  stepIndex.clear();
-  const int n = dispatcher.getNumManifolds();
-  for (int i = 0; i < n; ++i) {
-    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    const int points = m->getNumContacts();
-    if (points == 0) continue;
-    const btCollisionObject* o0 = m->getBody0();
-    const btCollisionObject* o1 = m->getBody1();
-    for (int k = 0; k < points; ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      Collider* c0 = phys::ColliderOf(o0, pt.m_index0);
-      Collider* c1 = phys::ColliderOf(o1, pt.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      phys::PairKey key(c0, c1);
-      bool penetrating = pt.getDistance() <= 0;
-      auto [it, added] = stepIndex.try_emplace(key, stepPairs.size());
-      if (added)
-        stepPairs.push_back({c0, c1, penetrating});
-      else if (penetrating)
-        stepPairs[it->second].penetrating = true;
-    }
-  }
-  // A pair starts touching at its first penetrating point and stays touching while Bullet
-  // keeps any point for it, so a resting contact that hovers around zero fires once.
-  nextTouching.clear();
-  deliveries.clear();
-  for (const StepPair& p : stepPairs) {
-    phys::PairKey key(p.a, p.b);
-    bool was = touching.count(key) > 0;
-    if (!p.penetrating && !was) continue;
-    nextTouching.insert(key);
-    if (!was) deliveries.push_back({p.a, p.b, p.a->impl_->body, p.b->impl_->body});
-  }
-  touching.swap(nextTouching);
-}
-
-void PhysicsWorld::Impl::DeliverContacts() {
-  // Handlers may move, disable or destroy anything: every delivery re-checks its pair,
-  // which Scrub clears when a collider or body leaves the world.
-  for (std::size_t i = 0; i < deliveries.size(); ++i) {
-    for (int side = 0; side < 2; ++side) {
-      for (int target = 0; target < 2; ++target) {
-        if (i >= deliveries.size() || !deliveries[i].a) break;
-        const Delivery& d = deliveries[i];
-        Collider* self = side == 0 ? d.a : d.b;
-        Collider* other = side == 0 ? d.b : d.a;
-        Object* receiver = &self->object();
-        if (target == 1) {
-          Rigidbody* rb = side == 0 ? d.bodyA : d.bodyB;
-          if (!rb || &rb->object() == receiver) break;
-          receiver = &rb->object();
-        }
-        Contact contact{other, &other->object()};
-        for (std::size_t k = 0; k < receiver->components().size(); ++k) {
-          if (i >= deliveries.size() || !deliveries[i].a) break;
-          if (!receiver->IsAlive() || !receiver->activeInHierarchy()) break;
-          Component* comp = receiver->components()[k].get();
-          if (comp->isActiveAndEnabled()) comp->OnContactBegin(contact);
-        }
-      }
-    }
-  }
-  deliveries.clear();
-}
-
-void PhysicsWorld::Impl::Scrub(const Collider* c) {
-  for (Delivery& d : deliveries)
-    if (d.a == c || d.b == c) d.a = d.b = nullptr;
-}
-
-void PhysicsWorld::Impl::Scrub(const Rigidbody* rb) {
-  for (Delivery& d : deliveries) {
-    if (d.bodyA == rb) d.bodyA = nullptr;
-    if (d.bodyB == rb) d.bodyB = nullptr;
-  }
-}
-
-// ---------------------------------------------------------------------------------------
-// Character controllers
-
-void PhysicsWorld::Impl::UpdateControllerShape(CharacterController& cc) {
-  auto& ki = *cc.impl_;
-  const Transform& t = cc.transform();
-  Vec3 s = AbsScale(t.lossyScale());
-  float r = std::max(std::fabs(Finite(cc.radius, 0.5f)) * std::max(s.x, s.z), kMinExtent);
-  float h = std::max(std::fabs(Finite(cc.height, 2.0f)) * s.y, 2 * r);
-  Vec3 offset = Finite(cc.center) ? cc.center * t.lossyScale() : Vec3(0);
-  bool reshape = !ki.shape || r != ki.builtRadius || h != ki.builtHeight;
-  if (!reshape && offset == ki.builtOffset && t.worldVersion() == ki.seenVersion && ki.object) return;
-  if (reshape) {
-    ki.shape = nullptr;
-    if (ki.object) {
-      world.removeCollisionObject(ki.object.get());
-      ki.object.reset();
-    }
-    ki.shape = std::make_unique<btCapsuleShape>(r, h - 2 * r);
-    ki.builtRadius = r;
-    ki.builtHeight = h;
-  }
-  ki.builtOffset = offset;
-  ki.seenVersion = t.worldVersion();
-  btTransform pose(btQuaternion::getIdentity(), ToBt(t.position() + offset));
-  if (!ki.object) {
-    ki.entry.kind = EntryKind::Controller;
-    ki.entry.controller = &cc;
-    ki.object = std::make_unique<btCollisionObject>();
-    ki.object->setCollisionShape(ki.shape.get());
-    ki.object->setUserPointer(&ki.entry);
-    ki.object->setWorldTransform(pose);
-    ki.object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
-    world.addCollisionObject(ki.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    ki.object->forceActivationState(DISABLE_DEACTIVATION);
-  } else {
-    ki.object->setWorldTransform(pose);
-    world.updateSingleAabb(ki.object.get());
-  }
-}
-
-bool PhysicsWorld::Impl::MoveController(CharacterController& cc, Vec3 offset) {
-  auto& ki = *cc.impl_;
-  if (!Finite(offset)) return false;
-  Sync();
-  Transform& t = cc.transform();
-  btVector3 pos = ToBt(t.position() + ki.builtOffset);
-  btVector3 remaining = ToBt(offset);
-  const float skin = std::max(Finite(cc.skinWidth, 0.02f), 1e-4f);
-  const Object* self = &cc.object();
-  const btCollisionObject* own = ki.object.get();
-  auto skip = [self, own](const btCollisionObject* obj, const Entry* e, int child, bool broad) {
-    if (obj == own || !e || e->kind == EntryKind::Controller) return true;
-    if (broad) return false;
-    Collider* c = phys::ColliderOf(obj, child);
-    return c && InSubtree(&c->object(), self);  // the controller's own parts never block it
-  };
-  bool hit = false;
-  btVector3 firstNormal(0, 0, 0);
-  int planes = 0;
-  for (int iter = 0; iter < kControllerIterations; ++iter) {
-    float len = remaining.length();
-    if (len < 1e-6f) break;
-    btVector3 target = pos + remaining;
-    SweepCallback<decltype(skip)> cb(pos, target, skip);
-    world.convexSweepTest(ki.shape.get(), btTransform(btQuaternion::getIdentity(), pos),
-                          btTransform(btQuaternion::getIdentity(), target), cb);
-    if (!cb.hasHit()) {
-      pos = target;
-      break;
-    }
-    hit = true;
-    btVector3 dir = remaining / len;
-    btVector3 n = cb.m_hitNormalWorld.normalized();
-    float travel = len * cb.m_closestHitFraction;
-    // Stop `skin` short of the surface, measured along its normal, and slide by what is
-    // left of the move once its part into the surface is taken away.
-    float back = std::min(skin / std::max(-dir.dot(n), 1e-3f), travel);
-    pos += dir * (travel - back);
-    btVector3 left = target - pos;
-    left -= n * std::min(left.dot(n), 0.0f);
-    if (planes > 0 && left.dot(firstNormal) < 0) {
-      // In a crease between two surfaces: slide along their common edge.
-      btVector3 edge = firstNormal.cross(n);
-      left = edge.length2() > 1e-8f ? edge.normalized() * left.dot(edge.normalized()) : btVector3(0, 0, 0);
-    }
-    firstNormal = n;
-    ++planes;
-    remaining = left;
-  }
-  t.SetPosition(ToVec(pos) - ki.builtOffset);
-  ki.seenVersion = t.worldVersion();
-  if (ki.object) {
-    ki.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), pos));
-    world.updateSingleAabb(ki.object.get());
-  }
-  return hit;
 }
 
 }  // namespace zem

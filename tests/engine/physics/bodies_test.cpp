@@ -152,6 +152,25 @@ TEST_F(PhysicsTest, ChildCollidersFormOneCompoundBody) {
   EXPECT_NEAR(bell.Find("Right")->transform().position().y, 0.25f, 0.03f);
   EXPECT_NEAR(loose.transform().position().y, 0.25f, 0.03f);
   EXPECT_NEAR(loose.transform().position().x, 5.0f, 0.01f);
+
+  // A floating static box put under a body joins it and falls with it; taken out again, it
+  // stays where it was left.
+  Object& lid = Box("Lid", {-6, 5, 0}, {1, 1, 1});
+  Object& crate = engine->CreateObject("Crate");
+  crate.transform().SetPosition({-6, 8, 0});
+  crate.AddComponent<Rigidbody>();
+  Steps(10);
+  EXPECT_EQ(lid.transform().position().y, 5.0f);
+  lid.SetParent(&crate);
+  lid.transform().SetLocalPosition({0, 0, 0});
+  Steps(150);
+  EXPECT_NEAR(lid.transform().position().y, 0.5f, 0.03f);
+  Vec3 rest = lid.transform().position();
+  lid.SetParent(nullptr);  // keeps the local pose: put it back where it lay
+  lid.transform().SetPosition(rest);
+  crate.transform().SetPosition({-6, 8, 0});
+  Steps(20);
+  EXPECT_NEAR(lid.transform().position().y, 0.5f, 0.03f);
 }
 
 TEST_F(PhysicsTest, ModeSwitchesKeepTheRulesOfEachMode) {

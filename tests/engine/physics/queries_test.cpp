@@ -90,6 +90,57 @@ TEST_F(RaycastTest, CodeMovesAndResizesReachTheNextRay) {
   for (auto& h : hits) EXPECT_EQ(h.transform->object().parent(), engine->Find("Cart"));
 }
 
+struct ShapeRayCase {
+  const char* name;
+  Vec3 origin, direction;
+  float distance;  // < 0: no hit
+  Vec3 normal;
+};
+
+class ShapeRays : public PhysicsTest, public ::testing::WithParamInterface<ShapeRayCase> {};
+
+// One of each shape at the origin, posed so the ray meets what a scale or rotation made
+// of it: a 2x1x1 box turned upright, a sphere scaled to radius 1, a capsule 2 high.
+TEST_P(ShapeRays, RayMeetsShapeWhereItsSurfaceIs) {
+  const ShapeRayCase& c = GetParam();
+  Object& o = engine->CreateObject("Shape");
+  std::string kind = c.name;
+  if (kind.rfind("Box", 0) == 0) {
+    o.AddComponent<BoxCollider>().size = {2, 1, 1};
+    o.transform().SetRotation(EulerDegrees({0, 0, 90}));
+  } else if (kind.rfind("Sphere", 0) == 0) {
+    o.AddComponent<SphereCollider>().radius = 0.5f;
+    o.transform().SetLocalScale({2, 2, 2});
+  } else {
+    o.AddComponent<CapsuleCollider>();
+  }
+  auto hits = world().RaycastAll(c.origin, c.direction, 50);
+  if (c.distance < 0) {
+    EXPECT_TRUE(hits.empty());
+    return;
+  }
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].distance, c.distance, 1e-4f);
+  EXPECT_NEAR(glm::length(hits[0].point - (c.origin + glm::normalize(c.direction) * c.distance)), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(hits[0].normal - c.normal), 0.0f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShapeRays,
+    ::testing::Values(ShapeRayCase{"BoxNarrowSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+                      ShapeRayCase{"BoxLongSide", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+                      ShapeRayCase{"BoxMissed", {-5, 1.2f, 0}, {1, 0, 0}, -1, {}},
+                      ShapeRayCase{"BoxFromInside", {0, 0.5f, 0}, {1, 0, 0}, -1, {}},
+                      ShapeRayCase{"SphereCentre", {-5, 0, 0}, {1, 0, 0}, 4.0f, {-1, 0, 0}},
+                      ShapeRayCase{"SphereOffCentre", {-5, 0.6f, 0}, {1, 0, 0}, 4.2f, {-0.8f, 0.6f, 0}},
+                      ShapeRayCase{"SphereFromInside", {0, 0, 0.5f}, {0, 0, 1}, -1, {}},
+                      ShapeRayCase{"CapsuleSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+                      ShapeRayCase{"CapsuleTop", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+                      ShapeRayCase{"CapsuleCap", {-5, 0.8f, 0}, {1, 0, 0}, 4.6f, {-0.8f, 0.6f, 0}},
+                      ShapeRayCase{"CapsuleFromBelow", {0, -3, 0}, {0, 1, 0}, 2.0f, {0, -1, 0}},
+                      ShapeRayCase{"CapsuleFromInside", {0, 0.9f, 0}, {0, 1, 0}, -1, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RaycastTest, DegenerateRaysFindNothing) {
   EXPECT_TRUE(world().RaycastAll({0, 0, 0}, {0, 0, 0}, 10).empty());
   EXPECT_TRUE(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 0).empty());
