@@ -2,7 +2,11 @@
 // Mesh painting, on the CPU: paintable surfaces (an RGBA texture over a quad or plane mesh),
 // sphere painters, a hit cache that hands point hits to the painters of one object, and
 // changed-texel counters kept up to date incrementally.
+//
+// Cost of a paint follows the brush, never the texture: the painter works out the texel box of
+// the sphere's footprint on the surface analytically and visits only that box.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,17 @@ namespace zem {
 
 class ChangedTexelCounter;
 
+// Texel space of a surface in world units: texel (x, y) has its centre at
+// origin + (x + 0.5) * du + (y + 0.5) * dv. du and dv may have any length and need not be
+// orthogonal (non-uniform scale, skew from a parent).
+struct SurfaceFrame {
+  Vec3 origin{0};  // world position of the corner at uv (0, 0)
+  Vec3 du{0};      // world step of one texel along u
+  Vec3 dv{0};      // world step of one texel along v
+  Vec3 centre{0};  // world centre of the surface
+  float boundsRadius = 0;  // radius of a sphere around centre that holds the whole surface
+};
+
 // A texture on the object's MeshRenderer that painters write into. Its reference state is
 // the texels it started with. Mapping world ↔ texel goes through the mesh's UVs (quad or
 // plane) and the object's transform.
@@ -25,19 +40,40 @@ class PaintableSurface : public Component {
 
   // Texture source: a PNG path (scene data), or generated noise dirt.
   std::string texturePath;
-  int width = 256, height = 256;  // generated size
+  int width = 256, height = 256;  // generated size, 1..kMaxSize (out-of-range values are clamped)
   std::uint32_t seed = 1;
   Color dirtColor{0.45f, 0.33f, 0.2f, 0.9f};
   float coverage = 1.0f;  // share of the generated texture that is dirty (0..1)
 
-  // Makes the texture now (normally in OnCreate); returns false and logs when the PNG fails.
+  static constexpr int kMaxSize = 8192;
+
+  // Makes the texture now (normally in OnCreate, earlier when a counter on the object asks
+  // first), takes its reference copy, hands it to the MeshRenderer's material (transparent)
+  // and recounts the object's counters. May be called again to rebuild from the fields.
+  // Returns false and logs an error when the PNG cannot be read; the surface then carries
+  // generated dirt instead, so the level stays playable.
   bool Prepare();
+  bool prepared() const { return texture_ != nullptr; }
+  // False (with an error logged at Prepare) when the object has no quad or plane
+  // MeshRenderer: such a surface keeps its texture and counters but is never painted.
+  bool paintable() const { return paintable_; }
+  // Valid once prepared.
   Texture& texture() { return *texture_; }
   const Texture& reference() const { return *reference_; }
   std::shared_ptr<Texture> sharedTexture() const { return texture_; }
 
   // Texel centre → world position; world → (u, v) by projecting onto the mesh plane.
   Vec3 TexelToWorld(int x, int y) const;
+  // Texel coordinates (continuous: texel x spans [x, x + 1)) of the world point projected
+  // onto the surface's plane. Undefined for a degenerate (zero-scale) surface.
+  Vec2 WorldToTexel(Vec3 world) const;
+  // The current texel frame; recomputed only when the object's world pose changed.
+  const SurfaceFrame& Frame() const;
+
+  // Copies the reference back over the texel rect (clipped to the texture), marks it
+  // changed and keeps the counters right. Returns the number of texels that changed.
+  int Restore(Texture::Rect rect);
+  int RestoreAll() { return Restore({0, 0, texture_->width(), texture_->height()}); }
 
   void OnCreate() override;
   void OnEnable() override;
@@ -48,11 +84,21 @@ class PaintableSurface : public Component {
   std::vector<ChangedTexelCounter*> counters;
 
  private:
+  void Register();
+  void Unregister();
+
   std::shared_ptr<Texture> texture_;
   std::shared_ptr<Texture> reference_;
+  MeshKind mesh_ = MeshKind::Quad;
+  bool paintable_ = false;
+  bool registered_ = false;
+  mutable SurfaceFrame frame_;
+  mutable std::uint64_t frameVersion_ = 0;  // transform world version the frame was made for
 };
 
-// Generated noise dirt: reproducible for a seed.
+// Generated noise dirt: reproducible for a seed (integer hashing, no library distributions). Exactly
+// round(coverage × texels) texels are dirty (dirt colour, alpha 70–100 % of its alpha);
+// the rest are the dirt colour with alpha 0. Sizes below 1 give an empty texture.
 Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color color, float coverage);
 
 enum class PaintBlend { Erase, Paint };
@@ -68,6 +114,9 @@ struct PaintHit {
 
 // Paints a sphere of radius (world units) at each hit: every texel whose world position lies
 // within the sphere is blended by opacity × pressure × falloff (hardness 1 = hard edge).
+// Erase moves alpha towards 0; Paint moves all four channels towards color. Every texel
+// touched with a non-zero amount moves by at least one step, so repeated soft strokes reach
+// their target. Non-finite or non-positive radius, and non-finite positions, paint nothing.
 class SpherePainter : public Component {
  public:
   const char* TypeName() const override { return "SpherePainter"; }
@@ -79,7 +128,8 @@ class SpherePainter : public Component {
 
   // Paints on every enabled surface within reach. Preview hits paint nothing.
   void HandleHit(const PaintHit& hit);
-  // Paints on one surface; returns the number of texels changed.
+  // Paints on one surface (prepared and paintable, else nothing); returns the number of
+  // texels changed. Marks the box of the changed texels on the texture.
   int PaintOn(PaintableSurface& surface, const PaintHit& hit);
 };
 
@@ -88,7 +138,8 @@ class SpherePainter : public Component {
 class HitCache {
  public:
   HitCache() = default;
-  // Hands the hit to the receivers of obj, looked up on first use of that object.
+  // Hands the hit to the receivers of obj, looked up on first use of that object. Disabled
+  // receivers are skipped.
   void HandleHitPoint(Object& obj, bool preview, int priority, float pressure, Vec3 position, Quat rotation);
   void Clear() { obj_ = nullptr; receivers_.clear(); }
 
@@ -103,22 +154,53 @@ class HitCache {
 class ChangedTexelCounter : public Component {
  public:
   const char* TypeName() const override { return "ChangedTexelCounter"; }
-  float threshold = 0.1f;
+  float threshold = 0.1f;  // 0..1; call Recount after changing it
   int count() const { return count_; }
   int total() const { return total_; }
   float ratio() const { return total_ > 0 ? float(count_) / float(total_) : 0.0f; }
 
   // Called by painters for a texel whose value changed: before and after values.
-  void OnTexelChanged(const std::uint8_t* reference, const std::uint8_t* before, const std::uint8_t* after);
-  // Recounts from scratch (after the reference changes).
+  void OnTexelChanged(const std::uint8_t* reference, const std::uint8_t* before, const std::uint8_t* after) {
+    count_ += Delta(limit_, reference, before, after);
+  }
+  // The same in two steps, for a painter that sums a stroke in a local before adding it:
+  // the change of count for one texel under limit(), and adding the sum.
+  static int Delta(int limit, const std::uint8_t* reference, const std::uint8_t* before, const std::uint8_t* after);
+  int limit() const { return limit_; }
+  void AddToCount(int delta) { count_ += delta; }
+  // Recounts from scratch (after the reference or the threshold changes).
   void Recount();
+  // Watches surface from now on (the surface calls this for the counters of its object).
+  void Attach(PaintableSurface& surface);
+  PaintableSurface* surface() const { return surface_; }
 
   void OnCreate() override;
+  void OnStart() override;
+  void OnDestroy() override;
 
  private:
+  // A texel is counted when its reference alpha is above limit_, changed when a channel
+  // differs by more than limit_ (limit_ = floor(threshold × 255)).
+  static bool Differs(int limit, const std::uint8_t* a, const std::uint8_t* b);
   PaintableSurface* surface_ = nullptr;
   int count_ = 0, total_ = 0;
+  int limit_ = 25;
 };
+
+// Inline: painters call this for every texel they change. Alpha is tested first and
+// identical texels are settled by one comparison, so the usual cases (fresh dirt, erased
+// dirt) cost a few instructions.
+inline bool ChangedTexelCounter::Differs(int limit, const std::uint8_t* a, const std::uint8_t* b) {
+  if (std::memcmp(a, b, 4) == 0) return false;
+  auto apart = [limit](int x, int y) { return (x > y ? x - y : y - x) > limit; };
+  return apart(a[3], b[3]) || apart(a[0], b[0]) || apart(a[1], b[1]) || apart(a[2], b[2]);
+}
+
+inline int ChangedTexelCounter::Delta(int limit, const std::uint8_t* reference, const std::uint8_t* before,
+                                      const std::uint8_t* after) {
+  if (reference[3] <= limit) return 0;
+  return int(Differs(limit, reference, after)) - int(Differs(limit, reference, before));
+}
 
 // Enabled paintable surfaces of the current engine, for painters to find.
 class PaintSurfaces : public EngineSystem {

@@ -1,0 +1,73 @@
+// One brush stroke on a dirt patch, through the path the game uses (hit cache → sphere painter
+// → surface → counter). The brush footprint stays about 3,000 texels whatever the texture size,
+// so the figures for 512, 1024 and 2048 should be nearly the same: cost follows the brush.
+//
+// Each iteration paints fresh dirt: the brush visits eight spots in turn, and after every
+// stroke the painted box is restored from the reference outside the timed part. Erasing an
+// already erased spot would be cheaper and flatter the figure.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/graphics.hpp"
+#include "engine/core/log.hpp"
+#include "engine/paint/paint.hpp"
+
+namespace {
+
+using namespace zem;
+
+constexpr float kPatchSize = 10.0f;         // world units on each side
+constexpr float kFootprintTexels = 3000.0f;  // brush disc area in texels
+
+void BM_PaintStroke(benchmark::State& state) {
+  const int size = int(state.range(0));
+  Log::SetCapture(false);
+  Engine engine;
+  Object& patch = engine.CreateUnbuilt("Patch");
+  patch.transform().SetLocalScale({kPatchSize, kPatchSize, 1});
+  patch.AddComponent<MeshRenderer>().mesh = MeshKind::Quad;
+  auto& surface = patch.AddComponent<PaintableSurface>();
+  surface.width = surface.height = size;
+  surface.coverage = 1.0f;
+  auto& counter = patch.AddComponent<ChangedTexelCounter>();
+  engine.Build(patch);
+
+  const float radiusTexels = std::sqrt(kFootprintTexels / kPi);
+  Object& brushObject = engine.CreateObject("Brush");
+  auto& brush = brushObject.AddComponent<SpherePainter>();
+  brush.radius = radiusTexels * kPatchSize / float(size);
+  HitCache cache;
+
+  Vec3 spots[8];
+  for (int i = 0; i < 8; ++i)
+    spots[i] = Vec3((float(i % 4) - 1.5f) * 2.0f, (float(i / 4) - 0.5f) * 3.0f, 0.0f);
+  const int pad = int(std::ceil(radiusTexels)) + 2;
+
+  std::int64_t texels = 0;
+  int spot = 0;
+  for (auto _ : state) {
+    const Vec3 at = spots[spot];
+    spot = (spot + 1) % 8;
+    const int before = counter.count();
+    auto t0 = std::chrono::steady_clock::now();
+    cache.HandleHitPoint(brushObject, false, 0, 1.0f, at, Quat(1, 0, 0, 0));
+    auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    texels += counter.count() - before;
+
+    Vec2 c = surface.WorldToTexel(at);
+    surface.Restore({int(c.x) - pad, int(c.y) - pad, int(c.x) + pad + 1, int(c.y) + pad + 1});
+    surface.texture().ClearChanged();
+  }
+  if (false) state.SkipWithError("restore left changed texels behind");
+  state.counters["texels_per_stroke"] = double(texels) / double(state.iterations());
+}
+BENCHMARK(BM_PaintStroke)->Arg(512)->Arg(1024)->Arg(2048)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

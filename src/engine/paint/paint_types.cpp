@@ -1,0 +1,26 @@
+#include "engine/paint/paint_types.hpp"
+
+#include "engine/paint/paint.hpp"
+
+namespace zem {
+
+void RegisterPaintTypes(data::Registry& registry) {
+  registry.Register<PaintableSurface>("PaintableSurface")
+      .Field("texture", &PaintableSurface::texturePath)
+      .Field("width", &PaintableSurface::width)
+      .Field("height", &PaintableSurface::height)
+      .Field("seed", &PaintableSurface::seed)
+      .Field("dirtColor", &PaintableSurface::dirtColor)
+      .Field("coverage", &PaintableSurface::coverage);
+
+  registry.Register<SpherePainter>("SpherePainter")
+      .Field("radius", &SpherePainter::radius)
+      .Field("hardness", &SpherePainter::hardness)
+      .Field("opacity", &SpherePainter::opacity)
+      .EnumField("blend", &SpherePainter::blend, {{"erase", PaintBlend::Erase}, {"paint", PaintBlend::Paint}})
+      .Field("color", &SpherePainter::color);
+
+  registry.Register<ChangedTexelCounter>("ChangedTexelCounter").Field("threshold", &ChangedTexelCounter::threshold);
+}
+
+}  // namespace zem

@@ -1,0 +1,66 @@
+#pragma once
+// Builds small painting scenes: a patch (mesh renderer, paintable surface, counter) and a
+// brush (sphere painter), with the fields set before the creation notifications run.
+#include <string>
+
+#include "engine/core/graphics.hpp"
+#include "engine/core/object.hpp"
+#include "engine/paint/paint.hpp"
+#include "support/scene_test.hpp"
+
+namespace zem::test {
+
+struct PatchSpec {
+  MeshKind mesh = MeshKind::Quad;
+  Vec3 position{0};
+  Vec3 eulerDegrees{0};
+  Vec3 scale{1};
+  int width = 64, height = 64;
+  float coverage = 1.0f;
+  std::uint32_t seed = 7;
+  std::string texturePath;
+  float threshold = 0.1f;
+};
+
+struct Patch {
+  Object* object = nullptr;
+  PaintableSurface* surface = nullptr;
+  ChangedTexelCounter* counter = nullptr;
+};
+
+class PaintTest : public SceneTest {
+ protected:
+  Patch MakePatch(const PatchSpec& spec, const std::string& name = "Patch") {
+    Object& obj = engine->CreateUnbuilt(name);
+    obj.transform().SetLocalPosition(spec.position);
+    obj.transform().SetLocalRotation(EulerDegrees(spec.eulerDegrees));
+    obj.transform().SetLocalScale(spec.scale);
+    obj.AddComponent<MeshRenderer>().mesh = spec.mesh;
+    auto& surface = obj.AddComponent<PaintableSurface>();
+    surface.width = spec.width;
+    surface.height = spec.height;
+    surface.coverage = spec.coverage;
+    surface.seed = spec.seed;
+    surface.texturePath = spec.texturePath;
+    auto& counter = obj.AddComponent<ChangedTexelCounter>();
+    counter.threshold = spec.threshold;
+    engine->Build(obj);
+    return {&obj, &surface, &counter};
+  }
+
+  SpherePainter& MakeBrush(float radius, PaintBlend blend = PaintBlend::Erase) {
+    Object& obj = engine->CreateObject("Brush");
+    auto& painter = obj.AddComponent<SpherePainter>();
+    painter.radius = radius;
+    painter.blend = blend;
+    return painter;
+  }
+
+  static PaintHit HitAt(Vec3 p) {
+    PaintHit hit;
+    hit.position = p;
+    return hit;
+  }
+};
+
+}  // namespace zem::test

@@ -1,0 +1,1 @@
+zem_test(engine_paint LABEL paint FOLDERS engine/paint DEPS engine_paint engine_data)
