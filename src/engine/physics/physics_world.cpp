@@ -712,9 +712,9 @@ void PhysicsWorld::Impl::GuardFastMotion(Rigidbody& rb) {
   btVector3 delta = end - ri.stepStart;
   float threshold = 0.5f * ri.sweepRadius;
   if (delta.length2() <= threshold * threshold) return;
-  auto skip = [&b](const btCollisionObject* obj, const Entry* e, int, bool) {
-    if (obj == &b || !e || e->kind == EntryKind::Controller) return obj == &b;
-    return !obj->hasContactResponse() || !b.checkCollideWith(obj);
+  // Triggers are never candidates; skip the body itself and what it does not collide with.
+  auto skip = [&b](const btCollisionObject* obj, const Entry*, int, bool) {
+    return obj == &b || !obj->hasContactResponse() || !b.checkCollideWith(obj);
   };
   SweepCallback<decltype(skip)> cb(ri.stepStart, end, skip);
   btSphereShape sphere(ri.sweepRadius);
