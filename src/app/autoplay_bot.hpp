@@ -1,0 +1,90 @@
+#pragma once
+// The autoplay bot: plays levels through the real touch path only. Once before every frame it
+// reads the scene (positions, the hub's stage, the next button's rect) and moves one injected
+// finger: it presses on a trash item, waits for the lift, steers it over the bin and lets go;
+// taps each repairable; sweeps the dirt in strokes placed so that the brush's raised ray lands
+// on the patch; and clicks the next button as a pointer would. It never calls game code to
+// make progress.
+//
+// It gives up with a message when a level takes longer than the time limit (game seconds).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "game/flow/zem_state.hpp"
+
+namespace zem {
+class Engine;
+class Object;
+}  // namespace zem
+
+class Zem_Main;
+class Zem_Trash;
+
+namespace zem::app {
+
+class AutoplayBot {
+ public:
+  // Plays `levels` levels; a level that takes longer than limitSeconds of game time fails the run.
+  AutoplayBot(Engine& engine, int levels, double limitSeconds = 240.0);
+  ~AutoplayBot();
+
+  // Reads the scene and moves the finger for the coming frame. Call before every frame.
+  void BeforeFrame();
+
+  bool done() const { return done_; }
+  bool failed() const { return !failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  int levelsCompleted() const { return completed_; }
+  // Plays on until this many levels are complete (lets a finished bot play more).
+  void SetLevelGoal(int levels);
+
+  // Seconds of game time the bot leaves a stage panel up before pressing the next button, so
+  // that its line has typed out (and a screenshot can be taken).
+  static constexpr double kPanelWait = 0.8;
+
+ private:
+  enum class Phase { Idle, Pressing, Carrying, Tapping, Waiting, Sweeping, Clicking };
+
+  Zem_Main* FindMain();
+  void Fail(const std::string& why);
+  void NoteStage(Stages from, Stages to);
+  void Trash();
+  void Repair();
+  void Wash();
+  void Panel();
+
+  void Down(Vec2 pixel);
+  void MoveTo(Vec2 pixel);
+  void Up();
+  Vec2 Screen(Vec3 world) const;
+  Vec2 Clamp(Vec2 pixel) const;
+  void BuildSweep();
+
+  Engine& engine_;
+  int goal_;
+  double limit_;
+  Zem_Main* main_ = nullptr;
+  Stages last_ = Stages::start;
+  double now_ = 0;
+  double idleSince_ = 0;  // when the bot last waited for a level to start
+  double levelStart_ = -1, phaseStart_ = 0, panelSince_ = 0;
+  int level_ = 0;  // levels started, for messages
+  int templ_ = 0;
+  bool done_ = false;
+  std::string failure_;
+  int completed_ = 0;
+
+  Phase phase_ = Phase::Idle;
+  bool fingerDown_ = false;
+  Vec2 finger_{0, 0};
+  int frames_ = 0;
+  int attempts_ = 0;
+  int edgeFrames_ = 0;
+  Object* target_ = nullptr;  // the repairable being tapped
+  std::vector<Vec3> sweep_;   // world points of the current wash pass
+  std::size_t sweepAt_ = 0;
+};
+
+}  // namespace zem::app

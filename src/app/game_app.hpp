@@ -1,0 +1,29 @@
+#pragma once
+// The zem-cleaner program behind its command line: opens the game, picks the windowed or the
+// headless runner, lets the autoplay bot play when asked, saves stage screenshots and writes
+// the run report.
+//
+// Windowed by default (the mouse is the finger, wall-clock frames). Headless runs use a fixed
+// frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
+// plays every level headless with the bot, saving a screenshot at each stage's end. Headless
+// without --autoplay and --frames does the same.
+#include <iosfwd>
+#include <string>
+
+namespace zem::app {
+
+struct AppOptions {
+  bool headless = false;
+  std::string scene;        // "" = the default scene
+  std::string dataDir;      // "" = $XDG_DATA_HOME/zem-cleaner
+  long long frames = -1;    // run this many frames and exit; < 0 = no limit
+  int autoplay = -1;        // levels for the bot to play; < 0 = none
+  std::string report;       // JSON report file; "" = none
+  std::string screenshots;  // directory for stage screenshots; "" = none
+};
+
+// Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,
+// 3 the report or a screenshot directory could not be written.
+int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace zem::app

@@ -1,0 +1,52 @@
+#pragma once
+// One game: the data directory (save store, log file, analytics file), the component types,
+// an engine and the loaded scene. The windowed and headless runners and the end-to-end tests
+// all start the game this way.
+#include <memory>
+#include <string>
+
+#include "engine/core/engine.hpp"
+
+class Zem_Main;
+
+namespace zem::app {
+
+struct SessionOptions {
+  std::string scenePath;   // "" = DefaultScenePath()
+  std::string dataDir;     // "" = the per-user data directory
+  bool logToStderr = true;
+  bool captureLog = false; // keep log lines in memory (tests read them)
+};
+
+class GameSession {
+ public:
+  // Opens the data directory (store.sqlite3, zem-cleaner.log, analytics.jsonl in it), registers
+  // the component types, makes an engine and loads the scene. Returns nullptr with a message
+  // naming the problem (a missing or malformed scene file) when the game cannot start.
+  static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error);
+  // Quits the engine (OnQuit runs), then closes the log and analytics files and the store.
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  Engine& engine() { return *engine_; }
+  const std::string& dataDir() const { return dataDir_; }
+  const std::string& scenePath() const { return scenePath_; }
+  // The scene's level controller (the loader guarantees one is present).
+  Zem_Main* main() const;
+  // Hands the engine to a runner that quits it itself (the windowed loop does).
+  void MarkQuit() { quit_ = true; }
+
+ private:
+  GameSession() = default;
+  std::unique_ptr<Engine> engine_;
+  std::string dataDir_, scenePath_;
+  bool quit_ = false;
+};
+
+// The default scene: data/scene.json beside the executable, in its installed data directory
+// (../share/zem-cleaner), in the source tree it was built from, or under the working
+// directory, whichever exists first. "" when none does.
+std::string DefaultScenePath();
+
+}  // namespace zem::app

@@ -1,0 +1,30 @@
+#pragma once
+// What one run measured, written as JSON by --report:
+//   { "levels_completed": 5,
+//     "levels": [ { "level": 1, "template": 0, "trash_s": 6.1, "move_s": 2.3, "wash_s": 9.8 } ],
+//     "game_seconds": 91.4, "wall_seconds": 0.31, "speedup": 295.0, "startup_ms": 42.0,
+//     "frame_cpu_us": { "p50": 180, "p99": 610, "max": 900 }, "peak_rss_mb": 48.2 }
+// Only completed levels are listed. frame_cpu_us is the CPU time of whole frames of the loop.
+#include <string>
+#include <vector>
+
+#include "app/level_timer.hpp"
+
+namespace zem::app {
+
+struct RunReport {
+  std::vector<LevelTimes> levels;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  double startupMs = 0;
+  std::vector<double> frameCpuUs;  // one entry per frame
+  double peakRssMb = 0;
+
+  // The value at share q (0..1) of the sorted samples, nearest rank; 0 for no samples.
+  static double Percentile(std::vector<double> samples, double q);
+  std::string ToJson() const;
+  // Writes ToJson() to path. False with a message when the file cannot be written.
+  bool Write(const std::string& path, std::string* error) const;
+};
+
+}  // namespace zem::app
