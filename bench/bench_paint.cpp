@@ -5,6 +5,10 @@
 // Each iteration paints fresh dirt: the brush visits eight spots in turn, and after every
 // stroke the painted box is restored from the reference outside the timed part. Erasing an
 // already erased spot would be cheaper and flatter the figure.
+//
+// On a shared machine compare sizes with interleaved repetitions, so that load drifting
+// during the run does not land on one size:
+//   bench_paint --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <chrono>

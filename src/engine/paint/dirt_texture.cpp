@@ -2,6 +2,7 @@
 // texels on every platform (no standard distributions, whose output is left to the library).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,15 +28,27 @@ float Lattice(int x, int y, std::uint32_t seed) {
 
 float Smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 
-// Value noise in 0..1 at a point given in lattice cells.
-float ValueNoise(float x, float y, std::uint32_t seed) {
-  float fx = std::floor(x), fy = std::floor(y);
-  int ix = int(fx), iy = int(fy);
-  float tx = Smooth(x - fx), ty = Smooth(y - fy);
-  float a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);
-  float c = Lattice(ix, iy + 1, seed), d = Lattice(ix + 1, iy + 1, seed);
-  float top = a + (b - a) * tx, bottom = c + (d - c) * tx;
-  return top + (bottom - top) * ty;
+// Adds weight × value noise (0..1) of row y to out, at `scale` lattice cells per texel.
+// Coordinates are never negative, so truncation is the floor; the corner values are looked
+// up again only when the row crosses into the next cell.
+void AddNoiseRow(float* out, int width, int y, float scale, float weight, std::uint32_t seed) {
+  const float py = float(y) * scale;
+  const int iy = int(py);
+  const float ty = Smooth(py - float(iy));
+  int cell = -1;
+  float left = 0, right = 0;
+  for (int x = 0; x < width; ++x) {
+    const float px = float(x) * scale;
+    const int ix = int(px);
+    if (ix != cell) {
+      cell = ix;
+      const float a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);
+      const float c = Lattice(ix, iy + 1, seed), d = Lattice(ix + 1, iy + 1, seed);
+      left = a + (c - a) * ty;
+      right = b + (d - b) * ty;
+    }
+    out[x] += weight * (left + (right - left) * Smooth(px - float(ix)));
+  }
 }
 
 std::uint8_t ToByte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -52,41 +65,48 @@ Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color col
   const std::size_t n = std::size_t(width) * std::size_t(height);
   // Octave cells relative to the texture's size, so the pattern looks alike at any resolution.
   const float cells = 6.0f / float(std::max(width, height));
-  std::vector<float> shape(n), grain(n);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      float px = float(x) * cells, py = float(y) * cells;
-      float v = 0.55f * ValueNoise(px, py, seed) + 0.3f * ValueNoise(px * 2.3f, py * 2.3f, seed + 1) +
-                0.15f * ValueNoise(px * 5.1f, py * 5.1f, seed + 2);
-      std::size_t i = std::size_t(y) * width + x;
-      shape[i] = v;
-      grain[i] = ValueNoise(px * 24.0f, py * 24.0f, seed + 3);
-    }
+  std::vector<float> shape(n, 0.0f), grain(n, 0.0f);
+  for (int y = 0; y < height; ++y) {
+    float* shapeRow = &shape[std::size_t(y) * width];
+    AddNoiseRow(shapeRow, width, y, cells, 0.55f, seed);
+    AddNoiseRow(shapeRow, width, y, cells * 2.3f, 0.3f, seed + 1);
+    AddNoiseRow(shapeRow, width, y, cells * 5.1f, 0.15f, seed + 2);
+    AddNoiseRow(&grain[std::size_t(y) * width], width, y, cells * 24.0f, 1.0f, seed + 3);
+  }
 
-  // The dirty share is exact: the texels with the lowest shape values, ties broken by index.
+  // The dirty share is exact: the texels with the lowest shape values, found through a
+  // histogram of the quantised values; ties within the cut bin go by index.
   const std::size_t dirty = std::size_t(std::llround(double(coverage) * double(n)));
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
-  if (dirty > 0 && dirty < n)
-    std::nth_element(order.begin(), order.begin() + std::ptrdiff_t(dirty), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return shape[a] < shape[b] || (shape[a] == shape[b] && a < b); });
+  constexpr int kBins = 1 << 16;
+  std::vector<std::uint16_t> key(n);
+  std::vector<std::size_t> histogram(kBins, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    key[i] = std::uint16_t(std::clamp(int(shape[i] * float(kBins)), 0, kBins - 1));
+    ++histogram[key[i]];
+  }
+  int cut = 0;
+  std::size_t below = 0;
+  while (cut < kBins && below + histogram[cut] < dirty) below += histogram[cut++];
+  std::size_t takeAtCut = dirty - below;  // from bin `cut`, in index order
 
   Texture tex(width, height, 0);
   const std::uint8_t r = ToByte(color.x), g = ToByte(color.y), b = ToByte(color.z);
-  std::vector<std::uint8_t>& px = tex.pixels();
-  for (std::size_t i = 0; i < n; ++i) {
-    px[i * 4 + 0] = r;
-    px[i * 4 + 1] = g;
-    px[i * 4 + 2] = b;
-    px[i * 4 + 3] = 0;
-  }
-  for (std::size_t k = 0; k < dirty; ++k) {
-    std::size_t i = order[k];
-    float shade = 0.8f + 0.2f * grain[i];
-    px[i * 4 + 0] = ToByte(color.x * shade);
-    px[i * 4 + 1] = ToByte(color.y * shade);
-    px[i * 4 + 2] = ToByte(color.z * shade);
-    px[i * 4 + 3] = ToByte(color.w * (0.7f + 0.3f * grain[i]));
+  std::uint8_t* px = tex.pixels().data();
+  for (std::size_t i = 0; i < n; ++i, px += 4) {
+    bool isDirty = key[i] < cut;
+    if (key[i] == cut && takeAtCut > 0) {
+      isDirty = true;
+      --takeAtCut;
+    }
+    if (!isDirty) {
+      px[0] = r, px[1] = g, px[2] = b, px[3] = 0;
+      continue;
+    }
+    const float shade = 0.8f + 0.2f * grain[i];
+    px[0] = ToByte(color.x * shade);
+    px[1] = ToByte(color.y * shade);
+    px[2] = ToByte(color.z * shade);
+    px[3] = ToByte(color.w * (0.7f + 0.3f * grain[i]));
   }
   return tex;
 }

@@ -87,11 +87,15 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
       std::uint8_t before[4], after[4];
       std::memcpy(before, px, 4);
       std::memcpy(after, before, 4);
+      const bool full = amount >= 0x10000;  // the usual hard brush at full strength
       if constexpr (kErase) {
         if (before[3] == 0) continue;
-        after[3] = Toward(before[3], 0, amount);
+        after[3] = full ? 0 : Toward(before[3], 0, amount);
       } else {
-        for (int i = 0; i < 4; ++i) after[i] = Toward(before[i], target[i], amount);
+        if (full)
+          std::memcpy(after, target, 4);
+        else
+          for (int i = 0; i < 4; ++i) after[i] = Toward(before[i], target[i], amount);
         if (std::memcmp(before, after, 4) == 0) continue;
       }
       std::memcpy(px, after, 4);
