@@ -65,7 +65,7 @@ class PaintableSurface : public Component {
   // Texel centre → world position; world → (u, v) by projecting onto the mesh plane.
   Vec3 TexelToWorld(int x, int y) const;
   // Texel coordinates (continuous: texel x spans [x, x + 1)) of the world point projected
-  // onto the surface's plane. Undefined for a degenerate (zero-scale) surface.
+  // onto the surface's plane. Non-finite for a surface of zero area (zero scale).
   Vec2 WorldToTexel(Vec3 world) const;
   // The current texel frame; recomputed only when the object's world pose changed.
   const SurfaceFrame& Frame() const;
