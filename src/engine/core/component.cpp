@@ -20,7 +20,9 @@ void Component::SetEnabled(bool on) {
   }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && object_ && object_->activeInHierarchy() && object_->IsAlive();
+}
 
 RoutineId Component::StartRoutine(Routine routine) { return object_->engine().StartRoutine(*this, std::move(routine)); }
 void Component::StopRoutines() { object_->engine().StopRoutines(*this); }
