@@ -2,11 +2,13 @@
 // Drawing: an SDL2 window (or an offscreen surface when there is no display) with an
 // OpenGL 3.3 core context; draws the cameras' view of mesh renderers, particles, the outline
 // pass and the UI canvases. The only place that touches SDL video or GL.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/graphics.hpp"
 
 namespace zem {
 
@@ -22,58 +24,102 @@ struct WindowOptions {
 // CPU-side draw lists, built each frame before GL calls (benchmarked without a GPU).
 struct DrawLists {
   struct Mesh {
-    const void* renderer;
+    const void* renderer;  // the MeshRenderer
     Mat4 model;
     Color color;
     int mesh;  // MeshKind
     bool lit, transparent, gradient, outlined;
     Color outlineColor;
-    const void* texture;
+    const void* texture;  // a Texture held by `textures`, or nullptr
+    Color gradientTop{0, 0, 0, 1}, gradientBottom{0, 0, 0, 1};
+    float depth = 0;  // view-space distance of the origin along the camera axis
   };
+  enum QuadShape { kRect = 0, kRounded = 1, kEllipse = 2 };
   struct Quad {  // particles and UI: a screen- or camera-space quad
-    Vec3 center;
-    Vec2 size;
-    Color color;
-    const void* texture;
+    Vec3 center;  // world position (particles) or screen pixels, origin bottom-left (UI)
+    Vec2 size;    // world units (particles) or pixels (UI)
+    Color color;  // alpha already multiplied by the canvas groups above
+    const void* texture;  // a Texture held by `textures`, or nullptr (plain colour)
     Vec4 uv;  // u0, v0, u1, v1
     int kind;  // 0 particle, 1 image, 2 glyph run
+    int shape = kRect;  // images: a shape drawn as a distance field over the full rect
+    Vec2 fullSize{0, 0};  // images: size of the uncropped rect in pixels (fill crops it)
+    float radius = 0;     // kRounded: corner radius in pixels
+    bool bold = false;    // glyphs: thickened
   };
-  std::vector<Mesh> opaque, transparent;
-  std::vector<Quad> particles, ui;
+  std::vector<Mesh> opaque, transparent;  // opaque front to back, transparent back to front
+  std::vector<Quad> particles, ui;        // particles back to front, UI in drawing order
+
+  // The main camera (hasCamera false: nothing 3D is drawn, the UI still is).
+  bool hasCamera = false;
+  Mat4 view{1.0f}, projection{1.0f};
+  Vec3 cameraPosition{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+  Color clearColor{0, 0, 0, 1};
+  // The first enabled Light, or a default one from above and behind the camera.
+  Vec3 lightDirection{0, -1, 0};  // direction the light travels
+  Color lightColor{1, 1, 1, 1};
+  Color ambient{0.35f, 0.35f, 0.4f, 1};
+  int screenWidth = 0, screenHeight = 0;
+  // The outline pass of the first enabled OutlineRenderer (outline false when none).
+  bool outline = false;
+  int outlinePasses = 0;
+  float outlineShift = 0;
+  // Every texture the lists point at, kept alive until the lists are cleared.
+  std::vector<std::shared_ptr<Texture>> textures;
+
   void Clear() {
     opaque.clear();
     transparent.clear();
     particles.clear();
     ui.clear();
+    textures.clear();
+    hasCamera = false;
+    outline = false;
   }
 };
 
-// Fills lists from the engine's scene for the main camera (no GL; usable headless).
+// Fills lists from the engine's scene for the main camera (no GL; usable headless): culls
+// inactive and off-screen meshes, sorts, lays out UI images and text into quads. Texture
+// files named by materials and images are loaded once per engine (a failure is logged once
+// and the mesh or image is drawn untextured). Glyphs are baked into a shared atlas on first use.
 void BuildDrawLists(Engine& engine, DrawLists& lists);
 
+// The renderer hooks itself into the engine's loop (OnRender each frame, after the late
+// systems). It may be destroyed before or after its engine.
 class Renderer : public EngineSystem {
  public:
   // Opens the window (or offscreen surface). Returns nullptr with a message when no video
-  // driver or GL context is available.
+  // driver or GL context is available. Without a display (no DISPLAY or WAYLAND_DISPLAY), or
+  // when a window cannot be made, it falls back to SDL's offscreen driver. Sets
+  // engine.screen to the drawable size.
   static std::unique_ptr<Renderer> Create(Engine& engine, const WindowOptions& options, std::string* error);
   ~Renderer() override;
 
   // Pumps window events into Input and the UI (mouse as first touch, text input, resize,
-  // close). Returns false when the window was closed.
+  // close). Mouse positions become drawable pixels with the origin bottom-left. Returns
+  // false once the window was closed.
   bool PumpEvents();
+  // Builds the draw lists, draws them and presents the frame. The engine's loop calls it
+  // every frame (render stage); call it directly only outside RunFrame.
   void OnRender() override;
   int Order() const override { return 100; }
 
-  // Writes the last drawn frame to a PNG file. Returns false with a message on failure.
+  // Writes the last drawn frame to a PNG file. Returns false with a message on failure
+  // (nothing drawn yet, file not writable).
   bool CapturePng(const std::string& path, std::string* error = nullptr);
-  // The last drawn frame as RGBA8 rows, top row first.
+  // The last drawn frame as RGBA8 rows, top row first (alpha 255). Empty, with 0 × 0, before
+  // the first frame.
   std::vector<unsigned char> ReadPixels(int& width, int& height);
+  // The draw lists of the last frame.
+  const DrawLists& lastLists() const;
 
   // Windowed loop on the wall clock until the window closes or the engine asks to quit;
   // then runs the engine's quit in order (OnQuit). onFrame runs before each frame.
   void RunWindowed(const std::function<void()>& onFrame = {});
 
   bool isOffscreen() const;
+  // "OpenGL 4.5 (Core Profile) Mesa …, llvmpipe …" — for logs.
+  std::string description() const;
 
   struct Impl;
 

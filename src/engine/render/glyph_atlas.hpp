@@ -1,0 +1,56 @@
+#pragma once
+// Signed-distance glyphs of one font, baked on first use into a single RGBA texture
+// (white, the distance in alpha). One bake size serves every text size: the shader turns the
+// distance into coverage at any scale, and a lower edge makes bold.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/graphics.hpp"
+
+namespace zem {
+class Font;
+}
+
+namespace zem::render {
+
+class GlyphAtlas {
+ public:
+  static constexpr float kBakeSize = 48.0f;  // pixel height the glyphs are baked at
+  static constexpr int kPadding = 5;         // distance field margin around a glyph, texels
+  static constexpr int kOnEdge = 180;        // alpha on the outline
+  static constexpr int kAtlasSize = 1024;
+  // Alpha thresholds of the outline for regular and bold text (0..1).
+  static constexpr float kEdge = kOnEdge / 255.0f;
+  static constexpr float kBoldEdge = (kOnEdge - 36) / 255.0f;
+
+  struct Glyph {
+    int index = 0;       // glyph index in the font
+    float advance = 0;   // bake pixels
+    bool drawn = false;  // has a bitmap (spaces and a full atlas have none)
+    Vec2 offset{0, 0};   // lower-left of the bitmap from the pen on the baseline, bake pixels, y up
+    Vec2 size{0, 0};     // bitmap size, bake pixels
+    Vec4 uv{0, 0, 0, 0};
+  };
+
+  // A font that is not ok() gives an atlas whose glyphs are all blank with estimated advances.
+  explicit GlyphAtlas(const Font& font);
+
+  const Glyph& Get(char32_t codePoint);
+  float Kerning(int leftIndex, int rightIndex) const;  // bake pixels
+  float ascent() const { return ascent_; }             // bake pixels above the baseline
+  float descent() const { return descent_; }           // bake pixels below (negative)
+  float lineHeight() const { return ascent_ - descent_ + lineGap_; }
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
+
+ private:
+  const void* info_;  // stbtt_fontinfo, or nullptr
+  float scale_ = 1;
+  float ascent_ = kBakeSize * 0.8f, descent_ = -kBakeSize * 0.2f, lineGap_ = 0;
+  std::shared_ptr<Texture> texture_;
+  std::unordered_map<char32_t, Glyph> glyphs_;
+  int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  bool fullReported_ = false;
+};
+
+}  // namespace zem::render

@@ -1,0 +1,148 @@
+// The window side: events into input and the UI, the windowed loop, captures and lifetimes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "engine/input/input.hpp"
+#include "engine/ui/ui.hpp"
+#include "render_fixture.hpp"
+
+namespace zem::test {
+namespace {
+
+void PushMouseButton(bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  SDL_PushEvent(&e);
+}
+
+void PushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+void PushQuit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(RenderTest, ScreenIsTheDrawableSize) {
+  EXPECT_EQ(engine->screen.width, 540);
+  EXPECT_EQ(engine->screen.height, 960);
+  EXPECT_FALSE(renderer->description().empty());
+}
+
+TEST_F(RenderTest, LeftButtonBecomesTheFirstTouchInBottomLeftPixels) {
+  PushMouseButton(true, 10, 20);  // window coordinates: origin top-left
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  Input& input = Input::Get();
+  ASSERT_EQ(input.touchCount(), 1);
+  EXPECT_NEAR(input.touch(0).position.x, 10.5f, 0.01f);
+  EXPECT_NEAR(input.touch(0).position.y, 960 - 20 - 0.5f, 0.01f);
+  EXPECT_TRUE(input.mouseButtonDown(0));
+
+  PushMouseButton(false, 10, 20);
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  EXPECT_EQ(input.touchCount(), 0);
+}
+
+TEST_F(RenderTest, QuickClickWithinOneFrameStillShows) {
+  PushMouseButton(true, 100, 100);
+  PushMouseButton(false, 100, 100);
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  EXPECT_TRUE(Input::Get().mouseButtonDown(0));
+}
+
+TEST_F(RenderTest, TypingGoesToTheFocusedField) {
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& o = engine->CreateObject("Field", &canvas);
+  o.AddComponent<RectTransform>();
+  auto& field = o.AddComponent<InputField>();
+  field.Focus();
+  PushText("Да");
+  PushText("!");
+  PushKey(SDLK_BACKSPACE);
+  PushText("?");
+  ASSERT_TRUE(renderer->PumpEvents());
+  EXPECT_EQ(field.text, "Да?");
+}
+
+TEST_F(RenderTest, QuitEventEndsTheWindowedLoopAndRunsQuitHooks) {
+  struct QuitProbe : Component {
+    int* quits;
+    int* frames;
+    QuitProbe(int* q, int* f) : quits(q), frames(f) {}
+    void OnFrame() override {
+      if (++*frames == 3) PushQuit();
+    }
+    void OnQuit() override { ++*quits; }
+  };
+  int quits = 0, frames = 0, callbacks = 0;
+  engine->CreateObject("Probe").AddComponent<QuitProbe>(&quits, &frames);
+  renderer->RunWindowed([&] { ++callbacks; });
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(callbacks, 3);
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(renderer->PumpEvents()) << "the window stays closed";
+}
+
+TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
+  std::string error;
+  const std::string path = (dataDir / "frame.png").string();
+  EXPECT_FALSE(renderer->CapturePng(path, &error));
+  EXPECT_EQ(error, "no frame has been drawn yet");
+
+  MakeCamera({1, 0.5f, 0, 1});
+  Step();
+  ASSERT_TRUE(renderer->CapturePng(path, &error)) << error;
+  int w = 0, h = 0, n = 0;
+  stbi_set_flip_vertically_on_load_thread(0);
+  unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+  EXPECT_EQ(png[0], 255);
+  EXPECT_EQ(png[1], 128);
+  EXPECT_EQ(png[3], 255);
+  stbi_image_free(png);
+
+  EXPECT_FALSE(renderer->CapturePng((dataDir / "no-such-dir" / "x.png").string(), &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+TEST_F(RenderTest, RendererAndEngineMayEndInEitherOrder) {
+  // This fixture ends the renderer first; here the engine goes first.
+  auto other = std::make_unique<Engine>();
+  std::string error;
+  WindowOptions options;
+  options.hidden = true;
+  auto second = Renderer::Create(*other, options, &error);
+  ASSERT_TRUE(second) << error;
+  other->CreateObject("Camera").AddComponent<Camera>();
+  other->RunFrame(1.0f / 60);
+  other.reset();
+  int w = 0, h = 0;
+  EXPECT_FALSE(second->ReadPixels(w, h).empty()) << "the frame outlives the engine";
+  second.reset();
+}
+
+}  // namespace
+}  // namespace zem::test
