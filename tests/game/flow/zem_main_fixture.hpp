@@ -1,0 +1,109 @@
+#pragma once
+// A level-controller test: a fresh engine, the hub back at `start`, the fixture scene loaded
+// with a chosen stored level counter, and helpers to press, move and lift one finger. Frames
+// are 0.02 s, so every frame runs exactly one physics step.
+#include <string>
+#include <vector>
+
+#include "engine/core/camera.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/object.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/data/scene_loader.hpp"
+#include "engine/device/haptics.hpp"
+#include "engine/input/input.hpp"
+#include "engine/store/store.hpp"
+#include "engine/text/typewriter.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/zem_main.hpp"
+#include "game/flow/zem_state.hpp"
+#include "game/flow/zem_storage.hpp"
+#include "game/game_types.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
+#include "support/scene_test.hpp"
+
+namespace zem::test {
+
+class ZemMainTest : public SceneTest {
+ protected:
+  static constexpr float kStep = 0.02f;  // one physics step per frame
+
+  void SetUp() override {
+    SceneTest::SetUp();
+    RegisterGameTypes(data::Registry::Global());
+    Zem_State::Reset();
+    Haptics::ClearRecorded();
+    sdk::Analytics::SetOutputFile("");
+    sdk::Analytics::ClearEvents();
+    EventSystem::ClearSelection();
+  }
+  void TearDown() override {
+    EventSystem::ClearSelection();
+    SceneTest::TearDown();
+    Zem_State::Reset();
+  }
+
+  static std::string ScenePath() { return SourcePath("tests/game/flow/fixtures/zem_main_scene.json"); }
+
+  // Loads the fixture with the stored counter set to `level` and runs the first frame, in
+  // which the controller starts and builds its level.
+  void Load(std::int32_t level = 0) {
+    KeyValueStore::Default().SetInt("Zem_cleaner_004__current_level", level);
+    data::LoadResult r = data::LoadScene(*engine, ScenePath());
+    ASSERT_TRUE(r.ok) << r.error;
+    main = engine->Find("Game")->GetComponent<Zem_Main>();
+    ASSERT_NE(main, nullptr);
+    Frame();
+    ASSERT_NE(main->level(), nullptr);
+  }
+
+  void Frame(int n = 1) { Step(n, kStep); }
+
+  Object* LevelObject(const std::string& path) const { return main->level()->Find(path); }
+  template <class T>
+  T* LevelComponent(const std::string& path) const {
+    Object* o = LevelObject(path);
+    return o ? o->GetComponent<T>() : nullptr;
+  }
+
+  Vec2 Screen(Vec3 world) const {
+    Vec3 s = Camera::main()->WorldToScreenPoint(world);
+    return {s.x, s.y};
+  }
+  void Down(Vec2 p) { Input::Get().InjectTouchDown(0, p); }
+  void MoveFinger(Vec2 p) { Input::Get().InjectTouchMove(0, p); }
+  void Up() { Input::Get().InjectTouchUp(0); }
+
+  std::string Percent() const { return engine->Find("Canvas/Bar/Percent")->GetComponent<Text>()->text; }
+  float Fill() const { return engine->Find("Canvas/Bar/Fill")->GetComponent<Image>()->fillAmount; }
+  std::string Line(const std::string& path) const {
+    return engine->Find(path)->GetComponent<Typewriter>()->fullText();
+  }
+  Object* Hand() const { return engine->Find("Canvas/Hand"); }
+  OutlineRenderer* Outlines() const { return engine->Find("Camera")->GetComponent<OutlineRenderer>(); }
+  Button* HelpButton() const { return engine->Find("Canvas/Play/Help")->GetComponent<Button>(); }
+
+  // Drops every trash item and finishes every repair through the hub, pressing next after each
+  // stage, so the level is in its wash stage.
+  void SkipToWash() {
+    for (std::size_t i = 0; i < main->trash().size(); ++i) Zem_State::DoAction("trash", "drop");
+    ASSERT_EQ(Zem_State::stage(), Stages::finish_trash);
+    main->OnNext();
+    for (std::size_t i = 0; i < main->repairables().size(); ++i) Zem_State::DoAction("rep", "repair");
+    ASSERT_EQ(Zem_State::stage(), Stages::finish_move);
+    main->OnNext();
+    ASSERT_EQ(Zem_State::stage(), Stages::wash);
+  }
+
+  // Progression events (status, name) recorded by the analytics stand-in.
+  static std::vector<std::pair<sdk::ProgressionStatus, std::string>> Progressions() {
+    std::vector<std::pair<sdk::ProgressionStatus, std::string>> out;
+    for (const auto& e : sdk::Analytics::Events())
+      if (e.kind == sdk::AnalyticsEvent::Kind::Progression) out.emplace_back(e.status, e.p0);
+    return out;
+  }
+
+  Zem_Main* main = nullptr;
+};
+
+}  // namespace zem::test

@@ -1,0 +1,255 @@
+// The level side of the controller: stages, captions and panels, the level counter, the
+// tutorial hand, the help pulse, the wash check and what the scene loader refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "engine/core/graphics.hpp"
+#include "engine/device/haptics.hpp"
+#include "engine/paint/paint.hpp"
+#include "engine/physics/physics.hpp"
+#include "game/flow/zem_main_fixture.hpp"
+#include "game/objects/zem_dirty.hpp"
+#include "game/objects/zem_trash.hpp"
+
+namespace zem::test {
+namespace {
+
+using sdk::ProgressionStatus;
+
+TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
+  Load(0);
+  EXPECT_EQ(Zem_State::stage(), Stages::trash);
+  EXPECT_EQ(Line("Canvas/Play/Caption"), "PICKUP THE TRASH");
+  EXPECT_TRUE(Outlines()->enabled());
+  EXPECT_EQ(Percent(), "0 %");
+  ASSERT_EQ(main->trash().size(), 2u);
+  ASSERT_EQ(main->repairables().size(), 1u);
+  ASSERT_EQ(main->dirty().size(), 2u);
+  ASSERT_EQ(main->walls().size(), 1u);
+
+  Zem_State::DoAction("trash", "drop");
+  EXPECT_EQ(Percent(), "50 %");
+  EXPECT_FALSE(engine->Find("Canvas/Stage")->activeSelf());
+  Zem_State::DoAction("trash", "drop");
+  EXPECT_EQ(Zem_State::stage(), Stages::finish_trash);
+  EXPECT_EQ(Percent(), "100 %");
+  EXPECT_TRUE(engine->Find("Canvas/Stage")->activeSelf());
+  EXPECT_TRUE(engine->Find("Canvas/Next")->activeSelf());
+  EXPECT_FALSE(engine->Find("Canvas/Play")->activeSelf());
+  EXPECT_EQ(Line("Canvas/Stage/Line"), "STAGE COMPLETE");
+  EXPECT_EQ(Line("Canvas/Play/Caption"), "");
+
+  Outlines()->SetEnabled(false);
+  main->OnNext();
+  EXPECT_EQ(Zem_State::stage(), Stages::move);
+  EXPECT_EQ(Line("Canvas/Play/Caption"), "CORRECT THE FURNITURE");
+  EXPECT_TRUE(Outlines()->enabled());
+  EXPECT_EQ(Percent(), "0 %");
+  EXPECT_FALSE(engine->Find("Canvas/Stage")->activeSelf());
+  EXPECT_FALSE(engine->Find("Canvas/Next")->activeSelf());
+  EXPECT_TRUE(engine->Find("Canvas/Play")->activeSelf());
+  EXPECT_EQ(Line("Canvas/Stage/Line"), "");
+
+  Zem_State::DoAction("rep", "repair");
+  EXPECT_EQ(Zem_State::stage(), Stages::finish_move);
+  EXPECT_EQ(Line("Canvas/Stage/Line"), "STAGE COMPLETE");
+
+  main->OnNext();
+  EXPECT_EQ(Zem_State::stage(), Stages::wash);
+  EXPECT_EQ(Line("Canvas/Play/Caption"), "WASH AWAY THE DIRT");
+  EXPECT_TRUE(engine->Find("Brush")->activeSelf());
+  EXPECT_FALSE(LevelObject("Wall")->activeSelf());
+
+  // Wash everything off; the level completes on the next physics step.
+  for (Zem_Dirty* d : main->dirty()) {
+    auto& s = *d->object().GetComponent<PaintableSurface>();
+    for (int y = 0; y < s.texture().height(); ++y)
+      for (int x = 0; x < s.texture().width(); ++x) {
+        PaintHit hit;
+        hit.position = s.TexelToWorld(x, y);
+        engine->Find("Brush")->GetComponent<SpherePainter>()->PaintOn(s, hit);
+      }
+  }
+  Frame();
+  EXPECT_EQ(Zem_State::stage(), Stages::win);
+  EXPECT_EQ(Line("Canvas/Stage/Line"), "LEVEL COMPLETE");
+  EXPECT_FALSE(engine->Find("Brush")->activeSelf());
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), 1);
+  EXPECT_EQ(Haptics::Recorded().back(), HapticPulse::HeavyImpact);
+
+  main->OnNext();
+  EXPECT_EQ(Zem_State::stage(), Stages::trash);
+  const std::vector<std::pair<ProgressionStatus, std::string>> expected = {
+      {ProgressionStatus::Start, "1"}, {ProgressionStatus::Complete, "1"}, {ProgressionStatus::Start, "2"}};
+  EXPECT_EQ(Progressions(), expected);
+  for (const auto& e : sdk::Analytics::Events()) EXPECT_FALSE(e.score.has_value());
+}
+
+// A counter at or past the end, or below zero, plays the first template (and shows its
+// tutorial) without saving the wrapped value; a counter inside the list plays its template.
+struct CounterCase {
+  std::int32_t stored;
+  const char* templateRoot;
+  const char* analyticsLevel;
+  bool hand;
+};
+
+class ZemMainCounterTest : public ZemMainTest, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(ZemMainCounterTest, StoredCounterPicksTheTemplateAndOnlyTheFirstShowsTheHand) {
+  const CounterCase& c = GetParam();
+  Load(c.stored);
+  EXPECT_EQ(main->level()->name(), c.templateRoot);
+  ASSERT_EQ(Progressions().size(), 1u);
+  EXPECT_EQ(Progressions()[0].second, c.analyticsLevel);
+  EXPECT_EQ(Hand()->activeSelf(), c.hand);
+  EXPECT_EQ(Line("Canvas/HintLine"), c.hand ? "drag and drop to the box" : "");
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counters, ZemMainCounterTest,
+                         ::testing::Values(CounterCase{0, "Room", "1", true}, CounterCase{1, "NoDirt", "2", false},
+                                           CounterCase{2, "Room", "1", true}, CounterCase{-1, "Room", "1", true},
+                                           CounterCase{std::numeric_limits<std::int32_t>::min(), "Room", "1", true},
+                                           CounterCase{std::numeric_limits<std::int32_t>::max(), "Room", "1", true}));
+
+TEST_F(ZemMainTest, TutorialLinesFollowTheStagesOfTheFirstTemplate) {
+  Load(0);
+  Zem_State::DoAction("trash", "drop");
+  Zem_State::DoAction("trash", "drop");
+  main->OnNext();
+  EXPECT_TRUE(Hand()->activeSelf());
+  EXPECT_EQ(Line("Canvas/HintLine"), "tap to correct");
+  Zem_State::DoAction("rep", "repair");  // the first finished repair hides the hand
+  EXPECT_FALSE(Hand()->activeSelf());
+  EXPECT_EQ(Line("Canvas/HintLine"), "");
+  main->OnNext();
+  EXPECT_TRUE(Hand()->activeSelf());
+  EXPECT_EQ(Line("Canvas/HintLine"), "touct and move");
+}
+
+TEST_F(ZemMainTest, HelpIsIgnoredWhileTheOutlinesAreOn) {
+  Load(1);
+  ASSERT_TRUE(Outlines()->enabled());  // the stage start switched them on
+  EventSystem::SetSelected(HelpButton());
+  main->OnHelp();
+  EXPECT_EQ(Outlines()->dilationPasses, 6);
+  EXPECT_EQ(EventSystem::selected(), HelpButton()) << "an ignored press keeps the selection";
+
+  Outlines()->SetEnabled(false);
+  main->OnHelp();
+  EXPECT_TRUE(Outlines()->enabled());
+  EXPECT_EQ(Outlines()->dilationPasses, 10);
+  EXPECT_EQ(EventSystem::selected(), nullptr);
+
+  // A second press during the pulse is ignored too: the pulse keeps its own timing.
+  Frame(10);
+  const float shift = Outlines()->dilationShift;
+  main->OnHelp();
+  EXPECT_EQ(Outlines()->dilationShift, shift);
+  Frame(150);
+  EXPECT_FALSE(Outlines()->enabled());
+}
+
+TEST_F(ZemMainTest, HelpPulseSwellsThreeTimesAndAlwaysEndsWithTheOutlinesOff) {
+  Load(1);
+  Zem_State::DoAction("trash", "drop");
+  ASSERT_EQ(Zem_State::stage(), Stages::finish_trash);
+  Outlines()->SetEnabled(false);
+  main->OnHelp();
+  // The first step ran inside OnHelp and counted that frame off already.
+  EXPECT_EQ(Outlines()->dilationPasses, 10);
+  Frame(24);  // elapsed 0.5 s of 3: the first swell peaks
+  EXPECT_NEAR(Outlines()->dilationShift, std::fabs(std::sin(0.5f / 3.0f * 9.424778f)), 0.05f);
+  Frame(25);  // elapsed 1.0 s: between two swells
+  EXPECT_NEAR(Outlines()->dilationShift, 0.0f, 0.05f);
+
+  main->OnNext();  // the furniture stage switches the outlines on during the pulse
+  ASSERT_EQ(Zem_State::stage(), Stages::move);
+  Frame(97);
+  EXPECT_TRUE(Outlines()->enabled()) << "still pulsing just before the end";
+  Frame(5);
+  EXPECT_FALSE(Outlines()->enabled());
+  EXPECT_EQ(Outlines()->dilationPasses, 6);
+  EXPECT_FLOAT_EQ(Outlines()->dilationShift, 1.0f);
+}
+
+TEST_F(ZemMainTest, WashCheckPassesTheTargetOnceWithTheBarAtFullInThatStep) {
+  Load(0);
+  SkipToWash();
+  Frame();
+  EXPECT_EQ(Zem_State::stage(), Stages::wash);
+  EXPECT_EQ(Percent(), "0 %");
+
+  // Far more than the 20 texels each patch asks for: the washed amount overshoots.
+  engine->Find("Brush")->GetComponent<SpherePainter>()->radius = 1.0f;
+  for (Zem_Dirty* d : main->dirty()) {
+    auto& s = *d->object().GetComponent<PaintableSurface>();
+    PaintHit hit;
+    hit.position = s.Frame().centre;
+    engine->Find("Brush")->GetComponent<SpherePainter>()->PaintOn(s, hit);
+  }
+  ASSERT_GT(main->dirty()[0]->GetCurrent(), main->dirty()[0]->GetTarget());
+  Frame();
+  EXPECT_EQ(Zem_State::stage(), Stages::win);
+  EXPECT_EQ(Percent(), "100 %");
+  EXPECT_FLOAT_EQ(Fill(), 1.0f);
+
+  Frame(20);
+  EXPECT_EQ(LogCount("EVT: main:finish__wash"), 1);
+  EXPECT_EQ(LogCount("EVT: main:start_win"), 1);
+  int completes = 0;
+  for (const auto& [status, name] : Progressions()) completes += status == ProgressionStatus::Complete;
+  EXPECT_EQ(completes, 1);
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), 1);
+}
+
+// 0 of 0 to wash counts as done: the first wash step completes the level and the bar reads
+// 100 %, never a figure made from 0 / 0.
+TEST_F(ZemMainTest, TemplateWithoutDirtEndsTheWashAtOnceShowingFull) {
+  Load(1);
+  ASSERT_EQ(main->level()->name(), "NoDirt");
+  SkipToWash();
+  Frame();
+  EXPECT_EQ(Zem_State::stage(), Stages::win);
+  EXPECT_EQ(Percent(), "100 %");
+  EXPECT_FLOAT_EQ(Fill(), 1.0f);
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), 2);
+}
+
+// The loader refuses a controller that lacks what it cannot work without, naming the field.
+TEST_F(ZemMainTest, SceneWithoutTemplatesOrReferencesIsALoadError) {
+  std::ifstream in(ScenePath());
+  std::stringstream buf;
+  buf << in.rdbuf();
+  const std::string scene = buf.str();
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"\"_LEVELS\": [\"Room\", \"NoDirt\"]", "\"_LEVELS\": []", "_LEVELS"},
+      {"\"_LEVELS\": [\"Room\", \"NoDirt\"]", "\"_LEVELS\": [\"Room\", null]", "_LEVELS"},
+      {"\"_DRAG\": \"DragRig\",", "", "_DRAG"},
+      {"\"_STORAGE\": \"Storage\"", "\"_STORAGE\": null", "_STORAGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string text = scene;
+    const auto at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(c.from).size(), c.to);
+    data::LoadResult r = data::LoadSceneText(*engine, text, "broken.json");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(std::string("Zem_Main.") + c.field), std::string::npos) << r.error;
+    EXPECT_EQ(engine->Find("Game"), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,175 @@
+// The touch side of the controller: press and release, picking by ray, drag steps, brush
+// placement in the wash stage, and touches ignored while a UI element is selected.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/physics/physics.hpp"
+#include "game/flow/zem_main_fixture.hpp"
+#include "game/objects/zem_dirty.hpp"
+#include "game/objects/zem_trash.hpp"
+
+namespace zem::test {
+namespace {
+
+// The fixture camera looks straight down: 48 pixels per world unit on both axes.
+constexpr float kPixelsPerUnit = 48.0f;
+constexpr float kRaise = 48.0f;  // floor(960 / 20)
+
+bool Near(Vec3 a, Vec3 b, float eps) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(eps))); }
+
+class ZemMainTouchTest : public ZemMainTest {
+ protected:
+  // Presses on the item and waits for the lift to end.
+  Zem_Trash* Hold(const std::string& name) {
+    Zem_Trash* item = LevelComponent<Zem_Trash>(name);
+    Down(Screen(item->transform().position()));
+    for (int i = 0; i < 10 && !(main->dragged() && main->dragged()->ready()); ++i) Frame();
+    return main->dragged();
+  }
+};
+
+// The nearest item along the ray is taken even when a collider lies in front of it; a press
+// on bare floor takes nothing.
+TEST_F(ZemMainTouchTest, PressPicksTheNearestItemAlongTheRayThroughWhatLiesInFront) {
+  Load(0);
+  struct Case {
+    Vec3 at;
+    const char* item;  // nullptr = none
+  };
+  const Case cases[] = {{{-3, 0.25f, 0}, "TrashA"}, {{3, 0.25f, 0}, "TrashB"}, {{0, 0, -1}, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item ? c.item : "floor");
+    Outlines()->SetEnabled(true);
+    Down(Screen(c.at));
+    Frame();
+    if (c.item) {
+      ASSERT_NE(main->dragged(), nullptr);
+      EXPECT_EQ(main->dragged()->object().name(), c.item);
+      EXPECT_FALSE(Outlines()->enabled());
+    } else {
+      EXPECT_EQ(main->dragged(), nullptr);
+      EXPECT_TRUE(Outlines()->enabled());
+    }
+    Up();
+    Frame(30);  // let go: the item falls back
+  }
+  EXPECT_EQ(LogCount("start"), 2);
+  EXPECT_EQ(LogCount("free"), 2);
+}
+
+TEST_F(ZemMainTouchTest, HeldItemFollowsTheFingerAcrossTheDragPlane) {
+  Load(0);
+  Zem_Trash* item = Hold("TrashB");
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(Hand()->activeSelf()) << "the first drag step hides the tutorial hand";
+  const Vec3 before = item->transform().position();
+  const Vec2 finger = Screen(before);
+  MoveFinger(finger + Vec2(-kPixelsPerUnit, 0));
+  Frame(2);  // the touch update sees the move, the world step covers it
+  EXPECT_TRUE(Near(item->transform().position(), before + Vec3(-1, 0, 0), 0.05f))
+      << item->transform().position().x << ", " << item->transform().position().z;
+  Up();
+  Frame();
+  EXPECT_EQ(main->dragged(), nullptr);
+  EXPECT_FALSE(item->ready());
+}
+
+TEST_F(ZemMainTouchTest, ItemLandingInTheBinReleasesTheOneBeingDragged) {
+  Load(0);
+  Zem_Trash* held = Hold("TrashA");
+  ASSERT_NE(held, nullptr);
+  Zem_Trash* other = LevelComponent<Zem_Trash>("TrashB");
+  other->Drop(LevelObject("Bin/Mouth")->transform().position());  // what the bin does on contact
+  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 120, kStep));
+  EXPECT_EQ(main->dragged(), nullptr);
+  EXPECT_FALSE(held->ready());
+  EXPECT_EQ(LogCount("free"), 1);
+  EXPECT_EQ(Percent(), "50 %");
+  Up();  // lifting the finger afterwards lets go of nothing more
+  Frame();
+  EXPECT_EQ(LogCount("free"), 1);
+}
+
+// While a UI element is selected the touch update keeps its old state: a drag runs on at the
+// last position and the release is seen only once the selection is cleared.
+TEST_F(ZemMainTouchTest, TouchesAreIgnoredWhileAUiElementIsSelected) {
+  Load(0);
+  Zem_Trash* item = Hold("TrashB");
+  ASSERT_NE(item, nullptr);
+  const Vec3 control = main->controlPosition();
+  const Vec3 held = item->transform().position();
+  EventSystem::SetSelected(HelpButton());
+  MoveFinger(Screen(held) + Vec2(100, 100));
+  Frame(5);
+  EXPECT_EQ(main->controlPosition(), control);
+  EXPECT_TRUE(Near(item->transform().position(), held, 0.05f));
+  Up();
+  Frame(3);
+  EXPECT_TRUE(Zem_Main::control_is_mouse);
+  EXPECT_EQ(main->dragged(), item);
+
+  EventSystem::ClearSelection();
+  Frame();
+  EXPECT_FALSE(Zem_Main::control_is_mouse);
+  EXPECT_EQ(main->dragged(), nullptr);
+}
+
+// The press step of the wash stage picks twice (the press, then the wash step), each time a
+// twentieth of the screen height higher; later steps pick once from the finger.
+TEST_F(ZemMainTouchTest, WashPressStepPicksTwiceThenOnceAboveTheFinger) {
+  Load(0);
+  SkipToWash();
+  for (Zem_Dirty* d : main->dirty()) d->_MAX_CNT = 1 << 20;  // the brush's strokes must not end the level
+  Frame();
+  Transform& brush = engine->Find("Brush")->transform();
+  const Vec2 finger = Screen({-3, 0, -5.2f});
+  Down(finger);
+  Frame();
+  EXPECT_FLOAT_EQ(main->controlPosition().y, finger.y + 2 * kRaise);
+  EXPECT_NEAR(brush.position().x, -3.0f, 0.03f);
+  EXPECT_NEAR(brush.position().z, -3.2f, 0.03f);
+  EXPECT_EQ(brush.rotation(), LevelObject("Dirt1")->transform().rotation());
+  Frame();
+  EXPECT_FLOAT_EQ(main->controlPosition().y, finger.y + kRaise);
+  EXPECT_NEAR(brush.position().z, -4.2f, 0.03f);
+
+  // A selected UI element freezes the touch update: each wash step raises the stored point again.
+  EventSystem::SetSelected(HelpButton());
+  Frame(2);
+  EXPECT_FLOAT_EQ(main->controlPosition().y, finger.y + 3 * kRaise);
+}
+
+TEST_F(ZemMainTouchTest, PhysicalPatchMovesTheBrushThroughItsController) {
+  Load(0);
+  SkipToWash();
+  Frame();
+  Transform& brush = engine->Find("Brush")->transform();
+  Down(Screen({3, 0, -4.0f - 1.0f}));  // aims (3, -4) after one raise, (3, -3) after two
+  Frame(3);
+  EXPECT_NEAR(brush.position().x, 3.0f, 0.05f);
+  EXPECT_NEAR(brush.position().z, -4.0f, 0.05f);
+}
+
+TEST_F(ZemMainTouchTest, FurniturePressRepairsThePieceUnderTheFinger) {
+  Load(1);
+  Zem_State::DoAction("trash", "drop");
+  main->OnNext();
+  ASSERT_EQ(Zem_State::stage(), Stages::move);
+  Down(Screen({-4, 0, -4}));  // bare floor
+  Frame(2);
+  Up();
+  Frame(20);
+  EXPECT_EQ(LogCount("EVT: rep:repair"), 0);
+  EXPECT_TRUE(Outlines()->enabled());
+
+  Down(Screen(LevelObject("Chair")->transform().position()));
+  Frame(2);
+  Up();
+  EXPECT_FALSE(Outlines()->enabled());
+  ASSERT_TRUE(engine->RunUntil([] { return Zem_State::stage() == Stages::finish_move; }, 60, kStep));
+  EXPECT_EQ(LogCount("EVT: rep:repair"), 1);
+}
+
+}  // namespace
+}  // namespace zem::test
