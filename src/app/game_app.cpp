@@ -147,7 +147,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       if (frames > 0) report.frameCpuUs.push_back((cpu - cpuLast) * 1e6);  // the whole previous frame
       cpuLast = cpu;
       noteStartup();
-      if ((options.frames >= 0 && frames >= options.frames) || (bot && bot->failed())) engine.RequestQuit();
+      // The bot's levels are played (or it gave up): the run is over, as it is headless.
+      if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())))
+        engine.RequestQuit();
       timer.Poll(engine.clock.time);
       if (bot) bot->BeforeFrame();
       ++frames;
