@@ -21,31 +21,42 @@ namespace zem::app {
 namespace {
 
 constexpr int kFinger = 0;
-constexpr double kLiftWait = 0.5;     // s for a pressed item to be lifted before trying another
-constexpr double kCarryLimit = 6.0;   // s of steering before letting go and trying again
-constexpr double kRepairWait = 1.0;   // s for a tapped piece to finish before tapping again
-constexpr double kClickWait = 1.0;    // s for the next button to take effect
-constexpr double kStartLimit = 10.0;  // s from the start (or a level's end) to the next level's start
-constexpr float kCarryStep = 24.0f;   // px the finger moves per frame while steering
-constexpr int kHoldFrames = 3;
-constexpr int kEdgeFrames = 8;        // frames pinned at the screen edge before taking the item anew        // a tap or click holds the finger this many frames
-constexpr float kSweepMargin = 0.22f; // world units kept inside a patch's edge
-constexpr float kRowSpacing = 0.42f;  // between sweep rows (brush radius 0.5)
-constexpr float kPointSpacing = 0.18f;// between finger positions along a row
+constexpr double kLiftWait = 0.5;       // s for a pressed item to be lifted before trying another
+constexpr double kCarryLimit = 6.0;     // s of steering before letting go and trying again
+constexpr double kRepairWait = 1.0;     // s for a tapped piece to finish before tapping again
+constexpr double kClickWait = 1.0;      // s for the next button to take effect
+constexpr double kStartLimit = 10.0;    // s from the start (or a level's end) to the next level's start
+constexpr float kCarryStep = 24.0f;     // px the finger moves per frame while steering
+constexpr int kHoldFrames = 3;          // a tap or click holds the finger this many frames
+constexpr int kEdgeFrames = 8;          // frames pinned at the screen edge before taking the item anew
+constexpr float kSweepMargin = 0.22f;   // world units kept inside a patch's edge
+constexpr float kRowSpacing = 0.42f;    // between sweep rows (brush radius 0.5)
+constexpr float kPointSpacing = 0.18f;  // between finger positions along a row
 
 const char* StageName(Stages s) {
   switch (s) {
-    case Stages::trash: return "trash";
-    case Stages::move: return "move";
-    case Stages::wash: return "wash";
-    case Stages::finish_trash: return "finish_trash";
-    case Stages::finish_move: return "finish_move";
-    case Stages::finish_wash: return "finish_wash";
-    case Stages::start: return "start";
-    case Stages::run: return "run";
-    case Stages::moving: return "moving";
-    case Stages::win: return "win";
-    case Stages::fail: return "fail";
+    case Stages::trash:
+      return "trash";
+    case Stages::move:
+      return "move";
+    case Stages::wash:
+      return "wash";
+    case Stages::finish_trash:
+      return "finish_trash";
+    case Stages::finish_move:
+      return "finish_move";
+    case Stages::finish_wash:
+      return "finish_wash";
+    case Stages::start:
+      return "start";
+    case Stages::run:
+      return "run";
+    case Stages::moving:
+      return "moving";
+    case Stages::win:
+      return "win";
+    case Stages::fail:
+      return "fail";
   }
   return "?";
 }
@@ -139,20 +150,25 @@ void AutoplayBot::BeforeFrame() {
     if (done_) return Up();
   }
   if (levelStart_ >= 0 && now_ - levelStart_ > limit_) {
-    return Fail("gave up on level " + std::to_string(level_) + " (template " + std::to_string(templ_) +
-                ") after " + std::to_string(int(limit_)) + " s of game time, in stage " + StageName(stage));
+    return Fail("gave up on level " + std::to_string(level_) + " (template " + std::to_string(templ_) + ") after " +
+                std::to_string(int(limit_)) + " s of game time, in stage " + StageName(stage));
   }
   if (levelStart_ < 0 && now_ - idleSince_ > kStartLimit)
     return Fail("no level started within " + std::to_string(int(kStartLimit)) + " s of game time");
 
   switch (stage) {
-    case Stages::trash: return Trash();
-    case Stages::move: return Repair();
-    case Stages::wash: return Wash();
+    case Stages::trash:
+      return Trash();
+    case Stages::move:
+      return Repair();
+    case Stages::wash:
+      return Wash();
     case Stages::finish_trash:
     case Stages::finish_move:
-    case Stages::win: return Panel();
-    default: return Up();
+    case Stages::win:
+      return Panel();
+    default:
+      return Up();
   }
 }
 
@@ -169,7 +185,9 @@ void AutoplayBot::NoteStage(Stages from, Stages to) {
       levelStart_ = now_;
       break;
     case Stages::finish_trash:
-    case Stages::finish_move: panelSince_ = now_; break;
+    case Stages::finish_move:
+      panelSince_ = now_;
+      break;
     case Stages::finish_wash:
     case Stages::win:
       if (from == Stages::wash) {  // "finish__wash" and "start_win" come in one step
@@ -179,7 +197,8 @@ void AutoplayBot::NoteStage(Stages from, Stages to) {
         idleSince_ = now_;
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -201,7 +220,8 @@ void AutoplayBot::Panel() {
     case Phase::Waiting:
       if (now_ - phaseStart_ > kClickWait) phase_ = Phase::Idle;
       return;
-    default: break;
+    default:
+      break;
   }
   Object* next = main_->_BTN_FIN;
   if (!next || !next->activeInHierarchy()) return;
@@ -260,7 +280,8 @@ void AutoplayBot::Trash() {
       }
       return;
     }
-    default: break;
+    default:
+      break;
   }
   if (fingerDown_) return Up();  // one frame up between items
   std::vector<Zem_Trash*> items;
@@ -285,7 +306,8 @@ void AutoplayBot::Repair() {
       return;
     case Phase::Waiting: {
       // target_ is only compared, never followed: the piece frees itself when repaired.
-      const bool alive = std::any_of(pieces.begin(), pieces.end(), [&](Zem_Repair* r) { return &r->object() == target_; });
+      const bool alive =
+          std::any_of(pieces.begin(), pieces.end(), [&](Zem_Repair* r) { return &r->object() == target_; });
       if (!alive) {
         attempts_ = 0;
         phase_ = Phase::Idle;
@@ -295,7 +317,8 @@ void AutoplayBot::Repair() {
       }
       return;
     }
-    default: break;
+    default:
+      break;
   }
   if (fingerDown_) return Up();
   if (pieces.empty()) return;

@@ -110,7 +110,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       if (shotDir.empty()) shotDir = (fs::path(session->dataDir()) / "screenshots").string();
       out << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
     }
-  } else if (autoplay < 0 && options.frames < 0) {
+  } else if (autoplay <= 0 && options.frames < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
@@ -120,8 +120,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   timer.panelWait = AutoplayBot::kPanelWait;
   timer.onStageDone = [&](const StageDone& s) {
     std::ostringstream line;
-    line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in "
-         << Seconds(s.seconds) << " s";
+    line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Seconds(s.seconds)
+         << " s";
     const std::string file = shots.Take("level" + std::to_string(s.level) + "-" + s.stage);
     if (!file.empty()) line << ", screenshot " << file;
     out << line.str() << "\n" << std::flush;

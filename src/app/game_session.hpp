@@ -12,10 +12,10 @@ class Zem_Main;
 namespace zem::app {
 
 struct SessionOptions {
-  std::string scenePath;   // "" = DefaultScenePath()
-  std::string dataDir;     // "" = the per-user data directory
+  std::string scenePath;  // "" = DefaultScenePath()
+  std::string dataDir;    // "" = the per-user data directory
   bool logToStderr = true;
-  bool captureLog = false; // keep log lines in memory (tests read them)
+  bool captureLog = false;  // keep log lines in memory (tests read them)
 };
 
 class GameSession {

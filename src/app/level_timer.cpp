@@ -29,9 +29,15 @@ void LevelTimer::Poll(double now) {
         break;
       }
       case Stages::move:
-      case Stages::wash: stageStart_ = now; break;
-      case Stages::finish_trash: Finish("trash", &LevelTimes::trash_s, now); break;
-      case Stages::finish_move: Finish("move", &LevelTimes::move_s, now); break;
+      case Stages::wash:
+        stageStart_ = now;
+        break;
+      case Stages::finish_trash:
+        Finish("trash", &LevelTimes::trash_s, now);
+        break;
+      case Stages::finish_move:
+        Finish("move", &LevelTimes::move_s, now);
+        break;
       case Stages::finish_wash:
       case Stages::win:
         if (last_ == Stages::wash) {  // both come in one step; count the level once
@@ -40,7 +46,8 @@ void LevelTimer::Poll(double now) {
           ++completed_;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     last_ = stage;
   }

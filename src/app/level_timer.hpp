@@ -21,8 +21,8 @@ struct LevelTimes {
 struct StageDone {
   int level = 0;
   int templ = 0;
-  std::string stage;  // "trash", "move" or "wash"
-  double seconds = 0; // game seconds the stage took
+  std::string stage;   // "trash", "move" or "wash"
+  double seconds = 0;  // game seconds the stage took
 };
 
 class LevelTimer {

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <limits>
 
 #include "app/game_app.hpp"
 
@@ -10,12 +11,14 @@ int main(int argc, char** argv) {
   CLI::App cli{"Zem Cleaner: restore messy rooms in three stages (trash, furniture, washing)."};
   cli.add_flag("--headless", o.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
   cli.add_option("--scene", o.scene, "scene file (default: data/scene.json of the installed or source tree)");
-  cli.add_option("--frames", o.frames, "run this many frames, then exit")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", o.frames, "run this many frames, then exit")
+      ->check(CLI::Range(0LL, std::numeric_limits<long long>::max()));
   cli.add_option("--autoplay", o.autoplay, "let the bot play this many levels through the touch path")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, 1000000));
   cli.add_option("--report", o.report, "write what the run measured as JSON to this file");
   cli.add_option("--screenshots", o.screenshots, "save a PNG at each stage's end into this directory");
-  cli.add_option("--data-dir", o.dataDir, "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
+  cli.add_option("--data-dir", o.dataDir,
+                 "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
   CLI11_PARSE(cli, argc, argv);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }

@@ -52,8 +52,8 @@ std::vector<std::string> LevelEvents(int trash, int repairs) {
   out.push_back("EVT: main:finish_trash");
   out.push_back("EVT: main:start_move");
   for (int i = 0; i < repairs; ++i) out.push_back("EVT: rep:repair");
-  out.insert(out.end(), {"EVT: main:finish_move", "EVT: main:start_wash", "EVT: main:finish__wash",
-                         "EVT: main:start_win"});
+  out.insert(out.end(),
+             {"EVT: main:finish_move", "EVT: main:start_wash", "EVT: main:finish__wash", "EVT: main:start_win"});
   return out;
 }
 
@@ -184,7 +184,7 @@ TEST_F(AutoplayTest, CounterOfTwoWithThreeTemplatesCompletesLevelThreeThenBuilds
   app::AutoplayBot bot(session->engine(), 1);
   Play(bot);
   const std::vector<std::pair<ProgressionStatus, std::string>> played = {{ProgressionStatus::Start, "3"},
-                                                                          {ProgressionStatus::Complete, "3"}};
+                                                                         {ProgressionStatus::Complete, "3"}};
   EXPECT_EQ(Progressions(), played);
   EXPECT_EQ(KeyValueStore::Default().GetInt(kCounterKey), 3);
 

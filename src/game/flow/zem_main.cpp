@@ -76,8 +76,8 @@ void Write(zem::Typewriter* line, const char* text) {
 
 // Sums of 32-bit figures, kept in the 32-bit range instead of wrapping.
 std::int32_t Saturate(std::int64_t v) {
-  return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                std::numeric_limits<std::int32_t>::max()));
+  return std::int32_t(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
@@ -300,7 +300,7 @@ void Zem_Main::WashCheck() {
 void Zem_Main::OnWin() {
   if (!_STORAGE) return;
   VorbelSDK::VorbelAnalyticsManager::FinishLevel(_STORAGE->current_level + 1,
-                                                  VorbelSDK::VorbelAnalyticsManager::kNoScore);
+                                                 VorbelSDK::VorbelAnalyticsManager::kNoScore);
   IDo("finish__wash");
   if (_WIN_PART) _WIN_PART->Play();
   Write(_CAPTION_TEXT, "");

@@ -82,8 +82,10 @@ class Zem_Main : public zem::Component {
   void OnStart() override;
   void OnPhysicsStep() override;
 
-  // Read-only views for tools and tests (the bot reads positions from the level; nothing
-  // here changes the game).
+  // Read-only views for tools and tests; nothing here changes the game. The lists are as
+  // collected when the level was built: items and pieces that finish destroy themselves, so
+  // after the frame they finished in an entry points at freed memory. Read live objects
+  // through level() instead.
   zem::Object* level() const { return _level; }
   const std::vector<Zem_Trash*>& trash() const { return _trash; }
   const std::vector<Zem_Repair*>& repairables() const { return _rep; }

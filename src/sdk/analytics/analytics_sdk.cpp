@@ -27,9 +27,12 @@ State& S() {
 
 const char* StatusName(ProgressionStatus s) {
   switch (s) {
-    case ProgressionStatus::Start: return "Start";
-    case ProgressionStatus::Complete: return "Complete";
-    case ProgressionStatus::Fail: return "Fail";
+    case ProgressionStatus::Start:
+      return "Start";
+    case ProgressionStatus::Complete:
+      return "Complete";
+    case ProgressionStatus::Fail:
+      return "Fail";
   }
   return "Start";
 }

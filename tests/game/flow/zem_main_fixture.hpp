@@ -76,9 +76,7 @@ class ZemMainTest : public SceneTest {
 
   std::string Percent() const { return engine->Find("Canvas/Bar/Percent")->GetComponent<Text>()->text; }
   float Fill() const { return engine->Find("Canvas/Bar/Fill")->GetComponent<Image>()->fillAmount; }
-  std::string Line(const std::string& path) const {
-    return engine->Find(path)->GetComponent<Typewriter>()->fullText();
-  }
+  std::string Line(const std::string& path) const { return engine->Find(path)->GetComponent<Typewriter>()->fullText(); }
   Object* Hand() const { return engine->Find("Canvas/Hand"); }
   OutlineRenderer* Outlines() const { return engine->Find("Camera")->GetComponent<OutlineRenderer>(); }
   Button* HelpButton() const { return engine->Find("Canvas/Play/Help")->GetComponent<Button>(); }

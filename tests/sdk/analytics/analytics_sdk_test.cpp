@@ -99,7 +99,8 @@ TEST_F(AnalyticsStandInTest, UnwritableFileIsReportedAndEventsStayInMemory) {
   Analytics::AddDesignEvent("coins", 1);
   EXPECT_EQ(Analytics::Events().size(), 1u);
   bool said = false;
-  for (const auto& line : Log::Captured()) said |= line.level == LogLevel::Error && line.text.find("analytics") != std::string::npos;
+  for (const auto& line : Log::Captured())
+    said |= line.level == LogLevel::Error && line.text.find("analytics") != std::string::npos;
   EXPECT_TRUE(said);
 }
 
