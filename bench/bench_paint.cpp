@@ -3,7 +3,7 @@
 // so the figures for 512, 1024 and 2048 should be nearly the same: cost follows the brush.
 //
 // Each iteration paints fresh dirt: the brush visits eight spots in turn, and after every
-// stroke the painted box is restored from the reference outside the timed part. Erasing an
+// stroke the painted box is restored from the reference with the clock paused. Erasing an
 // already erased spot would be cheaper and flatter the figure.
 //
 // On a shared machine compare sizes with interleaved repetitions, so that load drifting
@@ -11,7 +11,6 @@
 //   bench_paint --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,20 +56,18 @@ void BM_PaintStroke(benchmark::State& state) {
     const Vec3 at = spots[spot];
     spot = (spot + 1) % 8;
     const int before = counter.count();
-    auto t0 = std::chrono::steady_clock::now();
     cache.HandleHitPoint(brushObject, false, 0, 1.0f, at, Quat(1, 0, 0, 0));
-    auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.PauseTiming();
     texels += counter.count() - before;
-
     Vec2 c = surface.WorldToTexel(at);
     surface.Restore({int(c.x) - pad, int(c.y) - pad, int(c.x) + pad + 1, int(c.y) + pad + 1});
     surface.texture().ClearChanged();
+    state.ResumeTiming();
   }
-  if (false) state.SkipWithError("restore left changed texels behind");
+  if (counter.count() != 0) state.SkipWithError("restore left changed texels behind");
   state.counters["texels_per_stroke"] = double(texels) / double(state.iterations());
 }
-BENCHMARK(BM_PaintStroke)->Arg(512)->Arg(1024)->Arg(2048)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintStroke)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
