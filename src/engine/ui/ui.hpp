@@ -8,7 +8,8 @@
 // the anchors' span). The object's local scale scales the rect about its pivot.
 //
 // Pointer: the first touch (or injected touch) drives widgets. Pressing an interactable
-// button or toggle selects it in the EventSystem; it stays selected until code clears it.
+// button or toggle selects it in the EventSystem; it stays selected until code clears it or
+// a later press begins on nothing selectable.
 #include <functional>
 #include <memory>
 #include <string>

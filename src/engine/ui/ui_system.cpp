@@ -47,6 +47,11 @@ void UiSystem::OnInput() {
       if (s != nullptr) {
         EventSystem::SetSelected(s);
         s->PointerDown();
+      } else if (EventSystem::selected() != nullptr) {
+        // A new press on nothing selectable ends the selection, as players expect: otherwise
+        // a button the game leaves selected (help pressed while it has nothing to do) would
+        // keep every later touch away from the room.
+        EventSystem::ClearSelection();
       }
     }
     lastPointer_ = pointer;

@@ -45,6 +45,23 @@ TEST_F(ButtonTest, PressOnEmptyCanvasReachesNothing) {
   EXPECT_EQ(EventSystem::selected(), nullptr);
 }
 
+// A selection ends with the next press that begins on nothing selectable; a finger already
+// down when something was selected does not end it.
+TEST_F(ButtonTest, LaterPressOnNothingEndsTheSelection) {
+  Tap({500, 500});
+  ASSERT_EQ(EventSystem::selected(), button);
+  Input::Get().InjectTouchDown(0, {50, 50});
+  Step();
+  EXPECT_EQ(EventSystem::selected(), nullptr);
+  EventSystem::SetSelected(button);
+  Input::Get().InjectTouchMove(0, {60, 60});
+  Step(3);
+  EXPECT_EQ(EventSystem::selected(), button);
+  Input::Get().InjectTouchUp(0);
+  Step();
+  EXPECT_EQ(EventSystem::selected(), button);
+}
+
 TEST_F(ButtonTest, HeldPressClicksOnce) {
   Input::Get().InjectTouchDown(0, {500, 500});
   Step(10);
