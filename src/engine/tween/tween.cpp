@@ -22,11 +22,11 @@ float Evaluate(Ease ease, float t) {
 
 Tweens& Tweens::Get() { return Engine::Current().System<Tweens>(); }
 
-TweenId Tweens::Start(TweenSpec spec) {
-  if (!(spec.duration > 0)) spec.duration = 0;
+TweenId Tweens::Start(TweenSpec desc) {
+  if (!(desc.duration > 0)) desc.duration = 0;
   TweenId id = next_++;
   // While the pass runs, running_ must not grow: a callback being called lives in it.
-  (ticking_ ? pending_ : running_).push_back(Running{id, std::move(spec)});
+  (ticking_ ? pending_ : running_).push_back(Running{id, std::move(desc)});
   return id;
 }
 
@@ -49,7 +49,7 @@ int Tweens::RemoveIf(Pred&& pred) {
 
 int Tweens::Kill(const void* target) {
   if (!target) return 0;
-  return RemoveIf([&](const Running& r) { return r.spec.target == target; });
+  return RemoveIf([&](const Running& r) { return r.desc.target == target; });
 }
 
 void Tweens::KillId(TweenId id) {
@@ -62,7 +62,7 @@ bool Tweens::IsRunning(TweenId id) const {
 }
 
 int Tweens::CountFor(const void* target) const {
-  auto match = [&](const Running& r) { return r.spec.target == target && !r.dead; };
+  auto match = [&](const Running& r) { return r.desc.target == target && !r.dead; };
   return int(std::count_if(running_.begin(), running_.end(), match) +
              std::count_if(pending_.begin(), pending_.end(), match));
 }
@@ -74,7 +74,7 @@ std::size_t Tweens::Count() const {
 }
 
 void Tweens::OnObjectDestroyed(Object& obj) {
-  RemoveIf([&](const Running& r) { return r.spec.owner == &obj; });
+  RemoveIf([&](const Running& r) { return r.desc.owner == &obj; });
 }
 
 void Tweens::OnLateFrame(float dt) {
@@ -84,22 +84,22 @@ void Tweens::OnLateFrame(float dt) {
   // (Start goes to pending_), but elements are re-read after every callback anyway.
   for (std::size_t i = 0; i < running_.size(); ++i) {
     if (running_[i].dead) continue;
-    if (Object* owner = running_[i].spec.owner; owner && !owner->IsAlive()) {
+    if (Object* owner = running_[i].desc.owner; owner && !owner->IsAlive()) {
       running_[i].dead = true;
       continue;
     }
     if (!running_[i].started) {
       running_[i].started = true;
-      if (running_[i].spec.onStart) running_[i].spec.onStart();
+      if (running_[i].desc.onStart) running_[i].desc.onStart();
       if (running_[i].dead) continue;
     }
     Running& r = running_[i];
     r.elapsed += dt;
-    float t = r.spec.duration > 0 ? std::min(r.elapsed / r.spec.duration, 1.0f) : 1.0f;
-    if (r.spec.apply) r.spec.apply(t >= 1 ? 1.0f : Evaluate(r.spec.ease, t));
+    float t = r.desc.duration > 0 ? std::min(r.elapsed / r.desc.duration, 1.0f) : 1.0f;
+    if (r.desc.apply) r.desc.apply(t >= 1 ? 1.0f : Evaluate(r.desc.ease, t));
     if (running_[i].dead || t < 1) continue;
     running_[i].dead = true;  // no longer running while its completion runs
-    if (running_[i].spec.onComplete) running_[i].spec.onComplete();
+    if (running_[i].desc.onComplete) running_[i].desc.onComplete();
   }
   std::erase_if(running_, [](const Running& r) { return r.dead; });
   ticking_ = false;

@@ -40,7 +40,7 @@ class Tweens : public EngineSystem {
   // The current engine's tween system (made on first use).
   static Tweens& Get();
 
-  TweenId Start(TweenSpec spec);
+  TweenId Start(TweenSpec desc);
   // Removes every tween of the target; completion callbacks do not run. Returns the count.
   int Kill(const void* target);
   void KillId(TweenId id);
@@ -55,7 +55,7 @@ class Tweens : public EngineSystem {
  private:
   struct Running {
     TweenId id;
-    TweenSpec spec;
+    TweenSpec desc;
     float elapsed = 0;
     bool started = false;
     bool dead = false;

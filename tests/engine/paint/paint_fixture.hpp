@@ -30,20 +30,20 @@ struct Patch {
 
 class PaintTest : public SceneTest {
  protected:
-  Patch MakePatch(const PatchSpec& spec, const std::string& name = "Patch") {
+  Patch MakePatch(const PatchSpec& desc, const std::string& name = "Patch") {
     Object& obj = engine->CreateUnbuilt(name);
-    obj.transform().SetLocalPosition(spec.position);
-    obj.transform().SetLocalRotation(EulerDegrees(spec.eulerDegrees));
-    obj.transform().SetLocalScale(spec.scale);
-    obj.AddComponent<MeshRenderer>().mesh = spec.mesh;
+    obj.transform().SetLocalPosition(desc.position);
+    obj.transform().SetLocalRotation(EulerDegrees(desc.eulerDegrees));
+    obj.transform().SetLocalScale(desc.scale);
+    obj.AddComponent<MeshRenderer>().mesh = desc.mesh;
     auto& surface = obj.AddComponent<PaintableSurface>();
-    surface.width = spec.width;
-    surface.height = spec.height;
-    surface.coverage = spec.coverage;
-    surface.seed = spec.seed;
-    surface.texturePath = spec.texturePath;
+    surface.width = desc.width;
+    surface.height = desc.height;
+    surface.coverage = desc.coverage;
+    surface.seed = desc.seed;
+    surface.texturePath = desc.texturePath;
     auto& counter = obj.AddComponent<ChangedTexelCounter>();
-    counter.threshold = spec.threshold;
+    counter.threshold = desc.threshold;
     engine->Build(obj);
     return {&obj, &surface, &counter};
   }

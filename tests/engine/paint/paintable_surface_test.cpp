@@ -60,12 +60,12 @@ TEST(DirtTexture, CoversExactlyTheRequestedShare) {
 }
 
 TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
-  PatchSpec spec;
-  spec.coverage = 0.4f;
-  Patch a = MakePatch(spec, "A");
-  Patch b = MakePatch(spec, "B");
-  spec.seed = 8;
-  Patch c = MakePatch(spec, "C");
+  PatchSpec desc;
+  desc.coverage = 0.4f;
+  Patch a = MakePatch(desc, "A");
+  Patch b = MakePatch(desc, "B");
+  desc.seed = 8;
+  Patch c = MakePatch(desc, "C");
   EXPECT_EQ(a.surface->texture().pixels(), b.surface->texture().pixels());
   EXPECT_NE(a.surface->texture().pixels(), c.surface->texture().pixels());
   EXPECT_EQ(a.surface->reference().pixels(), a.surface->texture().pixels());
@@ -91,10 +91,10 @@ class HalfCleanPatch : public PaintTest {
       }
     path = (dataDir / "half.png").string();
     ASSERT_NE(stbi_write_png(path.c_str(), 40, 20, 4, rgba.data(), 40 * 4), 0);
-    PatchSpec spec;
-    spec.texturePath = path;
-    spec.scale = {2, 1, 1};  // texels 0.05 world units square
-    p = MakePatch(spec);
+    PatchSpec desc;
+    desc.texturePath = path;
+    desc.scale = {2, 1, 1};  // texels 0.05 world units square
+    p = MakePatch(desc);
   }
   std::string path;
   Patch p;
@@ -149,14 +149,14 @@ TEST_F(HalfCleanPatch, ThresholdDecidesWhatCountsAsDirtyAndChanged) {
 }
 
 TEST_F(PaintTest, UnreadableTextureFallsBackToGeneratedDirt) {
-  PatchSpec spec;
-  spec.texturePath = (dataDir / "missing.png").string();
-  spec.width = 24;
-  spec.height = 12;
-  Patch p = MakePatch(spec);
+  PatchSpec desc;
+  desc.texturePath = (dataDir / "missing.png").string();
+  desc.width = 24;
+  desc.height = 12;
+  Patch p = MakePatch(desc);
   EXPECT_TRUE(LogContains("missing.png")) << "the error names the file";
   EXPECT_EQ(p.surface->texture().width(), 24);
-  EXPECT_EQ(p.surface->texture().pixels(), GenerateDirtTexture(24, 12, spec.seed, p.surface->dirtColor, 1).pixels());
+  EXPECT_EQ(p.surface->texture().pixels(), GenerateDirtTexture(24, 12, desc.seed, p.surface->dirtColor, 1).pixels());
   EXPECT_GT(p.counter->total(), 0);
   EXPECT_FALSE(p.surface->Prepare());
 }

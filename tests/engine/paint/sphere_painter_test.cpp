@@ -76,7 +76,7 @@ TEST_P(FootprintTest, ChangesExactlyTheTexelsInsideTheSphere) {
   EXPECT_EQ(tex.changed().y1, by1);
 }
 
-PatchSpec Spec(MeshKind mesh, Vec3 pos, Vec3 euler, Vec3 scale, int w, int h) {
+PatchSpec Desc(MeshKind mesh, Vec3 pos, Vec3 euler, Vec3 scale, int w, int h) {
   PatchSpec s;
   s.mesh = mesh;
   s.position = pos;
@@ -90,29 +90,29 @@ PatchSpec Spec(MeshKind mesh, Vec3 pos, Vec3 euler, Vec3 scale, int w, int h) {
 INSTANTIATE_TEST_SUITE_P(
     Surfaces, FootprintTest,
     ::testing::Values(
-        FootprintCase{"QuadCentre", Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.2f},
+        FootprintCase{"QuadCentre", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.2f},
         // About 50 texels across the radius: a box that is short at the rim shows here.
-        FootprintCase{"QuadLargeBrush", Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 256, 256),
+        FootprintCase{"QuadLargeBrush", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 256, 256),
                       {0.05f, 0.02f, 0.01f}, 0.2f},
         // The soft edge still reaches the rim: texels there change, if only a little.
-        FootprintCase{"QuadSoftBrush", Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.3f,
+        FootprintCase{"QuadSoftBrush", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.3f,
                       0.4f},
-        FootprintCase{"QuadOffCentreAbovePlane", Spec(MeshKind::Quad, {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, 64, 64),
+        FootprintCase{"QuadOffCentreAbovePlane", Desc(MeshKind::Quad, {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, 64, 64),
                       {1.3f, 1.8f, 3.15f}, 0.4f},
         // Non-uniform scale: a world sphere is a narrow ellipse in texels along u.
-        FootprintCase{"QuadScaled16x1", Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 256, 64), {3, 0.1f, 0},
+        FootprintCase{"QuadScaled16x1", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 256, 64), {3, 0.1f, 0},
                       0.3f},
-        FootprintCase{"QuadRotated", Spec(MeshKind::Quad, {0, 1, 0}, {30, 45, 10}, {3, 2, 1}, 96, 64),
+        FootprintCase{"QuadRotated", Desc(MeshKind::Quad, {0, 1, 0}, {30, 45, 10}, {3, 2, 1}, 96, 64),
                       Vec3(0, 1, 0) + EulerDegrees({30, 45, 10}) * Vec3(0.6f, -0.2f, 0.05f), 0.35f},
-        FootprintCase{"PlaneCentre", Spec(MeshKind::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 128, 128), {0, 0, 0}, 1.0f},
-        FootprintCase{"PlaneScaledAndRotated", Spec(MeshKind::Plane, {5, 0, 0}, {0, 30, 0}, {0.5f, 1, 2}, 64, 128),
+        FootprintCase{"PlaneCentre", Desc(MeshKind::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 128, 128), {0, 0, 0}, 1.0f},
+        FootprintCase{"PlaneScaledAndRotated", Desc(MeshKind::Plane, {5, 0, 0}, {0, 30, 0}, {0.5f, 1, 2}, 64, 128),
                       Vec3(5, 0, 0) + EulerDegrees({0, 30, 0}) * Vec3(1.0f, 0.2f, -4.0f), 0.8f},
         // Half the brush hangs over the edge: the box is clipped, nothing wraps.
-        FootprintCase{"QuadEdge", Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0.5f, -0.5f, 0}, 0.2f}),
+        FootprintCase{"QuadEdge", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0.5f, -0.5f, 0}, 0.2f}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PaintTest, ScaledQuadMapsTexelsAcrossTheScaledWidth) {
-  Patch p = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 64, 32));
+  Patch p = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 64, 32));
   // Texel centres: x spans the 16 units of width, y the one unit of height.
   struct {
     int x, y;
@@ -135,14 +135,14 @@ TEST_F(PaintTest, ScaledQuadMapsTexelsAcrossTheScaledWidth) {
 }
 
 TEST_F(PaintTest, PlaneUvRunsAlongXAndZ) {
-  Patch p = MakePatch(Spec(MeshKind::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 10, 10));
+  Patch p = MakePatch(Desc(MeshKind::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 10, 10));
   EXPECT_NEAR(glm::length(p.surface->TexelToWorld(0, 0) - Vec3(-4.5f, 0, -4.5f)), 0.0f, 1e-5f);
   EXPECT_NEAR(glm::length(p.surface->TexelToWorld(9, 0) - Vec3(4.5f, 0, -4.5f)), 0.0f, 1e-5f);
   EXPECT_NEAR(glm::length(p.surface->TexelToWorld(0, 9) - Vec3(-4.5f, 0, 4.5f)), 0.0f, 1e-5f);
 }
 
 TEST_F(PaintTest, PaintingBesideThePatchChangesNothing) {
-  Patch p = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, 64, 64));
+  Patch p = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, 64, 64));
   SpherePainter& brush = MakeBrush(0.3f);
   HitCache cache;
   std::uint64_t version = p.surface->texture().version();
@@ -162,7 +162,7 @@ TEST_F(PaintTest, PaintingBesideThePatchChangesNothing) {
 }
 
 TEST_F(PaintTest, PaintingTheSameSpotTwiceCountsEachTexelOnce) {
-  Patch p = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64));
+  Patch p = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64));
   SpherePainter& brush = MakeBrush(0.25f);
   brush.opacity = 0.6f;  // the second stroke still changes texels
   int first = brush.PaintOn(*p.surface, HitAt({0.1f, 0, 0}));
@@ -180,9 +180,9 @@ TEST_F(PaintTest, PaintingTheSameSpotTwiceCountsEachTexelOnce) {
 }
 
 TEST_F(PaintTest, PaintingEverythingBringsCountToTotal) {
-  PatchSpec quad = Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {4, 4, 1}, 64, 64);
+  PatchSpec quad = Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {4, 4, 1}, 64, 64);
   quad.coverage = 0.6f;
-  PatchSpec plane = Spec(MeshKind::Plane, {0, -1, 0}, {0, 0, 0}, {0.3f, 1, 0.3f}, 96, 48);
+  PatchSpec plane = Desc(MeshKind::Plane, {0, -1, 0}, {0, 0, 0}, {0.3f, 1, 0.3f}, 96, 48);
   plane.coverage = 0.35f;
   Patch a = MakePatch(quad, "A");
   Patch b = MakePatch(plane, "B");
@@ -200,9 +200,9 @@ TEST_F(PaintTest, PaintingEverythingBringsCountToTotal) {
 // Soft brushes at partial opacity, both blends, overlapping strokes: the running count must
 // always equal a count from scratch.
 TEST_F(PaintTest, IncrementalCountMatchesRecountAfterMixedStrokes) {
-  PatchSpec spec = Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 20}, {3, 2, 1}, 80, 60);
-  spec.coverage = 0.7f;
-  Patch p = MakePatch(spec);
+  PatchSpec desc = Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 20}, {3, 2, 1}, 80, 60);
+  desc.coverage = 0.7f;
+  Patch p = MakePatch(desc);
   auto& strict = p.object->AddComponent<ChangedTexelCounter>();  // a second watcher, stricter
   strict.threshold = 0.3f;
   strict.Recount();
@@ -227,7 +227,7 @@ TEST_F(PaintTest, IncrementalCountMatchesRecountAfterMixedStrokes) {
 }
 
 TEST_F(PaintTest, RepeatedSoftStrokesEraseCompletely) {
-  Patch p = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32));
+  Patch p = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32));
   SpherePainter& brush = MakeBrush(0.2f);
   brush.opacity = 0.2f;
   brush.hardness = 0.5f;
@@ -241,9 +241,9 @@ TEST_F(PaintTest, RepeatedSoftStrokesEraseCompletely) {
 // and always equals a brute-force comparison with the reference.
 TEST_F(PaintTest, PaintBlendBackTowardsTheReferenceUncounts) {
   // The dirt's shading stays within this threshold, so one colour brings every texel back.
-  PatchSpec spec = Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32);
-  spec.threshold = 0.3f;
-  Patch p = MakePatch(spec);
+  PatchSpec desc = Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32);
+  desc.threshold = 0.3f;
+  Patch p = MakePatch(desc);
   Texture& tex = p.surface->texture();
   const Texture& ref = p.surface->reference();
   SpherePainter& eraser = MakeBrush(0.3f);
@@ -273,9 +273,9 @@ TEST_F(PaintTest, PaintBlendBackTowardsTheReferenceUncounts) {
 }
 
 TEST_F(PaintTest, HitCacheHandsHitsOnlyToLivePaintersAndSurfaces) {
-  Patch a = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "A");
-  Patch b = MakePatch(Spec(MeshKind::Quad, {3, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "B");
-  Patch c = MakePatch(Spec(MeshKind::Quad, {-3, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "C");
+  Patch a = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "A");
+  Patch b = MakePatch(Desc(MeshKind::Quad, {3, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "B");
+  Patch c = MakePatch(Desc(MeshKind::Quad, {-3, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32), "C");
   SpherePainter& brush = MakeBrush(0.2f);
   SpherePainter& off = brush.object().AddComponent<SpherePainter>();
   off.radius = 3.0f;
@@ -307,7 +307,7 @@ TEST_F(PaintTest, HitCacheHandsHitsOnlyToLivePaintersAndSurfaces) {
 }
 
 TEST_F(PaintTest, BadBrushSettingsPaintNothing) {
-  Patch p = MakePatch(Spec(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32));
+  Patch p = MakePatch(Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 32, 32));
   SpherePainter& brush = MakeBrush(0.3f);
   const float nan = std::nanf("");
   struct {
