@@ -144,22 +144,12 @@ namespace {
 
 constexpr int kMaxDepth = 128;
 
-// Engine has no public immediate destroy of a single tree; ClearScene is immediate, so the
-// roots that must stay are marked surviving for the length of that call. Used only while
-// the trees in question are unbuilt (no notification has run on them).
+// Destroys the matching roots at once (used for trees the loader made and discards, and for
+// the old scene just before the new one is built).
 void DestroyRootsNow(Engine& engine, const std::function<bool(Object*)>& destroy) {
-  std::vector<std::pair<Object*, bool>> kept;
   std::vector<Object*> roots = engine.roots();
-  for (Object* r : roots) {
-    if (destroy(r)) {
-      r->SetSurviveSceneLoads(false);
-    } else {
-      kept.emplace_back(r, r->surviveSceneLoads());
-      r->SetSurviveSceneLoads(true);
-    }
-  }
-  engine.ClearScene();
-  for (auto& [o, survive] : kept) o->SetSurviveSceneLoads(survive);
+  for (Object* r : roots)
+    if (destroy(r)) engine.DestroyImmediate(*r);
 }
 
 bool Contains(const std::vector<Object*>& v, const Object* o) { return std::find(v.begin(), v.end(), o) != v.end(); }
