@@ -1,16 +1,10 @@
 #include "game/ui/zem_figures.hpp"
 
-#include <cmath>
+#include "game/objects/zem_utils.hpp"
 
 namespace Zem_Figures {
 
-std::string Whole(float value) {
-  if (std::isnan(value)) return "0";
-  double f = std::floor(double(value));
-  if (f < -2147483648.0) f = -2147483648.0;
-  if (f > 2147483647.0) f = 2147483647.0;
-  return std::to_string(static_cast<long long>(f));
-}
+std::string Whole(float value) { return std::to_string(Zem_Utils::FloorToInt(value)); }
 
 std::string Percent(float share) {
   float product = share * 100.0f;  // single precision on purpose: 2/3 shows 66 %

@@ -1,12 +1,12 @@
 #include "game/ui/zem_gui_win.hpp"
 
-#include <algorithm>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/ui/ui.hpp"
+#include "game/objects/zem_utils.hpp"
 #include "game/ui/zem_figures.hpp"
 
 namespace {
@@ -38,13 +38,10 @@ void Zem_GUI_win::Show() {
 void Zem_GUI_win::Hide() { object().SetActive(false); }
 
 zem::Routine Zem_GUI_win::CR_Show(float time) {
-  const float total = time;
-  float r = time;
+  Zem_TimedSteps steps(time);
   if (_BTN_EXIT) _BTN_EXIT->SetActive(false);
-  while (r > 0) {
-    // The frame's delta even when the count was started from a physics step.
-    r = std::max(r - zem::Engine::Current().clock.frameDeltaTime, 0.0f);
-    const float t = (total - r) / total;
+  while (steps.Running()) {
+    const float t = steps.Advance();
     if (ActiveSelf(_EARN_WND) && _TXT_EARNED) _TXT_EARNED->text = Zem_Figures::Whole(t * _earned);
     if (ActiveSelf(_ITEM_OPEN_WND)) {
       const float p = _start_percent + t * _add_percent;
