@@ -1,6 +1,5 @@
 #include "game/ui/zem_gui_win.hpp"
 
-
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
