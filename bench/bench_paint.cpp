@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_build.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/paint/paint.hpp"
@@ -30,14 +31,14 @@ void BM_PaintStroke(benchmark::State& state) {
   const int size = int(state.range(0));
   Log::SetCapture(false);
   Engine engine;
-  Object& patch = engine.CreateUnbuilt("Patch");
+  Object& patch = zem::detail::EngineBuild::CreateUnbuilt(engine, "Patch");
   patch.transform().SetLocalScale({kPatchSize, kPatchSize, 1});
   patch.AddComponent<MeshRenderer>().mesh = MeshKind::Quad;
   auto& surface = patch.AddComponent<PaintableSurface>();
   surface.width = surface.height = size;
   surface.coverage = 1.0f;
   auto& counter = patch.AddComponent<ChangedTexelCounter>();
-  engine.Build(patch);
+  zem::detail::EngineBuild::Build(engine, patch);
 
   const float radiusTexels = std::sqrt(kFootprintTexels / kPi);
   Object& brushObject = engine.CreateObject("Brush");

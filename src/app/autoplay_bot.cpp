@@ -85,7 +85,7 @@ bool Flying(const Zem_Trash& item) {
 }  // namespace
 
 AutoplayBot::AutoplayBot(Engine& engine, int levels, double limitSeconds)
-    : engine_(engine), goal_(levels), limit_(limitSeconds), idleSince_(engine.clock.time) {}
+    : engine_(engine), goal_(levels), limit_(limitSeconds), idleSince_(engine.clock().time) {}
 
 AutoplayBot::~AutoplayBot() = default;
 
@@ -138,7 +138,7 @@ Vec2 AutoplayBot::Clamp(Vec2 p) const {
 }
 
 void AutoplayBot::BeforeFrame() {
-  now_ = engine_.clock.time;
+  now_ = engine_.clock().time;
   if (done_ || failed()) return Up();
   Zem_Main* main = FindMain();
   if (!main) return Fail("the scene has no level controller (Zem_Main)");

@@ -136,7 +136,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     report.startupMs = SecondsSinceProcessStart() * 1000.0;
     startupTaken = true;
   };
-  const double game0 = engine.clock.time;
+  const double game0 = engine.clock().time;
   const double wall0 = WallSeconds();
   long long frames = 0;
 
@@ -150,7 +150,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       // The bot's levels are played (or it gave up): the run is over, as it is headless.
       if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())))
         engine.RequestQuit();
-      timer.Poll(engine.clock.time);
+      timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
       ++frames;
     });
@@ -159,7 +159,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     while (!engine.quitRequested()) {
       if (options.frames >= 0 && frames >= options.frames) break;
       if (bot && (bot->done() || bot->failed())) break;
-      timer.Poll(engine.clock.time);
+      timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
       const double cpu = ThreadCpuSeconds();
       engine.RunFrame(kHeadlessDelta);
@@ -170,7 +170,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   report.wallSeconds = WallSeconds() - wall0;
-  report.gameSeconds = engine.clock.time - game0;
+  report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
 

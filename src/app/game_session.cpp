@@ -11,7 +11,6 @@
 #include "engine/device/device.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
-#include "game/flow/zem_state.hpp"
 #include "game/game_types.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
@@ -64,25 +63,26 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::error_code ec;
   if (!fs::is_regular_file(scene, ec)) return fail(scene + ": no such scene file");
 
+  RegisterTypesOnce();
+
+  // Everything below belongs to the new engine and goes with it.
+  std::unique_ptr<GameSession> s(new GameSession());
+  s->engine_ = std::make_unique<Engine>();
+  Engine& engine = *s->engine_;
+  engine.logSinks().SetStderr(options.logToStderr);
+  engine.logSinks().SetCapture(options.captureLog);
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
-
-  Log::SetStderr(options.logToStderr);
-  Log::SetCapture(options.captureLog);
-  Log::ClearCapture();
-  if (!Log::SetFile((fs::path(dir) / "zem-cleaner.log").string()))
+  if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
     Log::Warning("cannot open the log file in " + dir + "; logging to standard error only");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());
-  sdk::Analytics::SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
+  auto analytics = std::make_unique<sdk::DesktopAnalytics>();
+  analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
+  sdk::Analytics::Use(engine, std::move(analytics));
 
-  RegisterTypesOnce();
-  Zem_State::Reset();
-
-  std::unique_ptr<GameSession> s(new GameSession());
   s->dataDir_ = dir;
   s->scenePath_ = scene;
-  s->engine_ = std::make_unique<Engine>();
-  data::LoadResult loaded = data::LoadScene(*s->engine_, scene);
+  data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");
   return s;
@@ -90,11 +90,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
 
 GameSession::~GameSession() {
   if (engine_ && !quit_) engine_->Quit();
-  engine_.reset();
-  Zem_State::Reset();
-  sdk::Analytics::SetOutputFile("");
-  Log::SetFile("");
-  KeyValueStore::OpenDefault("");
+  engine_.reset();  // the store, the log file and the analytics file close with it
 }
 
 Zem_Main* GameSession::main() const {

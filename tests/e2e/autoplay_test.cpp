@@ -66,7 +66,7 @@ std::vector<std::string> HubLines() {
 
 std::vector<std::pair<ProgressionStatus, std::string>> Progressions() {
   std::vector<std::pair<ProgressionStatus, std::string>> out;
-  for (const auto& e : sdk::Analytics::Events()) out.emplace_back(e.status, e.p0);
+  for (const auto& e : sdk::Analytics::StandIn()->Events()) out.emplace_back(e.status, e.p0);
   return out;
 }
 
@@ -74,7 +74,6 @@ class AutoplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dataDir = TempDir("e2e");
-    sdk::Analytics::ClearEvents();
   }
   void TearDown() override {
     session.reset();

@@ -21,18 +21,15 @@ std::filesystem::path TempDir(const std::string& tag) {
 }
 
 void SceneTest::SetUp() {
+  engine = std::make_unique<Engine>();
   Log::SetStderr(false);
-  Log::SetCapture(true);
-  Log::ClearCapture();
   dataDir = TempDir("scene");
   Device::SetDataDirectory(dataDir.string());
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
-  engine = std::make_unique<Engine>();
 }
 
 void SceneTest::TearDown() {
-  engine.reset();
-  KeyValueStore::OpenDefault("");
+  engine.reset();  // its store, log capture and every other piece of state go with it
   std::error_code ec;
   std::filesystem::remove_all(dataDir, ec);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh engine per test, with log capture, a throwaway data directory and a store in it.
+// A fresh engine per test (so a fresh log capture, hub, selection, analytics stand-in...),
+// with a throwaway data directory and a store in it.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -25,7 +25,7 @@ bool Component::isActiveAndEnabled() const {
 }
 
 RoutineId Component::StartRoutine(Routine routine) { return object_->engine().StartRoutine(*this, std::move(routine)); }
-void Component::StopRoutines() { object_->engine().StopRoutines(*this); }
-void Component::StopRoutine(RoutineId id) { object_->engine().StopRoutine(id); }
+void Component::StopRoutines() { object_->engine().StopRoutinesWhere(Engine::StopBy::Owner, this); }
+void Component::StopRoutine(RoutineId id) { object_->engine().StopRoutinesWhere(Engine::StopBy::Id, nullptr, id); }
 
 }  // namespace zem

@@ -33,6 +33,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   Object& object() const { return *object_; }
+  // The object, or nullptr before the component is attached.
+  Object* objectOrNull() const { return object_; }
   Transform& transform() const;
   Engine& engine() const;
 

@@ -6,10 +6,24 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/ref.hpp"
 
 namespace zem {
 namespace {
-Engine* gCurrent = nullptr;
+// Read from other threads by the log (Engine::CurrentOrNull); written on the main thread.
+std::atomic<Engine*> gCurrent{nullptr};
+
+// Makes `e` current for the scope, and restores the previous current engine after it.
+class CurrentScope {
+ public:
+  explicit CurrentScope(Engine* e) : saved_(gCurrent.exchange(e)) {}
+  ~CurrentScope() { gCurrent = saved_; }
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  Engine* saved_;
+};
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -29,15 +43,25 @@ void Routine::promise_type::unhandled_exception() noexcept {
 
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   h.promise().wait = WaitKind::Seconds;
-  h.promise().until = Engine::Current().clock.time + double(seconds_);
+  h.promise().until = Engine::Current().clock().time + double(seconds_);
 }
 
 void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
   h.promise().wait = WaitKind::RealSeconds;
-  h.promise().until = Engine::Current().clock.unscaledTime + double(seconds_);
+  h.promise().until = Engine::Current().clock().unscaledTime + double(seconds_);
 }
 
-Engine::Engine() : startWall_(WallSeconds()), previous_(gCurrent) { gCurrent = this; }
+// Engines alive, in the order they were made: when the current one goes, the newest left
+// becomes current. Main thread only.
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> live;
+  return live;
+}
+
+Engine::Engine() : logSinks_(std::make_unique<LogSinks>()), startWall_(WallSeconds()) {
+  LiveEngines().push_back(this);
+  gCurrent = this;
+}
 
 Engine::~Engine() {
   Engine* saved = gCurrent;
@@ -51,20 +75,43 @@ Engine::~Engine() {
   routines_.clear();
   systemOrder_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  gCurrent = saved == this ? previous_ : saved;
+  // Engine-owned state last, newest first: the store outlives the services that write to it.
+  while (!states_.empty()) states_.pop_back();
+  stateIndex_.clear();
+  auto& live = LiveEngines();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  gCurrent = saved != this ? saved : live.empty() ? nullptr : live.back();
 }
 
-Engine& Engine::Current() { return *gCurrent; }
-bool Engine::HasCurrent() { return gCurrent != nullptr; }
+Engine& Engine::Current() { return *gCurrent.load(); }
+Engine* Engine::CurrentOrNull() { return gCurrent.load(); }
+bool Engine::HasCurrent() { return gCurrent.load() != nullptr; }
+
+ObjectHandle ObjectHandle::Of(const Object* obj) {
+  if (!obj) return {};
+  return ObjectHandle{obj->engine_, obj->slot_, obj->generation_};
+}
+
+Object* ObjectHandle::Peek() const { return engine ? engine->ObjectAt(slot, generation) : nullptr; }
 
 double Engine::RealtimeSinceStartup() const { return WallSeconds() - startWall_; }
 
 // --- objects -------------------------------------------------------------------------
 
 Object& Engine::CreateUnbuilt(std::string name, Object* parent, bool active) {
-  auto obj = std::make_unique<Object>(*this, std::move(name));
-  Object& ref = *obj;
-  owned_.push_back(std::move(obj));
+  std::uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = std::uint32_t(slots_.size());
+    slots_.emplace_back();
+  }
+  ObjectSlot& s = slots_[slot];
+  s.object = std::make_unique<Object>(*this, std::move(name));
+  Object& ref = *s.object;
+  ref.slot_ = slot;
+  ref.generation_ = s.generation;
   ref.activeSelf_ = active;
   ref.parent_ = parent;
   if (parent)
@@ -134,13 +181,13 @@ void Engine::QueueDestroy(Object& obj) {
 
 void Engine::FlushDestroys() {
   while (!destroyQueue_.empty()) {
-    std::vector<Object*> batch;
-    batch.swap(destroyQueue_);
-    for (Object* o : batch) {
-      // A child may already be gone with its parent earlier in this batch.
-      bool owned = std::any_of(owned_.begin(), owned_.end(), [&](auto& p) { return p.get() == o; });
-      if (owned) DestroyNow(*o);
-    }
+    std::vector<ObjectHandle> batch;
+    batch.reserve(destroyQueue_.size());
+    for (Object* o : destroyQueue_) batch.push_back(ObjectHandle::Of(o));
+    destroyQueue_.clear();
+    // A child may already be gone with its parent earlier in this batch.
+    for (const ObjectHandle& h : batch)
+      if (Object* o = h.Peek()) DestroyNow(*o);
   }
 }
 
@@ -149,10 +196,13 @@ void Engine::DestroyNow(Object& obj) {
   std::vector<Object*> subtree{&obj};
   for (std::size_t i = 0; i < subtree.size(); ++i)
     for (Object* c : subtree[i]->children_) subtree.push_back(c);
-  for (Object* o : subtree) o->alive_ = false;
+  for (Object* o : subtree) {
+    o->alive_ = false;
+    o->freeing_ = true;
+  }
 
   for (Object* o : subtree) {
-    if (o->routineCount > 0) StopRoutinesOf(*o);
+    if (o->routineCount_ > 0) StopRoutinesWhere(StopBy::Object, o);
     for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyDisable(*o->components_[i]);
   }
   for (Object* o : subtree)
@@ -161,7 +211,7 @@ void Engine::DestroyNow(Object& obj) {
       if (c.createNotified_) c.OnDestroy();
     }
   for (Object* o : subtree) {
-    if (o->routineCount > 0) StopRoutinesOf(*o);  // OnDestroy may have started some
+    if (o->routineCount_ > 0) StopRoutinesWhere(StopBy::Object, o);  // OnDestroy may have started some
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnObjectDestroyed(*o);
   }
   if (!pendingStart_.empty())
@@ -170,7 +220,7 @@ void Engine::DestroyNow(Object& obj) {
                         pendingStart_.end());
   if (!destroyQueue_.empty())
     destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                       [&](Object* q) { return std::find(subtree.begin(), subtree.end(), q) != subtree.end(); }),
+                                       [](Object* q) { return q->freeing_; }),
                         destroyQueue_.end());
 
   if (obj.parent_) {
@@ -179,11 +229,14 @@ void Engine::DestroyNow(Object& obj) {
   } else {
     RemoveRoot(obj);
   }
-  owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
-                              [&](const std::unique_ptr<Object>& p) {
-                                return std::find(subtree.begin(), subtree.end(), p.get()) != subtree.end();
-                              }),
-               owned_.end());
+  // Free children before parents' lists go; bump each slot's generation so Refs read gone.
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    ObjectSlot& s = slots_[(*it)->slot_];
+    std::unique_ptr<Object> dead = std::move(s.object);
+    ++s.generation;
+    freeSlots_.push_back((*it)->slot_);
+    dead.reset();
+  }
 }
 
 // --- component notifications ------------------------------------------------------------
@@ -255,7 +308,7 @@ void Engine::RunFrame(float realDelta) {
   Engine* saved = gCurrent;
   gCurrent = this;
   if (realDelta < 0) realDelta = 0;
-  Clock& c = clock;
+  Clock& c = clock_;
   c.unscaledDeltaTime = realDelta;
   c.frameDeltaTime = realDelta * c.timeScale;
   c.deltaTime = c.frameDeltaTime;
@@ -329,8 +382,8 @@ RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
     return 0;
   }
   RoutineId id = nextRoutineId_++;
-  routines_.push_back(RoutineEntry{h, &owner, &obj, id, clock.frameCount, false, false});
-  obj.routineCount++;
+  routines_.push_back(RoutineEntry{h, &owner, &obj, id, clock_.frameCount, false, false});
+  obj.routineCount_++;
   ResumeEntry(routines_.size() - 1);
   return id;
 }
@@ -343,7 +396,7 @@ void Engine::ResumeEntry(std::size_t index) {
   RoutineEntry& e = routines_[index];  // the vector may have grown meanwhile
   e.running = false;
   if (h.done() || e.dead) {
-    if (!e.dead) e.object->routineCount--;
+    if (!e.dead) e.object->routineCount_--;
     e.dead = true;
     h.destroy();
     e.handle = {};
@@ -355,8 +408,8 @@ bool Engine::RoutineReady(RoutineEntry& e) const {
   switch (p.wait) {
     case WaitKind::None:
     case WaitKind::Frame: return true;
-    case WaitKind::Seconds: return clock.time >= p.until;
-    case WaitKind::RealSeconds: return clock.unscaledTime >= p.until;
+    case WaitKind::Seconds: return clock_.time >= p.until;
+    case WaitKind::RealSeconds: return clock_.unscaledTime >= p.until;
     case WaitKind::Predicate: return !p.predicate || p.predicate();
   }
   return true;
@@ -366,45 +419,23 @@ void Engine::TickRoutines() {
   for (std::size_t i = 0, n = routines_.size(); i < n; ++i) {
     RoutineEntry& e = routines_[i];
     if (e.dead || !e.handle) continue;
-    if (e.lastFrame == clock.frameCount) continue;  // started this frame: its first step ran
+    if (e.lastFrame == clock_.frameCount) continue;  // started this frame: its first step ran
     if (!e.object->IsAlive()) continue;              // destroyed this frame: stopped at the frame end
     if (!RoutineReady(e)) continue;
-    routines_[i].lastFrame = clock.frameCount;
+    routines_[i].lastFrame = clock_.frameCount;
     ResumeEntry(i);
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return e.dead; }),
                   routines_.end());
 }
 
-void Engine::StopRoutines(Component& owner) {
+void Engine::StopRoutinesWhere(StopBy by, const void* key, RoutineId id) {
   for (auto& e : routines_) {
-    if (e.dead || e.owner != &owner) continue;
+    if (e.dead) continue;
+    bool match = by == StopBy::Owner ? e.owner == key : by == StopBy::Object ? e.object == key : e.id == id;
+    if (!match) continue;
     e.dead = true;
-    e.object->routineCount--;
-    if (!e.running && e.handle) {
-      e.handle.destroy();
-      e.handle = {};
-    }
-  }
-}
-
-void Engine::StopRoutine(RoutineId id) {
-  for (auto& e : routines_) {
-    if (e.dead || e.id != id) continue;
-    e.dead = true;
-    e.object->routineCount--;
-    if (!e.running && e.handle) {
-      e.handle.destroy();
-      e.handle = {};
-    }
-  }
-}
-
-void Engine::StopRoutinesOf(Object& obj) {
-  for (auto& e : routines_) {
-    if (e.dead || e.object != &obj) continue;
-    e.dead = true;
-    obj.routineCount--;
+    e.object->routineCount_--;
     if (!e.running && e.handle) {
       e.handle.destroy();
       e.handle = {};

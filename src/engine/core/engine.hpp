@@ -1,11 +1,21 @@
 #pragma once
-// The engine: owns the scene objects, the clocks, the routines and the subsystems, and runs
-// the frame loop. One Engine is current at a time (Engine::Current()); tests make a fresh one.
+// The engine owns everything that can change during a run: the scene objects and their slots
+// (see ref.hpp), the clocks, the routines, the subsystems, its log sinks, and per-engine state
+// of any type (the store, device facts, haptics, the UI selection, the outside-SDK
+// implementations, the services' instance slots: State<T>()). Destroying an engine tears all
+// of it down; the next engine starts from nothing. Only immutable type metadata (the component
+// registry) is process-wide.
+//
+// One engine is current at a time: the one made last, and the one running a frame. Static
+// operations of game and service code resolve through it (Engine::Current()); with no engine
+// they log an error to the process-wide fallback sink (standard error) and do nothing.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -49,6 +59,12 @@ class EngineSystem {
   virtual int Order() const { return 0; }         // lower runs first within a hook
 };
 
+class LogSinks;
+struct ObjectHandle;
+namespace detail {
+struct EngineBuild;
+}
+
 class Engine {
  public:
   Engine();
@@ -56,25 +72,63 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine made last and not yet destroyed.
+  // The current engine (made last and not destroyed, or running a frame). Current() requires
+  // one; CurrentOrNull() is safe from any thread and returns nullptr when there is none.
   static Engine& Current();
+  static Engine* CurrentOrNull();
   static bool HasCurrent();
 
-  Clock clock;
+  // Clocks, read-only to everything but the loop; the settable parts have setters.
+  const Clock& clock() const { return clock_; }
+  void SetTimeScale(float scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+  void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
+  void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
+
+  // This engine's log sinks (standard error, file, capture); Log:: writes here while the
+  // engine is current.
+  LogSinks& logSinks() const { return *logSinks_; }
+
+  // --- engine-owned state ------------------------------------------------------------
+  // The engine's instance of T, made with T's default constructor on first use. Destroyed
+  // with the engine after every object, routine and system, in reverse order of making.
+  template <class T>
+  T& State() {
+    if (T* t = FindState<T>()) return *t;
+    return ReplaceState<T>();
+  }
+  // The instance of T, or nullptr when none was made.
+  template <class T>
+  T* FindState() const {
+    auto it = stateIndex_.find(typeid(T));
+    return it == stateIndex_.end() ? nullptr : static_cast<T*>(states_[it->second].ptr.get());
+  }
+  // Makes a new instance of T from args, destroying the previous one (keeps its place in the
+  // teardown order).
+  template <class T, class... A>
+  T& ReplaceState(A&&... args) {
+    auto made = StatePtr(new T(std::forward<A>(args)...), [](void* p) { delete static_cast<T*>(p); });
+    T& ref = *static_cast<T*>(made.get());
+    auto it = stateIndex_.find(typeid(T));
+    if (it != stateIndex_.end()) {
+      states_[it->second].ptr = std::move(made);
+    } else {
+      stateIndex_.emplace(typeid(T), states_.size());
+      states_.push_back(StateEntry{std::move(made)});
+    }
+    return ref;
+  }
 
   // --- objects -----------------------------------------------------------------------
   // A new built object (root when parent is nullptr). Notifications of its components
   // run as they are added, when active.
   Object& CreateObject(std::string name, Object* parent = nullptr, bool active = true);
-  // A new object that stays quiet while a scene builder fills it; Build() then runs the
-  // creation and enable notifications of the active objects of the subtree.
-  Object& CreateUnbuilt(std::string name, Object* parent = nullptr, bool active = true);
-  void Build(Object& root);
 
   // Destroys an object and its children now, with their disable and destroy notifications
   // (for scene builders discarding what they made; game code uses Object::Destroy).
   void DestroyImmediate(Object& obj) { DestroyNow(obj); }
+  // Number of objects that exist (destroyed ones count until they are freed).
+  std::size_t objectCount() const { return slots_.size() - freeSlots_.size(); }
 
   const std::vector<Object*>& roots() const { return roots_; }
   // Root by name, or a path below it ("Canvas/HUD/Bar"). nullptr when absent.
@@ -128,22 +182,47 @@ class Engine {
     return AddSystem<T>();
   }
 
-  // --- routines (used by Component) ----------------------------------------------------
-  RoutineId StartRoutine(Component& owner, Routine routine);
-  void StopRoutines(Component& owner);
-  void StopRoutine(RoutineId id);
-  void StopRoutinesOf(Object& obj);
+  // Routines that have not ended (Component::StartRoutine starts them).
   std::size_t RunningRoutines() const;
 
-  // Internal hooks used by Object and Component.
+ private:
+  friend class Object;
+  friend class Component;
+  friend struct ObjectHandle;
+  friend struct detail::EngineBuild;
+
+  // A new object that stays quiet while a scene builder fills it; Build() then runs the
+  // creation and enable notifications of the active objects of the subtree.
+  Object& CreateUnbuilt(std::string name, Object* parent = nullptr, bool active = true);
+  void Build(Object& root);
+
+  // Routines (Component's operations).
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  enum class StopBy { Owner, Id, Object };
+  void StopRoutinesWhere(StopBy by, const void* key, RoutineId id = 0);
+
+  // Hooks of Object and Component.
   void NotifyCreate(Component& c);
   void NotifyEnable(Component& c);
   void NotifyDisable(Component& c);
   void QueueDestroy(Object& obj);
   void RemoveRoot(Object& obj);
   void AddRoot(Object& obj);
+  // The object in slot if its generation matches, else nullptr.
+  Object* ObjectAt(std::uint32_t slot, std::uint32_t generation) const {
+    if (slot >= slots_.size()) return nullptr;
+    const ObjectSlot& s = slots_[slot];
+    return s.generation == generation ? s.object.get() : nullptr;
+  }
 
- private:
+  struct ObjectSlot {
+    std::unique_ptr<Object> object;
+    std::uint32_t generation = 1;
+  };
+  using StatePtr = std::unique_ptr<void, void (*)(void*)>;
+  struct StateEntry {
+    StatePtr ptr;
+  };
   struct RoutineEntry {
     Routine::Handle handle;
     Component* owner;
@@ -163,8 +242,11 @@ class Engine {
   void DestroyNow(Object& obj);
   void CompactTicks();
 
+  std::unique_ptr<LogSinks> logSinks_;  // first made, last gone: teardown may still log
+  Clock clock_;
   std::vector<Object*> roots_;
-  std::vector<std::unique_ptr<Object>> owned_;  // every object; freed at destroy time
+  std::vector<ObjectSlot> slots_;  // every object; freed at destroy time, generation bumped
+  std::vector<std::uint32_t> freeSlots_;
   std::vector<Component*> ticks_;  // enabled components of active objects (nullptr = removed)
   std::vector<Component*> pendingStart_;
   std::vector<Object*> destroyQueue_;
@@ -178,18 +260,19 @@ class Engine {
   double startWall_ = 0;
   bool quitRequested_ = false;
   bool tickHoles_ = false;
-  Engine* previous_ = nullptr;
+  std::vector<StateEntry> states_;
+  std::unordered_map<std::type_index, std::size_t> stateIndex_;
 };
 
 // Static shortcuts to the current engine's clocks, in the style game code expects.
 namespace Time {
-inline float deltaTime() { return Engine::Current().clock.deltaTime; }
-inline float unscaledDeltaTime() { return Engine::Current().clock.unscaledDeltaTime; }
-inline float fixedDeltaTime() { return Engine::Current().clock.fixedDeltaTime; }
-inline float timeScale() { return Engine::Current().clock.timeScale; }
-inline double time() { return Engine::Current().clock.time; }
-inline double unscaledTime() { return Engine::Current().clock.unscaledTime; }
-inline std::int64_t frameCount() { return Engine::Current().clock.frameCount; }
+inline float deltaTime() { return Engine::Current().clock().deltaTime; }
+inline float unscaledDeltaTime() { return Engine::Current().clock().unscaledDeltaTime; }
+inline float fixedDeltaTime() { return Engine::Current().clock().fixedDeltaTime; }
+inline float timeScale() { return Engine::Current().clock().timeScale; }
+inline double time() { return Engine::Current().clock().time; }
+inline double unscaledTime() { return Engine::Current().clock().unscaledTime; }
+inline std::int64_t frameCount() { return Engine::Current().clock().frameCount; }
 }  // namespace Time
 
 }  // namespace zem

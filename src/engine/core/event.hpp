@@ -49,6 +49,18 @@ class Event {
     for (const Handler& h : *snapshot) h.fn(h.owner, args...);
   }
 
+  // Like Raise, but stops before the next handler once keepGoing() is false (a handler may
+  // have destroyed what the event belongs to).
+  template <class KeepGoing>
+  void RaiseWhile(KeepGoing&& keepGoing, Args... args) const {
+    auto snapshot = handlers_;
+    if (!snapshot) return;
+    for (const Handler& h : *snapshot) {
+      h.fn(h.owner, args...);
+      if (!keepGoing()) return;
+    }
+  }
+
   bool Empty() const { return !handlers_ || handlers_->empty(); }
   std::size_t Count() const { return handlers_ ? handlers_->size() : 0; }
   void Clear() { handlers_.reset(); }

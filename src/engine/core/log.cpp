@@ -7,25 +7,11 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
 
-namespace zem::Log {
+namespace zem {
 namespace {
-
-struct State {
-  std::mutex mutex;
-  bool toStderr = true;
-  bool capture = true;
-  std::vector<LogLine> captured;
-  std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> fileSink;
-  State() { stderrSink->set_pattern("[%l] %v"); }
-};
-
-State& S() {
-  static State* s = new State();  // lives past static destruction: other threads may still log
-  return *s;
-}
 
 spdlog::level::level_enum ToSpd(LogLevel l) {
   switch (l) {
@@ -36,20 +22,101 @@ spdlog::level::level_enum ToSpd(LogLevel l) {
   return spdlog::level::info;
 }
 
+std::string Line(std::string_view text, const std::string& context) {
+  return context.empty() ? std::string(text) : std::string(text) + " (" + context + ")";
+}
+
+// Standard error with no engine at all (a static operation called before any engine exists
+// or after the last one is gone). Lives past static destruction: other threads may log.
+void WriteFallback(LogLevel level, std::string_view text, const std::string& context) {
+  static auto* sink = [] {
+    auto* s = new spdlog::sinks::stderr_sink_mt();
+    s->set_pattern("[%l] %v");
+    return s;
+  }();
+  try {
+    sink->log(spdlog::details::log_msg(spdlog::source_loc{}, "zem", ToSpd(level), Line(text, context)));
+  } catch (...) {  // standard error closed or full: nothing left to tell
+  }
+}
+
 }  // namespace
 
-void Write(LogLevel level, std::string_view text, const Object* context) {
-  State& s = S();
-  std::string ctx = context ? context->name() : std::string();
-  std::string line = ctx.empty() ? std::string(text) : std::string(text) + " (" + ctx + ")";
+struct LogSinks::Impl {
+  mutable std::mutex mutex;
+  bool toStderr = true;
+  bool capture = true;
+  std::vector<LogLine> captured;
+  std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> fileSink;
+};
+
+LogSinks::LogSinks() : impl_(std::make_unique<Impl>()) { impl_->stderrSink->set_pattern("[%l] %v"); }
+LogSinks::~LogSinks() = default;
+
+void LogSinks::Write(LogLevel level, std::string_view text, std::string context) {
+  Impl& s = *impl_;
   std::lock_guard lock(s.mutex);
-  spdlog::details::log_msg msg(spdlog::source_loc{}, "zem", ToSpd(level), line);
-  if (s.toStderr) s.stderrSink->log(msg);
-  if (s.fileSink) {
-    s.fileSink->log(msg);
-    s.fileSink->flush();
+  if (s.toStderr || s.fileSink) {
+    const std::string line = Line(text, context);
+    spdlog::details::log_msg msg(spdlog::source_loc{}, "zem", ToSpd(level), line);
+    // A sink that cannot write (a full disk, a closed stream) loses this line only.
+    if (s.toStderr) try {
+        s.stderrSink->log(msg);
+      } catch (...) {
+      }
+    if (s.fileSink) try {
+        s.fileSink->log(msg);
+        s.fileSink->flush();
+      } catch (...) {
+      }
   }
-  if (s.capture) s.captured.push_back(LogLine{level, std::string(text), std::move(ctx)});
+  if (s.capture) s.captured.push_back(LogLine{level, std::string(text), std::move(context)});
+}
+
+void LogSinks::SetStderr(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->toStderr = on;
+}
+
+bool LogSinks::SetFile(const std::string& path) {
+  Impl& s = *impl_;
+  std::lock_guard lock(s.mutex);
+  s.fileSink.reset();
+  if (path.empty()) return true;
+  try {
+    s.fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+    s.fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+  } catch (...) {
+    s.fileSink.reset();
+    return false;
+  }
+  return true;
+}
+
+void LogSinks::SetCapture(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->capture = on;
+}
+
+void LogSinks::ClearCapture() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->captured.clear();
+}
+
+std::vector<LogLine> LogSinks::Captured() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->captured;
+}
+
+namespace Log {
+
+void Write(LogLevel level, std::string_view text, const Object* context) {
+  std::string ctx = context ? context->name() : std::string();
+  if (Engine* e = Engine::CurrentOrNull())
+    e->logSinks().Write(level, text, std::move(ctx));
+  else
+    WriteFallback(level, text, ctx);
 }
 
 void Info(std::string_view text, const Object* context) { Write(LogLevel::Info, text, context); }
@@ -57,46 +124,32 @@ void Warning(std::string_view text, const Object* context) { Write(LogLevel::War
 void Error(std::string_view text, const Object* context) { Write(LogLevel::Error, text, context); }
 
 void SetStderr(bool on) {
-  std::lock_guard lock(S().mutex);
-  S().toStderr = on;
+  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().SetStderr(on);
 }
 
 bool SetFile(const std::string& path) {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  s.fileSink.reset();
-  if (path.empty()) return true;
-  try {
-    s.fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
-    s.fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
-  } catch (const std::exception&) {
-    s.fileSink.reset();
-    return false;
-  }
-  return true;
+  Engine* e = Engine::CurrentOrNull();
+  return e ? e->logSinks().SetFile(path) : path.empty();
 }
 
 void ClearCapture() {
-  std::lock_guard lock(S().mutex);
-  S().captured.clear();
+  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().ClearCapture();
 }
 
 std::vector<LogLine> Captured() {
-  std::lock_guard lock(S().mutex);
-  return S().captured;
+  Engine* e = Engine::CurrentOrNull();
+  return e ? e->logSinks().Captured() : std::vector<LogLine>{};
 }
 
 std::vector<std::string> CapturedTexts() {
-  std::lock_guard lock(S().mutex);
   std::vector<std::string> out;
-  out.reserve(S().captured.size());
-  for (auto& l : S().captured) out.push_back(l.text);
+  for (auto& l : Captured()) out.push_back(l.text);
   return out;
 }
 
 void SetCapture(bool on) {
-  std::lock_guard lock(S().mutex);
-  S().capture = on;
+  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().SetCapture(on);
 }
 
-}  // namespace zem::Log
+}  // namespace Log
+}  // namespace zem

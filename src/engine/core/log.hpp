@@ -1,7 +1,11 @@
 #pragma once
 // The engine log: information, warning and error lines with an optional context object.
-// Sinks: standard error (on by default), a file, and an in-memory capture for tests.
-// Safe to call from any thread.
+// Each engine owns its sinks (Engine::logSinks()): standard error (on by default), a file,
+// and an in-memory capture for tests. Log:: writes to the current engine's sinks; with no
+// engine it writes to the process-wide fallback sink, standard error, which always exists.
+// Safe to call from any thread. Writing never throws: a sink that fails (a full disk) is
+// skipped for that line.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +22,34 @@ struct LogLine {
   std::string context;  // name of the context object, empty when none
 };
 
+// The sinks of one engine. Thread-safe.
+class LogSinks {
+ public:
+  LogSinks();
+  ~LogSinks();
+  LogSinks(const LogSinks&) = delete;
+  LogSinks& operator=(const LogSinks&) = delete;
+
+  void Write(LogLevel level, std::string_view text, std::string context);
+  void SetStderr(bool on);
+  // Appends every later line to the file at path; "" closes it. False when it cannot open.
+  bool SetFile(const std::string& path);
+  void SetCapture(bool on);
+  void ClearCapture();
+  std::vector<LogLine> Captured() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 namespace Log {
 void Info(std::string_view text, const Object* context = nullptr);
 void Warning(std::string_view text, const Object* context = nullptr);
 void Error(std::string_view text, const Object* context = nullptr);
 void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
 
+// The operations below act on the current engine's sinks (and do nothing without one).
 // Standard error sink on or off (on at start).
 void SetStderr(bool on);
 // Appends every later line to the file at path (UTF-8). Empty path closes the file sink.

@@ -46,7 +46,7 @@ void Object::UpdateHierarchyActive(bool parentActive) {
       if (!activeInHierarchy_) return;
     }
   } else {
-    if (routineCount > 0) engine_->StopRoutinesOf(*this);
+    if (routineCount_ > 0) engine_->StopRoutinesWhere(Engine::StopBy::Object, this);
     for (std::size_t i = 0; i < components_.size(); ++i) engine_->NotifyDisable(*components_[i]);
   }
   for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->UpdateHierarchyActive(activeInHierarchy_);

@@ -2,6 +2,7 @@
 // Scene objects: a name, an own active flag, a parent and ordered children, a transform and
 // owned components. The engine owns every object; code holds plain pointers. A destroyed
 // object stays valid memory until the end of the frame and reports !IsAlive() at once.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -83,14 +84,14 @@ class Object {
   template <class T>
   std::vector<T*> GetComponents() const;
 
-  // Internal state used by the engine and the scene builder.
+  // False while a scene builder fills it (no notifications yet); creation notifications ran.
   bool built() const { return built_; }
   bool created() const { return created_; }
-  int routineCount = 0;  // routines owned by this object
 
  private:
   friend class Engine;
   friend class Component;
+  friend struct ObjectHandle;
   void Attach(std::unique_ptr<Component> c);
   void UpdateHierarchyActive(bool parentActive);
   template <class T, class Fn>
@@ -107,6 +108,10 @@ class Object {
   bool built_ = false;    // false while a scene builder fills it: no notifications yet
   bool created_ = false;  // creation notifications have run
   bool destroyQueued_ = false;
+  bool freeing_ = false;         // being freed by Engine::DestroyNow
+  int routineCount_ = 0;         // routines owned by this object
+  std::uint32_t slot_ = 0;       // place in the engine's object slots
+  std::uint32_t generation_ = 0;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;

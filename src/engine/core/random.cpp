@@ -2,11 +2,19 @@
 
 #include <random>
 
+#include "engine/core/engine.hpp"
+
 namespace zem::Random {
 namespace {
+// The generator of one engine: every engine starts from the same seed.
+struct Generator {
+  std::mt19937 gen{12345u};
+};
+
 std::mt19937& Gen() {
-  static std::mt19937 gen{12345u};
-  return gen;
+  if (Engine* e = Engine::CurrentOrNull()) return e->State<Generator>().gen;
+  thread_local std::mt19937 loose{12345u};  // tools that draw outside any engine
+  return loose;
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's random numbers: one seedable generator for the game.
+// The engine's random numbers: one seedable generator per engine (seed 12345 at its start).
 #include <cstdint>
 
 namespace zem::Random {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "engine/core/engine_build.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 
@@ -29,105 +30,6 @@ Quat Template::rotation() const {
   std::string ignored;
   if (data_.is_object() && data_.contains("rotation")) data::detail::Read(data_["rotation"], q, ignored);
   return q;
-}
-
-// --- ActionList ----------------------------------------------------------------------------
-
-namespace {
-// Every list that holds entries, so that targets can be cleared before their memory goes.
-std::unordered_set<ActionList*>& TrackedLists() {
-  static auto* lists = new std::unordered_set<ActionList*>();  // outlives static lists
-  return *lists;
-}
-}  // namespace
-
-ActionList::ActionList(const ActionList& other) : entries_(other.entries_), listeners_(other.listeners_) {
-  if (!entries_.empty()) Track();
-}
-
-ActionList::ActionList(ActionList&& other) noexcept
-    : entries_(std::move(other.entries_)), listeners_(std::move(other.listeners_)) {
-  other.entries_.clear();
-  other.listeners_.clear();
-  if (!entries_.empty()) Track();
-}
-
-ActionList& ActionList::operator=(const ActionList& other) {
-  if (this != &other) {
-    entries_ = other.entries_;
-    listeners_ = other.listeners_;
-    if (!entries_.empty()) Track();
-  }
-  return *this;
-}
-
-ActionList& ActionList::operator=(ActionList&& other) noexcept {
-  if (this != &other) {
-    entries_ = std::move(other.entries_);
-    listeners_ = std::move(other.listeners_);
-    other.entries_.clear();
-    other.listeners_.clear();
-    if (!entries_.empty()) Track();
-  }
-  return *this;
-}
-
-ActionList::~ActionList() { Untrack(); }
-
-void ActionList::Track() {
-  if (tracked_) return;
-  TrackedLists().insert(this);
-  tracked_ = true;
-}
-
-void ActionList::Untrack() {
-  if (!tracked_) return;
-  TrackedLists().erase(this);
-  tracked_ = false;
-}
-
-void ActionList::Add(Component* target, std::function<void(Component&)> call) {
-  entries_.push_back({target, std::move(call)});
-  Track();
-  // The library clears targets of freed objects; make sure this engine has one.
-  if (Engine::HasCurrent()) Engine::Current().System<data::SceneLibrary>();
-}
-
-void ActionList::ReplaceEntries(ActionList&& other) {
-  entries_ = std::move(other.entries_);
-  other.entries_.clear();
-  if (!entries_.empty()) Track();
-}
-
-void ActionList::ForgetTargetsOf(const Object& obj) {
-  if (obj.components().empty()) return;
-  for (ActionList* list : TrackedLists())
-    for (Entry& e : list->entries_) {
-      if (!e.target) continue;
-      for (auto& c : obj.components())
-        if (c.get() == e.target) {
-          e.target = nullptr;
-          break;
-        }
-    }
-}
-
-void ActionList::Raise() const {
-  if (!life_) life_ = std::make_shared<char>(0);
-  std::weak_ptr<char> alive = life_;
-  // By index and with a copy of each call: a call may add to, clear or destroy this list.
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    Component* target = entries_[i].target;
-    if (!target || !target->object().IsAlive()) continue;
-    auto call = entries_[i].call;
-    if (call) call(*target);
-    if (alive.expired()) return;
-  }
-  for (std::size_t i = 0; i < listeners_.size(); ++i) {
-    auto fn = listeners_[i];
-    if (fn) fn();
-    if (alive.expired()) return;
-  }
 }
 
 namespace data {
@@ -259,7 +161,7 @@ class Builder : public BindContext {
     if (!ReadKey(entry, "active", active, at) || (overrides && !ReadKey(*overrides, "active", active, at)))
       return nullptr;
 
-    Object& obj = engine_.CreateUnbuilt(name, parentObject, active);
+    Object& obj = zem::detail::EngineBuild::CreateUnbuilt(engine_, name, parentObject, active);
     if (!parentObject) createdRoots.push_back(&obj);
     node.object = &obj;
 
@@ -628,7 +530,7 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   }
   library.sets.push_back(std::move(set));
 
-  for (Object* r : roots) engine.Build(*r);
+  for (Object* r : roots) zem::detail::EngineBuild::Build(engine, *r);
   LoadResult result;
   result.ok = true;
   result.roots = std::move(roots);
@@ -676,7 +578,7 @@ Object* Instantiate(Engine& engine, const Template& tpl, Object* parent, std::st
     if (node && b.SetFields()) {
       root = node->object;
       if (parent) root->SetParent(parent);
-      engine.Build(*root);
+      zem::detail::EngineBuild::Build(engine, *root);
     } else {
       message = b.error;
       DestroyRootsNow(engine, [&](Object* r) { return Contains(b.createdRoots, r); });

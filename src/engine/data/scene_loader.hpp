@@ -33,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/action_list.hpp"
 #include "engine/core/engine.hpp"
 
 namespace zem {
@@ -53,49 +54,6 @@ class Template {
   nlohmann::json data_;
 };
 
-// A serialisable list of calls set in scene data: [{"target": "path:Type", "method": "OnNext"}]
-// with an optional "arg". Raise calls the entries in order, then the listeners added by code.
-// Entries whose target is gone are skipped: a target whose object is being destroyed, or
-// whose memory was freed (the engine clears such targets when it frees their object).
-// Calls may add to, clear or destroy the list while it is being raised. Main thread only.
-class ActionList {
- public:
-  struct Entry {
-    Component* target = nullptr;
-    std::function<void(Component&)> call;
-  };
-  ActionList() = default;
-  ActionList(const ActionList& other);
-  ActionList(ActionList&& other) noexcept;
-  ActionList& operator=(const ActionList& other);
-  ActionList& operator=(ActionList&& other) noexcept;
-  ~ActionList();
-
-  void Add(Component* target, std::function<void(Component&)> call);
-  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
-  void Raise() const;
-  std::size_t size() const { return entries_.size() + listeners_.size(); }
-  const std::vector<Entry>& entries() const { return entries_; }
-  void Clear() {
-    entries_.clear();
-    listeners_.clear();
-  }
-  // Takes the entries of other in place of this list's entries; keeps the listeners.
-  void ReplaceEntries(ActionList&& other);
-
-  // Internal: clears the targets that live on obj (called before obj is freed).
-  static void ForgetTargetsOf(const Object& obj);
-
- private:
-  void Track();
-  void Untrack();
-
-  std::vector<Entry> entries_;
-  std::vector<std::function<void()>> listeners_;
-  bool tracked_ = false;
-  mutable std::shared_ptr<char> life_;  // expires with the list; lets Raise notice its own end
-};
-
 namespace data {
 
 struct LoadResult {
@@ -104,8 +62,7 @@ struct LoadResult {
   std::vector<Object*> roots;
 };
 
-// Owns the templates of loaded files for the engine's life, and clears action-list targets
-// of objects as they are freed.
+// Owns the templates of loaded files for the engine's life.
 class SceneLibrary : public EngineSystem {
  public:
   std::vector<std::unique_ptr<Template>> templates;
@@ -119,8 +76,6 @@ class SceneLibrary : public EngineSystem {
 
   // The template of that name from the most recently loaded file that has one, or nullptr.
   const Template* FindTemplate(const std::string& name) const;
-
-  void OnObjectDestroyed(Object& obj) override { ActionList::ForgetTargetsOf(obj); }
 };
 
 // Loads a scene file into the engine: clears the scene (keeping survive-scene-loads objects),

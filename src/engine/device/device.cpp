@@ -5,20 +5,17 @@
 #include <mutex>
 #include <string>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 
 namespace zem::Device {
 namespace {
 
-struct DataDir {
+// Device facts of one engine.
+struct Facts {
   std::mutex mutex;
   std::string chosen;  // set by SetDataDirectory; empty = the per-user default
 };
-
-DataDir& State() {
-  static DataDir d;
-  return d;
-}
 
 std::string DefaultDataDirectory() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -31,9 +28,13 @@ std::string DefaultDataDirectory() {
 }  // namespace
 
 std::string DataDirectory() {
-  DataDir& d = State();
-  std::lock_guard lock(d.mutex);
-  std::string dir = d.chosen.empty() ? DefaultDataDirectory() : d.chosen;
+  std::string dir;
+  if (Engine* e = Engine::CurrentOrNull()) {
+    Facts& d = e->State<Facts>();
+    std::lock_guard lock(d.mutex);
+    dir = d.chosen;
+  }
+  if (dir.empty()) dir = DefaultDataDirectory();
   // Made sure of on every call (a stat when it exists): tests and users may remove it.
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -42,7 +43,12 @@ std::string DataDirectory() {
 }
 
 void SetDataDirectory(const std::string& dir) {
-  DataDir& d = State();
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) {
+    Log::Error("Device.SetDataDirectory: no engine; the data directory stays the default");
+    return;
+  }
+  Facts& d = e->State<Facts>();
   std::lock_guard lock(d.mutex);
   d.chosen = dir;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/ref.hpp"
 
 namespace zem {
 namespace {
@@ -79,46 +80,30 @@ void Input::OnInput() {
 
 namespace {
 
-Component* gSelected = nullptr;
-Engine* gSelectedEngine = nullptr;
-
-// Lives in the engine of the selected element and clears the selection when that element's
-// object is freed (or the engine goes), so selected() never hands out a dangling pointer.
-class SelectionGuard : public EngineSystem {
- public:
-  explicit SelectionGuard(Engine& engine) : engine_(&engine) {}
-  ~SelectionGuard() override {
-    if (gSelectedEngine == engine_) EventSystem::ClearSelection();
-  }
-  void OnObjectDestroyed(Object& obj) override {
-    if (gSelected && gSelectedEngine == engine_ && &gSelected->object() == &obj) EventSystem::ClearSelection();
-  }
-
- private:
-  Engine* engine_;
+// The selection of one engine; a Ref, so a freed element is never handed out.
+struct Selection {
+  Ref<Component> selected;
 };
 
 }  // namespace
 
 Component* EventSystem::selected() {
-  if (!gSelected || !gSelected->object().IsAlive()) return nullptr;
-  return gSelected;
+  Engine* e = Engine::CurrentOrNull();
+  Selection* s = e ? e->FindState<Selection>() : nullptr;
+  return s ? s->selected.Get() : nullptr;
 }
 
 void EventSystem::SetSelected(Component* c) {
-  if (!c || !c->object().IsAlive()) {
+  if (!c || !c->objectOrNull() || !c->object().IsAlive()) {
     ClearSelection();
     return;
   }
-  Engine& engine = c->engine();
-  if (!engine.GetSystem<SelectionGuard>()) engine.AddSystem<SelectionGuard>(engine);
-  gSelected = c;
-  gSelectedEngine = &engine;
+  c->engine().State<Selection>().selected = c;
 }
 
 void EventSystem::ClearSelection() {
-  gSelected = nullptr;
-  gSelectedEngine = nullptr;
+  if (Engine* e = Engine::CurrentOrNull())
+    if (Selection* s = e->FindState<Selection>()) s->selected.Reset();
 }
 
 }  // namespace zem

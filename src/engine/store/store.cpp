@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 
@@ -212,10 +213,10 @@ bool MoveAside(const std::string& path, std::string& aside) {
   return true;
 }
 
-std::unique_ptr<KeyValueStore>& DefaultSlot() {
-  static std::unique_ptr<KeyValueStore> store;
-  return store;
-}
+// The default store of one engine.
+struct DefaultStore {
+  std::unique_ptr<KeyValueStore> store;
+};
 
 }  // namespace
 
@@ -323,14 +324,28 @@ void KeyValueStore::DeleteAll() {
 void KeyValueStore::Flush() {}
 
 KeyValueStore& KeyValueStore::Default() {
-  auto& slot = DefaultSlot();
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) {
+    // Nothing to save into: an empty in-memory store, emptied again on every such call, so
+    // reads give their defaults and writes go nowhere.
+    Log::Error("KeyValueStore.Default: no engine; nothing is stored");
+    static KeyValueStore absent("");
+    absent.DeleteAll();
+    return absent;
+  }
+  auto& slot = e->State<DefaultStore>().store;
   if (!slot)
     slot = std::make_unique<KeyValueStore>((std::filesystem::path(Device::DataDirectory()) / "store.sqlite3").string());
   return *slot;
 }
 
 void KeyValueStore::OpenDefault(const std::string& path) {
-  auto& slot = DefaultSlot();
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) {
+    Log::Error("KeyValueStore.OpenDefault: no engine");
+    return;
+  }
+  auto& slot = e->State<DefaultStore>().store;
   slot.reset();  // close the old file before a new one may open the same path
   if (!path.empty()) slot = std::make_unique<KeyValueStore>(path);
 }

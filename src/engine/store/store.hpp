@@ -40,9 +40,11 @@ class KeyValueStore {
   const std::string& path() const { return path_; }
   bool inMemory() const;
 
-  // The store used by game code: opened at <data dir>/store.sqlite3 on first use.
+  // The current engine's store, used by game code: opened at <data dir>/store.sqlite3 on
+  // first use, closed with the engine. With no engine: an error line and an empty store that
+  // keeps nothing.
   static KeyValueStore& Default();
-  // Replaces the default store (tests, --data-dir). Pass "" to close it.
+  // Replaces the current engine's store (tests, --data-dir). Pass "" to close it.
   static void OpenDefault(const std::string& path);
 
  private:

@@ -98,8 +98,16 @@ Font::Font(std::string path) : path_(std::move(path)) {
 
 Font::~Font() { delete static_cast<stbtt_fontinfo*>(info_); }
 
+namespace {
+// The default font of one engine.
+struct DefaultFont {
+  std::unique_ptr<Font> font = Font::Open(kDefaultFontPath);
+};
+}  // namespace
+
 Font& Font::Default() {
-  static Font font(kDefaultFontPath);
+  if (Engine* e = Engine::CurrentOrNull()) return *e->State<DefaultFont>().font;
+  static Font font(kDefaultFontPath);  // layout outside any engine (tools)
   return font;
 }
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/action_list.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/math.hpp"
-#include "engine/data/scene_loader.hpp"
 
 namespace zem {
 
@@ -128,8 +128,9 @@ class Selectable : public Component {
 class Button : public Selectable {
  public:
   const char* TypeName() const override { return "Button"; }
-  ActionList onClick;  // scene-set calls, then code listeners
-  Event<Button*> pointerDown, pointerUp, clicked;
+  // The click channel: scene-set calls, then code listeners (onClick.AddListener).
+  ActionList onClick;
+  Event<Button*> pointerDown, pointerUp;
   // Runs a click as a pointer would (interactable only).
   void Click();
   void PointerDown() override;
@@ -226,8 +227,8 @@ class UiSystem : public EngineSystem {
 // Font metrics for layout and drawing (DejaVu Sans through stb_truetype).
 class Font {
  public:
-  // The default font, loaded on first use; when it cannot be read the failure is logged
-  // once and Measure estimates widths.
+  // The current engine's default font, loaded on first use; when it cannot be read the
+  // failure is logged once per engine and Measure estimates widths.
   static Font& Default();
   // A font from a file (for other faces and tests); check ok().
   static std::unique_ptr<Font> Open(const std::string& path);

@@ -9,7 +9,6 @@ namespace zem {
 void Button::Click() {
   if (!IsInteractable()) return;
   onClick.Raise();
-  clicked.Raise(this);
 }
 
 void Button::PointerDown() { pointerDown.Raise(this); }

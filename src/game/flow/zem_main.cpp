@@ -104,12 +104,9 @@ void Zem_Main::Describe(zem::data::TypeBuilder<Zem_Main>& t) {
 
 void Zem_Main::IDo(const std::string& act) { Zem_State::DoAction(_module, act); }
 
-Zem_Trash* Zem_Main::dragged() const { return moveLife_.expired() ? nullptr : _move; }
+Zem_Trash* Zem_Main::dragged() const { return _move.Get(); }
 
-void Zem_Main::SetMove(Zem_Trash* item) {
-  _move = item;
-  moveLife_ = item ? item->LifeToken() : std::weak_ptr<void>();
-}
+void Zem_Main::SetMove(Zem_Trash* item) { _move = item; }
 
 // A share of 0 / 0 (a stage without items) counts as done: it never reaches the figure's
 // float-to-int conversion and shows "100 %".
@@ -404,7 +401,7 @@ void Zem_Main::VerifyTap() {
       if (!item) return;
       SetMove(Carried<Zem_Trash>(*item));
       if (_OUTLINE) _OUTLINE->SetEnabled(false);
-      if (_DRAG) _DRAG->StartDrag(_move);
+      if (_DRAG) _DRAG->StartDrag(_move.Get());
       if (const zem::RaycastHit* plane = FirstCarrying<Zem_HitTarget>(hits)) _start_pos = plane->point;
       break;
     }

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/engine_static.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/data/registry.hpp"
@@ -69,7 +71,8 @@ class Zem_Main : public zem::Component {
   Zem_Progress* _PROGRESS = nullptr;
 
   // The pressed flag: true while at least one touch was down at the last touch update.
-  static inline bool control_is_mouse = false;
+  // Belongs to the current engine, like every static of the game.
+  static inline zem::StaticValue<bool, Zem_Main> control_is_mouse;
 
   // The next button's handler: leaves the stage panel and starts the next stage or level.
   void OnNext();
@@ -131,8 +134,7 @@ class Zem_Main : public zem::Component {
 
   zem::Vec3 _control_pos{0};
   zem::Vec3 _start_pos{0};
-  Zem_Trash* _move = nullptr;
-  std::weak_ptr<void> moveLife_;  // expires with _move's component
+  zem::Ref<Zem_Trash> _move;  // the held item; reads as none once it is gone
 
   void IDo(const std::string& act);
 };

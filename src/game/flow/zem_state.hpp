@@ -2,7 +2,9 @@
 // The game state hub: the current stage and the switchboard of the game's components. A
 // component never calls another to report progress; it sends a module and an action to
 // DoAction, which logs the pair, sets the stage for "main" actions and raises the matching
-// event inside the sender's call. Everything here is static and lives for the whole run.
+// event inside the sender's call. Everything here is static to its callers; the stage and the
+// subscriber lists belong to the current engine (a new engine starts at `start` with no
+// subscribers), and with no engine a call logs one error line and does nothing.
 //
 // Subscribing (owner-bound, removed again with the same owner and method):
 //   Zem_State::evt_trash_drop.Subscribe<&Zem_Box::OnDrop>(this);     // in OnEnable
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/engine_static.hpp"
 #include "engine/core/event.hpp"
 
 // Game stages. The values are fixed: other code and saved analytics refer to them.
@@ -30,6 +33,13 @@ enum class Stages : std::int32_t {
   fail = 10,         // declared, never entered
 };
 
+// The hub's state in one engine.
+struct Zem_StateData {
+  Stages stage = Stages::start;
+  zem::Event<> trash_drop, rep_repair, main_start_trash, main_start_move, main_start_wash, main_finish_trash,
+      main_finish_move, main_finish_wash, main_start_win;
+};
+
 class Zem_State {
  public:
   Zem_State() = delete;
@@ -39,29 +49,25 @@ class Zem_State {
   static void DoAction(const std::string& module, const std::string& act);
 
   // The current stage; `start` until the first "main" stage action.
-  static Stages stage() { return _stage; }
+  static Stages stage();
 
   // One haptic impact pulse: heavy when hard, soft otherwise. No vibration fallback.
   static void Vibrate(bool hard);
 
-  // Back to `start` with every subscriber list empty. For a restarted engine and for tests;
-  // the game itself never calls it.
-  static void Reset();
-
-  static inline zem::Event<> evt_trash_drop;         // "trash" / "drop"
-  static inline zem::Event<> evt_rep_repair;         // "rep" / "repair"
-  static inline zem::Event<> evt_main_start_trash;   // "main" / "start_trash"
-  static inline zem::Event<> evt_main_start_move;    // "main" / "start_move"
-  static inline zem::Event<> evt_main_start_wash;    // "main" / "start_wash"
-  static inline zem::Event<> evt_main_finish_trash;  // "main" / "finish_trash"
-  static inline zem::Event<> evt_main_finish_move;   // "main" / "finish_move"
-  static inline zem::Event<> evt_main_finish_wash;   // "main" / "finish__wash"
-  static inline zem::Event<> evt_main_start_win;     // "main" / "start_win"
+  template <auto M>
+  using HubEvent = zem::StaticEvent<Zem_StateData, M>;
+  static inline HubEvent<&Zem_StateData::trash_drop> evt_trash_drop;                // "trash" / "drop"
+  static inline HubEvent<&Zem_StateData::rep_repair> evt_rep_repair;                // "rep" / "repair"
+  static inline HubEvent<&Zem_StateData::main_start_trash> evt_main_start_trash;    // "main" / "start_trash"
+  static inline HubEvent<&Zem_StateData::main_start_move> evt_main_start_move;      // "main" / "start_move"
+  static inline HubEvent<&Zem_StateData::main_start_wash> evt_main_start_wash;      // "main" / "start_wash"
+  static inline HubEvent<&Zem_StateData::main_finish_trash> evt_main_finish_trash;  // "main" / "finish_trash"
+  static inline HubEvent<&Zem_StateData::main_finish_move> evt_main_finish_move;    // "main" / "finish_move"
+  static inline HubEvent<&Zem_StateData::main_finish_wash> evt_main_finish_wash;    // "main" / "finish__wash"
+  static inline HubEvent<&Zem_StateData::main_start_win> evt_main_start_win;        // "main" / "start_win"
 
  private:
-  static void DoMainAction(const std::string& act);
-  static void DoTrashAction(const std::string& act);
-  static void DoRepAction(const std::string& act);
-
-  static inline Stages _stage = Stages::start;
+  static void DoMainAction(Zem_StateData& hub, const std::string& act);
+  static void DoTrashAction(Zem_StateData& hub, const std::string& act);
+  static void DoRepAction(Zem_StateData& hub, const std::string& act);
 };

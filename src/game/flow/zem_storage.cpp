@@ -9,10 +9,6 @@ void Zem_Storage::Describe(zem::data::TypeBuilder<Zem_Storage>& t) {
 
 void Zem_Storage::OnCreate() { code = this; }
 
-void Zem_Storage::OnDestroy() {
-  if (code == this) code = nullptr;
-}
-
 void Zem_Storage::Load() {
   auto& store = zem::KeyValueStore::Default();
   money = store.GetInt(MoneyKey(), 0);

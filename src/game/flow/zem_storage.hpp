@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/component.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/core/graphics.hpp"
 
@@ -30,12 +31,11 @@ class Zem_Storage : public zem::Component {
   std::int32_t current_level = 0;
   zem::ParticleSystem* repair_part = nullptr;  // required scene reference
 
-  // The instance, set when it is created. Cleared when that instance is destroyed, so a
-  // restarted engine never sees a stale pointer; the game itself never destroys it.
-  static inline Zem_Storage* code = nullptr;
+  // The instance of the current engine, set when it is created; reads nullptr once that
+  // instance is destroyed (the game itself never destroys it) and in a new engine.
+  static inline zem::StaticRef<Zem_Storage> code;
 
   void OnCreate() override;
-  void OnDestroy() override;
 
  private:
   // A build with another prefix starts from fresh save data and leaves the old keys alone.

@@ -25,14 +25,13 @@ void Zem_Drag::OnStart() {
   if (_HIT) _start_pos = _HIT->transform().position();
 }
 
-Zem_Trash* Zem_Drag::trash() const { return trashLife_.expired() ? nullptr : _trash; }
+Zem_Trash* Zem_Drag::trash() const { return _trash.Get(); }
 
 void Zem_Drag::StartDrag(Zem_Trash* item) {
   if (!item) return;
   const float y = item->transform().position().y;
   zem::Log::Info("start");
   _trash = item;
-  trashLife_ = item->LifeToken();
   item->StartDrag();
   zem::Transform& tf = item->transform();
   zem::Tween::Kill(&tf);

@@ -2,9 +2,8 @@
 // The drag rig: touch control hands it the touched trash item, then feeds it finger steps
 // once per physics step; the rig lifts the item, steers it in the horizontal plane and lets
 // it go. Its object carries a FixedJoint and a Rigidbody that the rig never moves.
-#include <memory>
-
 #include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/core/math.hpp"
 
@@ -38,7 +37,6 @@ class Zem_Drag : public zem::Component {
 
  private:
   zem::FixedJoint* _joint = nullptr;
-  Zem_Trash* _trash = nullptr;  // never cleared; read through trash()
-  std::weak_ptr<void> trashLife_;
+  zem::Ref<Zem_Trash> _trash;  // never cleared; reads nullptr once the item is gone
   zem::Vec3 _start_pos{0};
 };

@@ -3,7 +3,6 @@
 // (falling under gravity) or dropped into the bin (a scripted arc, then removal). When its
 // arc ends it sends "trash" / "drop" to the hub and destroys its own object.
 // Its object carries a Rigidbody and a Collider, taken when the component first runs.
-#include <memory>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -33,9 +32,6 @@ class Zem_Trash : public zem::Component {
 
   bool ready() const { return _ready; }
 
-  // Expires when this component is freed; holders of a plain pointer check it first.
-  std::weak_ptr<void> LifeToken() const { return life_; }
-
   void OnStart() override;
 
  private:
@@ -50,5 +46,4 @@ class Zem_Trash : public zem::Component {
   bool _ready = false;
   std::string _module = "trash";
   bool partsMissingSaid_ = false;
-  std::shared_ptr<void> life_ = std::make_shared<char>(0);
 };

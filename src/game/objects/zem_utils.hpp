@@ -42,7 +42,7 @@ class Zem_TimedSteps {
   bool Running() const { return left_ > 0; }
   // Counts one frame off and returns t = (total - left) / total.
   float Advance() {
-    left_ = std::max(left_ - zem::Engine::Current().clock.frameDeltaTime, 0.0f);
+    left_ = std::max(left_ - zem::Engine::Current().clock().frameDeltaTime, 0.0f);
     return (total_ - left_) / total_;
   }
   float left() const { return left_; }

@@ -6,13 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 
-namespace zem::sdk::Analytics {
-namespace {
+namespace zem::sdk {
 
-struct State {
-  std::mutex mutex;
+struct DesktopAnalytics::State {
+  mutable std::mutex mutex;
   bool submission = true;
   std::vector<AnalyticsEvent> events;
   std::string path;
@@ -20,10 +20,7 @@ struct State {
   bool fileFailedSaid = false;
 };
 
-State& S() {
-  static State* s = new State();  // the overlay's thread may still report during exit
-  return *s;
-}
+namespace {
 
 const char* StatusName(ProgressionStatus s) {
   switch (s) {
@@ -54,8 +51,14 @@ nlohmann::json ToJson(const AnalyticsEvent& e) {
   return j;
 }
 
+}  // namespace
+
+DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()) {}
+DesktopAnalytics::~DesktopAnalytics() = default;
+
 // Called with the lock held.
-void Record(State& s, AnalyticsEvent e) {
+void DesktopAnalytics::Record(AnalyticsEvent e) {
+  State& s = *s_;
   if (!s.submission) return;
   if (s.file) {
     // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
@@ -69,10 +72,9 @@ void Record(State& s, AnalyticsEvent e) {
   s.events.push_back(std::move(e));
 }
 
-}  // namespace
-
-void AddProgressionEvent(ProgressionStatus status, const std::string& p0, const std::optional<std::string>& p1,
-                         const std::optional<std::string>& p2, std::optional<int> score) {
+void DesktopAnalytics::AddProgressionEvent(ProgressionStatus status, const std::string& p0,
+                                           const std::optional<std::string>& p1,
+                                           const std::optional<std::string>& p2, std::optional<int> score) {
   AnalyticsEvent e;
   e.kind = AnalyticsEvent::Kind::Progression;
   e.status = status;
@@ -80,35 +82,31 @@ void AddProgressionEvent(ProgressionStatus status, const std::string& p0, const 
   e.p1 = p1;
   e.p2 = p2;
   e.score = score;
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  Record(s, std::move(e));
+  std::lock_guard lock(s_->mutex);
+  Record(std::move(e));
 }
 
-void AddDesignEvent(const std::string& id, float value) {
+void DesktopAnalytics::AddDesignEvent(const std::string& id, float value) {
   AnalyticsEvent e;
   e.kind = AnalyticsEvent::Kind::Design;
   e.id = id;
   e.value = value;
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  Record(s, std::move(e));
+  std::lock_guard lock(s_->mutex);
+  Record(std::move(e));
 }
 
-void SetEnabledEventSubmission(bool on) {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  s.submission = on;
+void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
+  std::lock_guard lock(s_->mutex);
+  s_->submission = on;
 }
 
-bool EventSubmissionEnabled() {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  return s.submission;
+bool DesktopAnalytics::EventSubmissionEnabled() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->submission;
 }
 
-void SetOutputFile(const std::string& path) {
-  State& s = S();
+void DesktopAnalytics::SetOutputFile(const std::string& path) {
+  State& s = *s_;
   std::lock_guard lock(s.mutex);
   s.file.reset();
   s.path = path;
@@ -123,16 +121,42 @@ void SetOutputFile(const std::string& path) {
   s.file = std::move(f);
 }
 
-std::vector<AnalyticsEvent> Events() {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  return s.events;
+std::vector<AnalyticsEvent> DesktopAnalytics::Events() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->events;
 }
 
-void ClearEvents() {
-  State& s = S();
-  std::lock_guard lock(s.mutex);
-  s.events.clear();
+void DesktopAnalytics::ClearEvents() {
+  std::lock_guard lock(s_->mutex);
+  s_->events.clear();
 }
 
-}  // namespace zem::sdk::Analytics
+namespace Analytics {
+namespace {
+// The implementation of one engine.
+struct Slot {
+  std::unique_ptr<AnalyticsSdk> sdk = std::make_unique<DesktopAnalytics>();
+};
+}  // namespace
+
+AnalyticsSdk& Current() {
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) {
+    Log::Error("Analytics: no engine; the event is dropped");
+    static NullAnalytics none;
+    return none;
+  }
+  return *e->State<Slot>().sdk;
+}
+
+void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) {
+  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullAnalytics>();
+}
+
+DesktopAnalytics* StandIn() {
+  Engine* e = Engine::CurrentOrNull();
+  return e ? dynamic_cast<DesktopAnalytics*>(e->State<Slot>().sdk.get()) : nullptr;
+}
+
+}  // namespace Analytics
+}  // namespace zem::sdk

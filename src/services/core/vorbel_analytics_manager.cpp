@@ -1,5 +1,7 @@
 #include "services/core/vorbel_analytics_manager.hpp"
 
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
 namespace VorbelSDK {
@@ -7,31 +9,40 @@ namespace {
 
 namespace sdk = zem::sdk;
 
-void Level(sdk::ProgressionStatus status, std::int32_t level, std::int32_t completion) {
+// The current engine's analytics SDK, or nullptr with one error line naming the operation.
+sdk::AnalyticsSdk* Sdk(const char* operation) {
+  if (!zem::Engine::HasCurrent()) {
+    zem::Log::Error(std::string("VorbelAnalyticsManager.") + operation + ": no engine; nothing is reported");
+    return nullptr;
+  }
+  return &sdk::Analytics::Current();
+}
+
+void Level(const char* operation, sdk::ProgressionStatus status, std::int32_t level, std::int32_t completion) {
   std::optional<int> score;
   if (completion != VorbelAnalyticsManager::kNoScore) score = completion;
-  sdk::Analytics::AddProgressionEvent(status, std::to_string(level), std::nullopt, std::nullopt, score);
+  if (auto* a = Sdk(operation)) a->AddProgressionEvent(status, std::to_string(level), std::nullopt, std::nullopt, score);
 }
 
 }  // namespace
 
-void VorbelAnalyticsManager::StartLevel(std::int32_t level) { Level(sdk::ProgressionStatus::Start, level, kNoScore); }
+void VorbelAnalyticsManager::StartLevel(std::int32_t level) { Level("StartLevel", sdk::ProgressionStatus::Start, level, kNoScore); }
 
 void VorbelAnalyticsManager::FinishLevel(std::int32_t level, std::int32_t completion) {
-  Level(sdk::ProgressionStatus::Complete, level, completion);
+  Level("FinishLevel", sdk::ProgressionStatus::Complete, level, completion);
 }
 
 void VorbelAnalyticsManager::FailLevel(std::int32_t level, std::int32_t completion) {
-  Level(sdk::ProgressionStatus::Fail, level, completion);
+  Level("FailLevel", sdk::ProgressionStatus::Fail, level, completion);
 }
 
 void VorbelAnalyticsManager::GenericProgression(const std::string& p0, const std::optional<std::string>& p1,
                                                 const std::optional<std::string>& p2) {
-  sdk::Analytics::AddProgressionEvent(sdk::ProgressionStatus::Complete, p0, p1, p2, std::nullopt);
+  if (auto* a = Sdk("GenericProgression")) a->AddProgressionEvent(sdk::ProgressionStatus::Complete, p0, p1, p2, std::nullopt);
 }
 
 void VorbelAnalyticsManager::CustomTrackingEvent(const std::string& id, float value) {
-  sdk::Analytics::AddDesignEvent(id, value);
+  if (auto* a = Sdk("CustomTrackingEvent")) a->AddDesignEvent(id, value);
 }
 
 }  // namespace VorbelSDK

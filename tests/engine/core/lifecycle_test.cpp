@@ -61,7 +61,7 @@ TEST_F(Lifecycle, InactiveObjectIsCreatedOnItsFirstActivation) {
 }
 
 TEST_F(Lifecycle, DisabledComponentSkipsTicksAndStartsOnce) {
-  engine->clock.fixedDeltaTime = 100;  // frames only
+  engine->SetFixedDeltaTime(100);  // frames only
   Object& o = engine->CreateObject("o");
   auto& a = o.AddComponent<Probe>(trace, "a");
   auto& late = o.AddComponent<Probe>(trace, "late");

@@ -25,7 +25,7 @@ class FixedStep : public SceneTest, public ::testing::WithParamInterface<StepCas
 
 TEST_P(FixedStep, StepsFollowScaledTimeAtFiftyHertz) {
   auto& p = engine->CreateObject("o").AddComponent<Probe>(trace, "p", false);
-  engine->clock.timeScale = GetParam().timeScale;
+  engine->SetTimeScale(GetParam().timeScale);
   engine->RunFrames(GetParam().frames, GetParam().frameDelta);
   EXPECT_EQ(p.steps, GetParam().steps);
   EXPECT_EQ(p.frames, GetParam().frames);
@@ -48,7 +48,7 @@ TEST_F(Clocks, DeltaTimeIsTheFixedStepInsideStepsAndTheFrameDeltaOutside) {
     void OnFrame() override { inFrame.push_back(Time::deltaTime()); }
   };
   auto& s = engine->CreateObject("o").AddComponent<Sampler>();
-  engine->clock.timeScale = 0.5f;
+  engine->SetTimeScale(0.5f);
   engine->RunFrame(0.1f);  // 0.05 s of game time: two steps
   EXPECT_THAT(s.inStep, ElementsAre(0.02f, 0.02f));
   EXPECT_THAT(s.inFrame, ElementsAre(0.05f));

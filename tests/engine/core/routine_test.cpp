@@ -87,7 +87,7 @@ struct ScaledWait {
 class ScaledWaits : public Routines, public ::testing::WithParamInterface<ScaledWait> {};
 
 TEST_P(ScaledWaits, WaitSecondsCountsScaledTime) {
-  engine->clock.timeScale = GetParam().timeScale;
+  engine->SetTimeScale(GetParam().timeScale);
   std::int64_t resumedAt = -1;
   owner().StartRoutine(ResumeAfter(GetParam().seconds, resumedAt));
   engine->RunFrames(int(GetParam().frame) - 2);
@@ -101,14 +101,14 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaledWaits,
                                            ScaledWait{2, 0.5f, 15}));
 
 TEST_F(Routines, TimeScaleZeroFreezesWaitsButNotFrames) {
-  engine->clock.timeScale = 0;
+  engine->SetTimeScale(0);
   std::int64_t resumedAt = -1;
   owner().StartRoutine(ResumeAfter(0.1f, resumedAt));
   owner().StartRoutine(CountFrames(steps, frameGone));
   engine->RunFrames(200);
   EXPECT_EQ(resumedAt, -1);
   EXPECT_EQ(steps, 201);
-  engine->clock.timeScale = 1;
+  engine->SetTimeScale(1);
   engine->RunFrames(8);
   EXPECT_GT(resumedAt, 200);
 }

@@ -3,6 +3,7 @@
 // brush (sphere painter), with the fields set before the creation notifications run.
 #include <string>
 
+#include "engine/core/engine_build.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/object.hpp"
 #include "engine/paint/paint.hpp"
@@ -31,7 +32,7 @@ struct Patch {
 class PaintTest : public SceneTest {
  protected:
   Patch MakePatch(const PatchSpec& desc, const std::string& name = "Patch") {
-    Object& obj = engine->CreateUnbuilt(name);
+    Object& obj = zem::detail::EngineBuild::CreateUnbuilt(*engine, name);
     obj.transform().SetLocalPosition(desc.position);
     obj.transform().SetLocalRotation(EulerDegrees(desc.eulerDegrees));
     obj.transform().SetLocalScale(desc.scale);
@@ -44,7 +45,7 @@ class PaintTest : public SceneTest {
     surface.texturePath = desc.texturePath;
     auto& counter = obj.AddComponent<ChangedTexelCounter>();
     counter.threshold = desc.threshold;
-    engine->Build(obj);
+    zem::detail::EngineBuild::Build(*engine, obj);
     return {&obj, &surface, &counter};
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_build.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/scene_loader.hpp"
 #include "engine/paint/paint_types.hpp"
@@ -180,9 +181,9 @@ TEST_F(PaintTest, BadSurfaceSetupIsReportedAndSurvived) {
   SpherePainter& brush = MakeBrush(5.0f);
   EXPECT_EQ(brush.PaintOn(*b.surface, HitAt({0, 0, 0})), 0);
 
-  Object& bare = engine->CreateUnbuilt("Bare");
+  Object& bare = zem::detail::EngineBuild::CreateUnbuilt(*engine, "Bare");
   auto& surface = bare.AddComponent<PaintableSurface>();
-  engine->Build(bare);
+  zem::detail::EngineBuild::Build(*engine, bare);
   EXPECT_TRUE(LogContains("has no MeshRenderer"));
   EXPECT_TRUE(surface.prepared());
   EXPECT_FALSE(surface.paintable());

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 #include "scene_test.hpp"
@@ -46,9 +47,8 @@ int ErrorLines() {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine = std::make_unique<Engine>();  // the log capture and the default store live in it
     Log::SetStderr(false);
-    Log::SetCapture(true);
-    Log::ClearCapture();
     dir = TempDir("store");
     path = (dir / "store.sqlite3").string();
   }
@@ -56,6 +56,7 @@ class Store : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
+  std::unique_ptr<Engine> engine;
   fs::path dir;
   std::string path;
 };

@@ -175,10 +175,10 @@ TEST_F(Tweening, TimeScaleZeroFreezesTweens) {
   Tween::MoveY(t(), 10, 0.5f);
   engine->RunFrames(5);
   float y = t().position().y;
-  engine->clock.timeScale = 0;
+  engine->SetTimeScale(0);
   engine->RunFrames(100);
   EXPECT_EQ(t().position().y, y);
-  engine->clock.timeScale = 1;
+  engine->SetTimeScale(1);
   engine->RunFrames(40);
   EXPECT_FLOAT_EQ(t().position().y, 10);
 }

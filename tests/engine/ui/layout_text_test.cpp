@@ -97,7 +97,7 @@ class TypewriterTest : public UiTest {
 };
 
 TEST_F(TypewriterTest, RevealsCodePointsOverUnscaledTime) {
-  engine->clock.timeScale = 0;  // a paused game still types
+  engine->SetTimeScale(0);  // a paused game still types
   tw->ShowText("h\xC3\xA9llo");
   EXPECT_EQ(text->text, "");
   EXPECT_TRUE(tw->isTyping());
@@ -150,8 +150,8 @@ TEST(FontTest, MeasuresWithTheDefaultFace) {
 }
 
 TEST(FontTest, MissingFontIsLoggedAndEstimated) {
+  Engine engine;  // for the log capture
   Log::SetStderr(false);
-  Log::ClearCapture();
   auto f = Font::Open("/nonexistent/zem/NoFont.ttf");
   EXPECT_FALSE(f->ok());
   EXPECT_FLOAT_EQ(f->Measure("abc", 100), 3 * 55.0f);

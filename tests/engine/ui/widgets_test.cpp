@@ -15,7 +15,6 @@ class ButtonTest : public UiTest {
     UiTest::SetUp();
     button = &WidgetWith<Button>("Button", {500, 500}, {200, 100});
     button->onClick.AddListener([this] { calls.push_back("onClick"); });
-    button->clicked.Subscribe([this](Button* b) { calls.push_back(b == button ? "clicked" : "clicked(other)"); });
     button->pointerDown.Subscribe([this](Button*) { calls.push_back("down"); });
     button->pointerUp.Subscribe([this](Button*) { calls.push_back("up"); });
   }
@@ -30,7 +29,7 @@ TEST_F(ButtonTest, ClickFiresOnReleaseAndSelectsTheButton) {
   EXPECT_EQ(EventSystem::selected(), button);
   Input::Get().InjectTouchUp(0);
   Step(3);
-  EXPECT_EQ(calls, (std::vector<std::string>{"down", "up", "onClick", "clicked"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"down", "up", "onClick"}));
   EXPECT_EQ(EventSystem::selected(), button) << "the selection stays until code clears it";
 }
 
@@ -67,7 +66,7 @@ TEST_F(ButtonTest, HeldPressClicksOnce) {
   Step(10);
   Input::Get().InjectTouchUp(0);
   Step(10);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "clicked"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "onClick"), 1);
 }
 
 // Ways a press can fail to reach a button, and one way it passes through a cover.
@@ -113,7 +112,7 @@ TEST_P(ButtonBlockTest, PressReachesButtonOnlyWhenItShould) {
   GetParam().setup(*this, *button);
   Tap({500, 500});
   if (GetParam().clicks) {
-    EXPECT_EQ(calls, (std::vector<std::string>{"down", "up", "onClick", "clicked"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"down", "up", "onClick"}));
     EXPECT_EQ(EventSystem::selected(), button);
   } else {
     EXPECT_TRUE(calls.empty());
@@ -131,9 +130,9 @@ TEST_F(UiTest, TopmostGraphicTakesThePressAcrossCanvases) {
   overlay.AddComponent<Canvas>().sortOrder = 5;
   auto& top = WidgetWith<Button>("Top", {500, 500}, {50, 50}, &overlay);
   int lowN = 0, highN = 0, topN = 0;
-  low.clicked.Subscribe([&](Button*) { ++lowN; });
-  high.clicked.Subscribe([&](Button*) { ++highN; });
-  top.clicked.Subscribe([&](Button*) { ++topN; });
+  low.onClick.AddListener([&] { ++lowN; });
+  high.onClick.AddListener([&] { ++highN; });
+  top.onClick.AddListener([&] { ++topN; });
   Tap({500, 500});
   Tap({580, 580});  // outside the overlay's small button: the later sibling wins
   EXPECT_EQ(topN, 1);
@@ -149,7 +148,7 @@ TEST_F(UiTest, PressOnTargetGraphicOrChildReachesItsSelectable) {
   Object& icon = Widget("Icon", {20, 20}, {40, 40}, &face);
   icon.AddComponent<Image>();
   int n = 0;
-  button.clicked.Subscribe([&](Button*) { ++n; });
+  button.onClick.AddListener([&] { ++n; });
   Tap({530, 530});  // the face, targetGraphic of the button
   EXPECT_EQ(n, 1);
   Tap({470, 470});  // the icon: the nearest selectable up the hierarchy

@@ -1,5 +1,5 @@
 #pragma once
-// A level-controller test: a fresh engine, the hub back at `start`, the fixture scene loaded
+// A level-controller test: a fresh engine (the hub at `start`), the fixture scene loaded
 // with a chosen stored level counter, and helpers to press, move and lift one finger. Frames
 // are 0.02 s, so every frame runs exactly one physics step.
 #include <string>
@@ -31,16 +31,6 @@ class ZemMainTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     RegisterGameTypes(data::Registry::Global());
-    Zem_State::Reset();
-    Haptics::ClearRecorded();
-    sdk::Analytics::SetOutputFile("");
-    sdk::Analytics::ClearEvents();
-    EventSystem::ClearSelection();
-  }
-  void TearDown() override {
-    EventSystem::ClearSelection();
-    SceneTest::TearDown();
-    Zem_State::Reset();
   }
 
   static std::string ScenePath() { return SourcePath("tests/game/flow/fixtures/zem_main_scene.json"); }
@@ -96,7 +86,7 @@ class ZemMainTest : public SceneTest {
   // Progression events (status, name) recorded by the analytics stand-in.
   static std::vector<std::pair<sdk::ProgressionStatus, std::string>> Progressions() {
     std::vector<std::pair<sdk::ProgressionStatus, std::string>> out;
-    for (const auto& e : sdk::Analytics::Events())
+    for (const auto& e : sdk::Analytics::StandIn()->Events())
       if (e.kind == sdk::AnalyticsEvent::Kind::Progression) out.emplace_back(e.status, e.p0);
     return out;
   }

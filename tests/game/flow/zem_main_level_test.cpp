@@ -86,7 +86,7 @@ TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
   const std::vector<std::pair<ProgressionStatus, std::string>> expected = {
       {ProgressionStatus::Start, "1"}, {ProgressionStatus::Complete, "1"}, {ProgressionStatus::Start, "2"}};
   EXPECT_EQ(Progressions(), expected);
-  for (const auto& e : sdk::Analytics::Events()) EXPECT_FALSE(e.score.has_value());
+  for (const auto& e : sdk::Analytics::StandIn()->Events()) EXPECT_FALSE(e.score.has_value());
 }
 
 // A counter at or past the end, or below zero, plays the first template (and shows its

@@ -35,7 +35,6 @@ int Difference(const unsigned char* a, const unsigned char* b) {
 class HudRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Zem_State::Reset();
     app::SessionOptions options;
     options.dataDir = TempDir("hud").string();
     options.logToStderr = false;
@@ -50,7 +49,6 @@ class HudRenderTest : public ::testing::Test {
   void TearDown() override {
     renderer.reset();
     session.reset();
-    Zem_State::Reset();
   }
   Frame Draw() {
     session->engine().RunFrame(1.0f / 60.0f);

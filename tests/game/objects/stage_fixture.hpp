@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_build.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
@@ -17,23 +18,17 @@ class StageTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    Zem_State::Reset();
-    Haptics::ClearRecorded();
     Random::Seed(7);
-  }
-  void TearDown() override {
-    SceneTest::TearDown();
-    Zem_State::Reset();
   }
 
   // An object that stays quiet until Build(), so fields can be set first, as the scene
   // loader does.
   Object& Unbuilt(const std::string& name, Vec3 position = Vec3(0), Object* parent = nullptr, bool active = true) {
-    Object& o = engine->CreateUnbuilt(name, parent, active);
+    Object& o = zem::detail::EngineBuild::CreateUnbuilt(*engine, name, parent, active);
     o.transform().SetLocalPosition(position);
     return o;
   }
-  void Build(Object& root) { engine->Build(root); }
+  void Build(Object& root) { zem::detail::EngineBuild::Build(*engine, root); }
 
   static bool Near(Vec3 a, Vec3 b, float eps = 1e-4f) { return glm::all(glm::lessThan(glm::abs(a - b), Vec3(eps))); }
 };

@@ -100,7 +100,6 @@ TEST_F(RepairTest, GlidesToTheRepairedPoseThenReportsBeforeTheRepairedFormAppear
 TEST_F(RepairTest, ASecondTapDuringTheGlideStillReportsOnce) {
   for (int gapFrames : {0, 3}) {
     SCOPED_TRACE(gapFrames);
-    Zem_State::Reset();
     Log::ClearCapture();
     Zem_Repair& piece = MakePiece(false);
     piece.Repair();

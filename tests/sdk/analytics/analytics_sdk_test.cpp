@@ -21,35 +21,30 @@ class AnalyticsStandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetStderr(false);
-    Log::ClearCapture();
     dir = test::TempDir("analytics");
-    Analytics::SetEnabledEventSubmission(true);
-    Analytics::ClearEvents();
   }
-  void TearDown() override {
-    Analytics::SetOutputFile("");
-    Analytics::SetEnabledEventSubmission(true);
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
   std::vector<nlohmann::json> Lines(const std::filesystem::path& file) const {
     std::vector<nlohmann::json> out;
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
     return out;
   }
+  Engine engine;  // for the log
+  DesktopAnalytics analytics;
   std::filesystem::path dir;
 };
 
 TEST_F(AnalyticsStandInTest, EventsAreKeptAndAppendedAsJsonLines) {
   const auto file = dir / "analytics.jsonl";
-  Analytics::SetOutputFile(file.string());
-  Analytics::AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt, std::nullopt, std::nullopt);
-  Analytics::AddProgressionEvent(ProgressionStatus::Fail, "Oskin", std::string("x"), std::nullopt, 7);
-  Analytics::AddDesignEvent("coins", 3);
-  Analytics::SetOutputFile(file.string());  // reopening appends
-  Analytics::AddProgressionEvent(ProgressionStatus::Complete, "1", std::nullopt, std::nullopt, std::nullopt);
+  analytics.SetOutputFile(file.string());
+  analytics.AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt, std::nullopt, std::nullopt);
+  analytics.AddProgressionEvent(ProgressionStatus::Fail, "Oskin", std::string("x"), std::nullopt, 7);
+  analytics.AddDesignEvent("coins", 3);
+  analytics.SetOutputFile(file.string());  // reopening appends
+  analytics.AddProgressionEvent(ProgressionStatus::Complete, "1", std::nullopt, std::nullopt, std::nullopt);
 
-  EXPECT_EQ(Analytics::Events().size(), 4u);
+  EXPECT_EQ(analytics.Events().size(), 4u);
   const auto lines = Lines(file);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0]["status"], "Start");
@@ -66,38 +61,38 @@ TEST_F(AnalyticsStandInTest, EventsAreKeptAndAppendedAsJsonLines) {
 
 TEST_F(AnalyticsStandInTest, EventsSentWhileSubmissionIsOffAreDropped) {
   const auto file = dir / "analytics.jsonl";
-  Analytics::SetOutputFile(file.string());
-  Analytics::SetEnabledEventSubmission(false);
-  EXPECT_FALSE(Analytics::EventSubmissionEnabled());
-  Analytics::AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt, std::nullopt, std::nullopt);
-  Analytics::AddDesignEvent("coins", 1);
-  Analytics::SetEnabledEventSubmission(true);
-  Analytics::AddProgressionEvent(ProgressionStatus::Start, "2", std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_EQ(Analytics::Events().size(), 1u);
-  EXPECT_EQ(Analytics::Events()[0].p0, "2");
+  analytics.SetOutputFile(file.string());
+  analytics.SetEnabledEventSubmission(false);
+  EXPECT_FALSE(analytics.EventSubmissionEnabled());
+  analytics.AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt, std::nullopt, std::nullopt);
+  analytics.AddDesignEvent("coins", 1);
+  analytics.SetEnabledEventSubmission(true);
+  analytics.AddProgressionEvent(ProgressionStatus::Start, "2", std::nullopt, std::nullopt, std::nullopt);
+  ASSERT_EQ(analytics.Events().size(), 1u);
+  EXPECT_EQ(analytics.Events()[0].p0, "2");
   EXPECT_EQ(Lines(file).size(), 1u);
 }
 
 TEST_F(AnalyticsStandInTest, CallersOnSeveralThreadsLoseNoEventAndNoLine) {
   const auto file = dir / "analytics.jsonl";
-  Analytics::SetOutputFile(file.string());
+  analytics.SetOutputFile(file.string());
   constexpr int kThreads = 4, kEach = 200;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([t] {
+    threads.emplace_back([this, t] {
       for (int i = 0; i < kEach; ++i)
-        Analytics::AddProgressionEvent(ProgressionStatus::Complete, "Oskin", std::to_string(t), std::nullopt,
+        analytics.AddProgressionEvent(ProgressionStatus::Complete, "Oskin", std::to_string(t), std::nullopt,
                                        std::nullopt);
     });
   for (auto& th : threads) th.join();
-  EXPECT_EQ(Analytics::Events().size(), std::size_t(kThreads * kEach));
+  EXPECT_EQ(analytics.Events().size(), std::size_t(kThreads * kEach));
   EXPECT_EQ(Lines(file).size(), std::size_t(kThreads * kEach));  // every line parses whole
 }
 
 TEST_F(AnalyticsStandInTest, UnwritableFileIsReportedAndEventsStayInMemory) {
-  Analytics::SetOutputFile((dir / "no-such-dir" / "analytics.jsonl").string());
-  Analytics::AddDesignEvent("coins", 1);
-  EXPECT_EQ(Analytics::Events().size(), 1u);
+  analytics.SetOutputFile((dir / "no-such-dir" / "analytics.jsonl").string());
+  analytics.AddDesignEvent("coins", 1);
+  EXPECT_EQ(analytics.Events().size(), 1u);
   bool said = false;
   for (const auto& line : Log::Captured())
     said |= line.level == LogLevel::Error && line.text.find("analytics") != std::string::npos;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "engine/core/engine.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
 namespace {
@@ -30,17 +32,14 @@ struct Case {
 
 class ProgressReportingTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    Analytics::SetOutputFile("");
-    Analytics::SetEnabledEventSubmission(true);
-    Analytics::ClearEvents();
-  }
+  void SetUp() override { engine = std::make_unique<zem::Engine>(); }
+  std::unique_ptr<zem::Engine> engine;
 };
 
 TEST_P(ProgressReportingTest, SendsOneProgressionEvent) {
   const Case& c = GetParam();
   c.call();
-  const auto events = Analytics::Events();
+  const auto events = Analytics::StandIn()->Events();
   ASSERT_EQ(events.size(), 1u);
   const AnalyticsEvent& e = events[0];
   EXPECT_EQ(e.kind, AnalyticsEvent::Kind::Progression);
@@ -82,16 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgressReportingTest, RepeatedFinishIsNotDeduplicated) {
   VorbelAnalyticsManager::FinishLevel(2);
   VorbelAnalyticsManager::FinishLevel(2);
-  EXPECT_EQ(Analytics::Events().size(), 2u);
+  EXPECT_EQ(Analytics::StandIn()->Events().size(), 2u);
 }
 
 TEST_F(ProgressReportingTest, CustomTrackingEventIsADesignEvent) {
   VorbelAnalyticsManager::CustomTrackingEvent("coins", 2.5f);
-  const auto events = Analytics::Events();
+  const auto events = Analytics::StandIn()->Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, AnalyticsEvent::Kind::Design);
   EXPECT_EQ(events[0].id, "coins");
   EXPECT_FLOAT_EQ(events[0].value, 2.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A static reporting operation with no engine logs one error line naming itself and reports
+// nothing, instead of reaching for an SDK that is not there.
+TEST(ProgressReportingWithoutEngine, LogsItsErrorAndReportsNothing) {
+  ASSERT_FALSE(zem::Engine::HasCurrent());
+  testing::internal::CaptureStderr();
+  VorbelAnalyticsManager::StartLevel(3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("VorbelAnalyticsManager.StartLevel: no engine"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  zem::Engine engine;  // a new engine afterwards starts with an empty stand-in
+  EXPECT_TRUE(Analytics::StandIn()->Events().empty());
 }
 
 }  // namespace

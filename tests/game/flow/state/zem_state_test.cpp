@@ -181,15 +181,29 @@ TEST_F(HubTest, NestedSendCompletesBeforeTheOuterRaiseGoesOn) {
   EXPECT_EQ(Log::CapturedTexts(), (std::vector<std::string>{"EVT: trash:drop", "EVT: main:finish_trash"}));
 }
 
-TEST_F(HubTest, ResetReturnsToStartWithNoSubscribers) {
+// The hub belongs to the engine: the next engine starts at `start` with no subscribers.
+TEST_F(HubTest, ANewEngineStartsAtStartWithNoSubscribers) {
   Listener l;
   l.SubscribeAll();
   Zem_State::DoAction("main", "start_wash");
-  Zem_State::Reset();
+  engine = std::make_unique<Engine>();
   EXPECT_EQ(Zem_State::stage(), Stages::start);
   Zem_State::DoAction("main", "start_trash");
   Zem_State::DoAction("trash", "drop");
   EXPECT_EQ(l.raised, std::vector<std::string>{"evt_main_start_wash"});
+}
+
+// With no engine the hub's operations log one error each and change nothing.
+TEST(HubWithoutEngine, OperationsLogAnErrorAndDoNothing) {
+  ASSERT_FALSE(Engine::HasCurrent());
+  testing::internal::CaptureStderr();
+  Zem_State::DoAction("main", "start_trash");
+  int id = Zem_State::evt_trash_drop.Subscribe([] {});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Zem_State::stage(), Stages::start);
+  EXPECT_EQ(id, 0);
+  EXPECT_NE(err.find("Zem_State.DoAction(main, start_trash): no engine"), std::string::npos) << err;
+  EXPECT_NE(err.find("Subscribe: no engine"), std::string::npos) << err;
 }
 
 TEST_F(HubTest, VibratePulsesHeavyWhenHardAndSoftOtherwise) {

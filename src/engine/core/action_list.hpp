@@ -1,0 +1,73 @@
+#pragma once
+// A serialisable list of calls: the scene-set entries (a target component and a call on it,
+// filled in by the scene loader from [{"target": "path:Type", "method": "OnNext", "arg": ...}])
+// followed by the listeners added by code (an Event<>). Raise calls the entries in order,
+// then the listeners. An entry whose target is gone (being destroyed, or freed) is skipped:
+// targets are Refs. A call may add to, clear or destroy the list while it is raised; once the
+// list itself is gone the raise stops. Main thread only.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/event.hpp"
+#include "engine/core/ref.hpp"
+
+namespace zem {
+
+class ActionList {
+ public:
+  using Call = std::function<void(Component&)>;
+  struct Entry {
+    Ref<Component> target;
+    Call call;
+  };
+
+  ActionList() = default;
+  ActionList(const ActionList& other) : entries_(other.entries_), listeners_(other.listeners_) {}
+  ActionList& operator=(const ActionList& other) {
+    entries_ = other.entries_;
+    listeners_ = other.listeners_;
+    return *this;
+  }
+  ~ActionList() { *alive_ = false; }
+
+  // A scene-set entry.
+  void Add(Component* target, Call call) { entries_.push_back(Entry{target, std::move(call)}); }
+  // A code listener, called after the entries; returns an id for RemoveListener.
+  int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
+  void RemoveListener(int id) { listeners_.Unsubscribe(id); }
+  void Raise() const;
+
+  std::size_t size() const { return entries_.size() + listeners_.Count(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+  void Clear() {
+    entries_.clear();
+    listeners_.Clear();
+  }
+  // Takes the entries of other in place of this list's entries; keeps the listeners.
+  void ReplaceEntries(ActionList&& other) {
+    entries_ = std::move(other.entries_);
+    other.entries_.clear();
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  Event<> listeners_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once the list is gone
+};
+
+inline void ActionList::Raise() const {
+  const std::shared_ptr<bool> alive = alive_;
+  // By index and with a copy of each call: a call may add to or clear the list.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    Component* target = entries_[i].target.Get();
+    if (!target) continue;
+    Call call = entries_[i].call;
+    if (call) call(*target);
+    if (!*alive) return;
+  }
+  listeners_.RaiseWhile([&] { return *alive; });
+}
+
+}  // namespace zem
