@@ -183,8 +183,10 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
   if (const UiSystem* ui = engine.GetSystem<UiSystem>()) {
     ui->ForEachGraphic([&](Graphic& graphic) {
       if (!graphic.object().IsAlive()) return;
-      if (auto* image = dynamic_cast<const Image*>(&graphic)) render::AppendImageQuads(*image, assets, lists);
-      else if (auto* text = dynamic_cast<const Text*>(&graphic)) render::AppendTextQuads(*text, assets, lists);
+      if (auto* image = dynamic_cast<const Image*>(&graphic))
+        render::AppendImageQuads(*image, assets, lists);
+      else if (auto* text = dynamic_cast<const Text*>(&graphic))
+        render::AppendTextQuads(*text, assets, lists);
     });
   }
 }

@@ -14,8 +14,7 @@ namespace {
 using gl::api;
 
 // Quad program modes (params.x).
-constexpr float kModeTextured = 0, kModeRounded = 1, kModeEllipse = 2, kModeGlyph = 3, kModeBoldGlyph = 4,
-                kModeDot = 5;
+constexpr float kModeTextured = 0, kModeRounded = 1, kModeEllipse = 2, kModeGlyph = 3, kModeBoldGlyph = 4, kModeDot = 5;
 
 // Outline spread is given in pixels of a 960-pixel-high screen, so it looks alike on any.
 constexpr float kOutlineReferenceHeight = 960.0f;
@@ -255,8 +254,8 @@ GlScene::~GlScene() {
 }
 
 bool GlScene::Init(bool gles, std::string* error) {
-  const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                  : "#version 330 core\n";
+  const std::string header =
+      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   std::string quadFragment = kQuadFragmentTemplate;
   auto define = [&](const std::string& name, float value) {
     std::string v = std::to_string(value);
@@ -311,7 +310,8 @@ bool GlScene::Init(bool gles, std::string* error) {
     api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                             reinterpret_cast<const void*>(offsetof(Vertex, normal)));
     api.EnableVertexAttribArray(2);
-    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
     m.count = GLsizei(data.indices.size());
   }
 
@@ -323,13 +323,15 @@ bool GlScene::Init(bool gles, std::string* error) {
   api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
   const GLsizei stride = sizeof(QuadVertex);
   api.EnableVertexAttribArray(0);
-  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, position)));
+  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, position)));
   api.EnableVertexAttribArray(1);
   api.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, uv)));
   api.EnableVertexAttribArray(2);
   api.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
   api.EnableVertexAttribArray(3);
-  api.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, params)));
+  api.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, params)));
   api.GenVertexArrays(1, &emptyVao_);
   api.BindVertexArray(0);
 
@@ -493,10 +495,14 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
   const Vec3 right = lists.cameraRight, up = lists.cameraUp;
   for (const DrawLists::Quad& q : quads) {
     float mode = kModeTextured;
-    if (q.kind == 2) mode = q.bold ? kModeBoldGlyph : kModeGlyph;
-    else if (q.kind == 0 && q.texture == nullptr) mode = kModeDot;
-    else if (q.shape == DrawLists::kRounded) mode = kModeRounded;
-    else if (q.shape == DrawLists::kEllipse) mode = kModeEllipse;
+    if (q.kind == 2)
+      mode = q.bold ? kModeBoldGlyph : kModeGlyph;
+    else if (q.kind == 0 && q.texture == nullptr)
+      mode = kModeDot;
+    else if (q.shape == DrawLists::kRounded)
+      mode = kModeRounded;
+    else if (q.shape == DrawLists::kEllipse)
+      mode = kModeEllipse;
     const Vec2 h = q.size * 0.5f;
     Vec3 dx = world ? right * h.x : Vec3(h.x, 0, 0);
     Vec3 dy = world ? up * h.y : Vec3(0, h.y, 0);

@@ -53,8 +53,8 @@ class GlScene {
   };
   struct MeshProgram {
     GLuint id = 0;
-    GLint mvp = -1, normal = -1, mode = -1, color = -1, useTexture = -1, texture = -1, lightDir = -1,
-          lightColor = -1, ambient = -1, gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+    GLint mvp = -1, normal = -1, mode = -1, color = -1, useTexture = -1, texture = -1, lightDir = -1, lightColor = -1,
+          ambient = -1, gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
   };
 
   void ResizeTargets(int width, int height);
@@ -79,9 +79,9 @@ class GlScene {
   std::unordered_map<const void*, CachedTexture> textures_;
 
   int width_ = 0, height_ = 0, samples_ = 0;
-  Target scene_;   // multisampled colour + depth
-  Target frame_;   // resolved colour texture
-  Target mask_;    // outline mask: colour texture + depth
+  Target scene_;      // multisampled colour + depth
+  Target frame_;      // resolved colour texture
+  Target mask_;       // outline mask: colour texture + depth
   Target spread_[2];  // dilation ping-pong
 };
 

@@ -35,14 +35,14 @@ struct DrawLists {
     float depth = 0;  // view-space distance of the origin along the camera axis
   };
   enum QuadShape { kRect = 0, kRounded = 1, kEllipse = 2 };
-  struct Quad {  // particles and UI: a screen- or camera-space quad
-    Vec3 center;  // world position (particles) or screen pixels, origin bottom-left (UI)
-    Vec2 size;    // world units (particles) or pixels (UI)
-    Color color;  // alpha already multiplied by the canvas groups above
+  struct Quad {           // particles and UI: a screen- or camera-space quad
+    Vec3 center;          // world position (particles) or screen pixels, origin bottom-left (UI)
+    Vec2 size;            // world units (particles) or pixels (UI)
+    Color color;          // alpha already multiplied by the canvas groups above
     const void* texture;  // a Texture held by `textures`, or nullptr (plain colour)
-    Vec4 uv;  // u0, v0, u1, v1
-    int kind;  // 0 particle, 1 image, 2 glyph run
-    int shape = kRect;  // images: a shape drawn as a distance field over the full rect
+    Vec4 uv;              // u0, v0, u1, v1
+    int kind;             // 0 particle, 1 image, 2 glyph run
+    int shape = kRect;    // images: a shape drawn as a distance field over the full rect
     Vec2 fullSize{0, 0};  // images: size of the uncropped rect in pixels (fill crops it)
     float radius = 0;     // kRounded: corner radius in pixels
     bool bold = false;    // glyphs: thickened

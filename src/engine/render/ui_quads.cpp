@@ -136,16 +136,24 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
   const float block = ascent - descent + float(lines.size() - 1) * lineHeight;
   float baseline = 0;
   switch (style.valign) {
-    case TextVAlign::Top: baseline = rect.max.y - ascent; break;
-    case TextVAlign::Middle: baseline = rect.center().y + block * 0.5f - ascent; break;
-    case TextVAlign::Bottom: baseline = rect.min.y + block - ascent; break;
+    case TextVAlign::Top:
+      baseline = rect.max.y - ascent;
+      break;
+    case TextVAlign::Middle:
+      baseline = rect.center().y + block * 0.5f - ascent;
+      break;
+    case TextVAlign::Bottom:
+      baseline = rect.min.y + block - ascent;
+      break;
   }
 
   for (const Line& line : lines) {
     float w = line.width * k;
     float x = rect.min.x;
-    if (style.align == TextAlign::Center) x = rect.center().x - w * 0.5f;
-    else if (style.align == TextAlign::Right) x = rect.max.x - w;
+    if (style.align == TextAlign::Center)
+      x = rect.center().x - w * 0.5f;
+    else if (style.align == TextAlign::Right)
+      x = rect.max.x - w;
     int prev = 0;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const GlyphAtlas::Glyph& g = atlas.Get(cps[i]);

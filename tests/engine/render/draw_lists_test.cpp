@@ -57,8 +57,16 @@ TEST_F(DrawListsTest, LeavesOutWhatIsNotActiveOrNotInView) {
       {"object inactive", [](MeshRenderer& r, Object&) { r.object().SetActive(false); }, false},
       {"parent inactive", [](MeshRenderer&, Object& p) { p.SetActive(false); }, false},
       {"destroyed this frame", [](MeshRenderer& r, Object&) { r.object().Destroy(); }, false},
-      {"behind the camera", [](MeshRenderer& r, Object&) { r.transform().SetLocalPosition({0, 0, -30}); }, false},
-      {"far off to the side", [](MeshRenderer& r, Object&) { r.transform().SetLocalPosition({80, 0, 0}); }, false},
+      {"behind the camera",
+       [](MeshRenderer& r, Object&) {
+         r.transform().SetLocalPosition({0, 0, -30});
+       },
+       false},
+      {"far off to the side",
+       [](MeshRenderer& r, Object&) {
+         r.transform().SetLocalPosition({80, 0, 0});
+       },
+       false},
       {"large, centre off screen",
        [](MeshRenderer& r, Object&) {
          r.transform().SetLocalPosition({80, 0, 0});

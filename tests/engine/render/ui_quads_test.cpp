@@ -37,9 +37,9 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheInkAtTheChosenSides) {
     TextAlign align;
     TextVAlign valign;
   };
-  const Case cases[] = {{TextAlign::Left, TextVAlign::Top},      {TextAlign::Center, TextVAlign::Middle},
-                        {TextAlign::Right, TextVAlign::Bottom},  {TextAlign::Left, TextVAlign::Bottom},
-                        {TextAlign::Right, TextVAlign::Top},     {TextAlign::Center, TextVAlign::Top}};
+  const Case cases[] = {{TextAlign::Left, TextVAlign::Top},     {TextAlign::Center, TextVAlign::Middle},
+                        {TextAlign::Right, TextVAlign::Bottom}, {TextAlign::Left, TextVAlign::Bottom},
+                        {TextAlign::Right, TextVAlign::Top},    {TextAlign::Center, TextVAlign::Top}};
   for (const Case& c : cases) {
     lists.Clear();
     TextStyle style;
@@ -49,19 +49,31 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheInkAtTheChosenSides) {
     LayoutText("Hello", rect, style, atlas(), lists);
     ASSERT_EQ(lists.ui.size(), 5u);
     Rect2 ink = InkBox(lists);
-    SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " valign " << int(c.valign) << " ink "
-                                    << ink.min.x << "," << ink.min.y << " – " << ink.max.x << "," << ink.max.y);
+    SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " valign " << int(c.valign) << " ink " << ink.min.x
+                                    << "," << ink.min.y << " – " << ink.max.x << "," << ink.max.y);
     // The distance-field margin puts quad edges a few pixels outside the glyph outlines.
     const float slack = render::GlyphAtlas::kPadding * 40 / render::GlyphAtlas::kBakeSize + 4;
     switch (c.align) {
-      case TextAlign::Left: EXPECT_NEAR(ink.min.x, rect.min.x, slack); break;
-      case TextAlign::Center: EXPECT_NEAR(ink.center().x, rect.center().x, slack); break;
-      case TextAlign::Right: EXPECT_NEAR(ink.max.x, rect.max.x, slack); break;
+      case TextAlign::Left:
+        EXPECT_NEAR(ink.min.x, rect.min.x, slack);
+        break;
+      case TextAlign::Center:
+        EXPECT_NEAR(ink.center().x, rect.center().x, slack);
+        break;
+      case TextAlign::Right:
+        EXPECT_NEAR(ink.max.x, rect.max.x, slack);
+        break;
     }
     switch (c.valign) {
-      case TextVAlign::Top: EXPECT_NEAR(ink.max.y, rect.max.y, slack + 8); break;
-      case TextVAlign::Middle: EXPECT_NEAR(ink.center().y, rect.center().y, slack + 8); break;
-      case TextVAlign::Bottom: EXPECT_NEAR(ink.min.y, rect.min.y, slack + 8); break;
+      case TextVAlign::Top:
+        EXPECT_NEAR(ink.max.y, rect.max.y, slack + 8);
+        break;
+      case TextVAlign::Middle:
+        EXPECT_NEAR(ink.center().y, rect.center().y, slack + 8);
+        break;
+      case TextVAlign::Bottom:
+        EXPECT_NEAR(ink.min.y, rect.min.y, slack + 8);
+        break;
     }
     EXPECT_GT(ink.min.x, rect.min.x - slack);
     EXPECT_LT(ink.max.x, rect.max.x + slack);
