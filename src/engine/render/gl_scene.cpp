@@ -290,9 +290,9 @@ bool GlScene::Init(bool gles, std::string* error) {
   compositeDilated_ = loc(compositeProgram_, "uDilated");
   compositeMask_ = loc(compositeProgram_, "uMask");
 
-  for (int k = 0; k < 6; ++k) {
-    MeshData data = MakeMesh(MeshKind(k));
-    MeshBuffers& m = meshes_[std::size_t(k)];
+  for (MeshKind kind : kMeshKinds) {
+    MeshData data = MakeMesh(kind);
+    MeshBuffers& m = meshes_[MeshIndex(kind)];
     api.GenVertexArrays(1, &m.vao);
     api.BindVertexArray(m.vao);
     api.GenBuffers(1, &m.vbo);
@@ -412,7 +412,7 @@ void GlScene::UploadTextures(const DrawLists& lists) {
   api.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (const std::shared_ptr<Texture>& tex : lists.textures) {
     if (!tex || tex->width() <= 0 || tex->height() <= 0) continue;
-    CachedTexture& c = textures_[tex.get()];
+    CachedTexture& c = textures_[TextureRef(tex.get())];
     const bool fresh = c.id == 0 || c.width != tex->width() || c.height != tex->height();
     if (!fresh && c.version == tex->version()) continue;
     if (c.id == 0) {
@@ -438,8 +438,8 @@ void GlScene::UploadTextures(const DrawLists& lists) {
   }
 }
 
-GLuint GlScene::TextureOf(const void* texture) const {
-  if (texture == nullptr) return white_;
+GLuint GlScene::TextureOf(TextureRef texture) const {
+  if (!texture) return white_;
   auto it = textures_.find(texture);
   return it == textures_.end() ? white_ : it->second.id;
 }
@@ -455,15 +455,14 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
   const Mat4 viewProjection = lists.projection * lists.view;
   for (const DrawLists::Mesh& m : meshes) {
     if (maskPass && !m.outlined) continue;
-    const auto kind = MeshKind(std::clamp(m.mesh, 0, 5));
-    const MeshBuffers& buffers = meshes_[std::size_t(kind)];
+    const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
     const Mat4 mvp = viewProjection * m.model;
     const glm::mat3 linear(m.model);
     const float det = glm::determinant(linear);
     const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
     api.UniformMatrix4fv(mesh_.mvp, 1, GL_FALSE, &mvp[0][0]);
     api.UniformMatrix3fv(mesh_.normal, 1, GL_FALSE, &normal[0][0]);
-    if (IsTwoSided(kind)) {
+    if (IsTwoSided(m.mesh)) {
       api.Disable(GL_CULL_FACE);
     } else {
       api.Enable(GL_CULL_FACE);
@@ -477,7 +476,7 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       Uniform(mesh_.color, m.color);
       Uniform(mesh_.gradientTop, m.gradientTop);
       Uniform(mesh_.gradientBottom, m.gradientBottom);
-      api.Uniform1i(mesh_.useTexture, m.texture != nullptr ? 1 : 0);
+      api.Uniform1i(mesh_.useTexture, m.texture ? 1 : 0);
       api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
     }
     api.BindVertexArray(buffers.vao);
@@ -495,13 +494,13 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
   const Vec3 right = lists.cameraRight, up = lists.cameraUp;
   for (const DrawLists::Quad& q : quads) {
     float mode = kModeTextured;
-    if (q.kind == 2)
+    if (q.kind == DrawLists::QuadKind::Glyph)
       mode = q.bold ? kModeBoldGlyph : kModeGlyph;
-    else if (q.kind == 0 && q.texture == nullptr)
+    else if (q.kind == DrawLists::QuadKind::Particle && !q.texture)
       mode = kModeDot;
-    else if (q.shape == DrawLists::kRounded)
+    else if (q.shape == DrawLists::QuadShape::Rounded)
       mode = kModeRounded;
-    else if (q.shape == DrawLists::kEllipse)
+    else if (q.shape == DrawLists::QuadShape::Ellipse)
       mode = kModeEllipse;
     const Vec2 h = q.size * 0.5f;
     Vec3 dx = world ? right * h.x : Vec3(h.x, 0, 0);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/gl_api.hpp"
+#include "engine/render/mesh_data.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace zem::render {
@@ -60,7 +61,7 @@ class GlScene {
   void ResizeTargets(int width, int height);
   void DestroyTargets();
   void UploadTextures(const DrawLists& lists);
-  GLuint TextureOf(const void* texture) const;
+  GLuint TextureOf(TextureRef texture) const;
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
   void DrawOutline(const DrawLists& lists);
@@ -71,12 +72,12 @@ class GlScene {
   GLint quadMatrix_ = -1, quadTexture_ = -1;
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
-  std::array<MeshBuffers, 6> meshes_{};
+  std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, emptyVao_ = 0;
   std::size_t quadCapacity_ = 0;
   std::vector<QuadVertex> quadVertices_;
   GLuint white_ = 0;
-  std::unordered_map<const void*, CachedTexture> textures_;
+  std::unordered_map<TextureRef, CachedTexture, TextureRef::Hash> textures_;
 
   int width_ = 0, height_ = 0, samples_ = 0;
   Target scene_;      // multisampled colour + depth

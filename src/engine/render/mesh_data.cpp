@@ -4,6 +4,13 @@
 
 namespace zem::render {
 
+// MeshIndex takes a kind's value as its position: the table lists the kinds in order.
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kMeshKinds); ++i)
+    if (static_cast<std::size_t>(kMeshKinds[i]) != i) return false;
+  return true;
+}());
+
 namespace {
 
 constexpr int kSegments = 32;  // around the Y axis

@@ -107,7 +107,7 @@ TEST_F(TextLayoutTest, CyrillicAndBadBytesStillLayOut) {
     EXPECT_GT(q.size.x, 4.0f);
     EXPECT_LT(q.uv.x, q.uv.z);
     EXPECT_LT(q.uv.y, q.uv.w);
-    EXPECT_EQ(q.kind, 2);
+    EXPECT_EQ(q.kind, DrawLists::QuadKind::Glyph);
   }
   lists.Clear();
   LayoutText(std::string("a\xff") + "b", {{0, 0}, {600, 100}}, style, atlas(), lists);
@@ -176,15 +176,15 @@ TEST_F(ImageQuadTest, ShapesAndTextures) {
   image->shape = "rounded";
   Build();
   ASSERT_EQ(lists.ui.size(), 1u);
-  EXPECT_EQ(lists.ui[0].shape, DrawLists::kRounded);
+  EXPECT_EQ(lists.ui[0].shape, DrawLists::QuadShape::Rounded);
   EXPECT_FLOAT_EQ(lists.ui[0].radius, 50 * render::kRoundedRadiusShare);
-  EXPECT_EQ(lists.ui[0].texture, nullptr);
+  EXPECT_FALSE(lists.ui[0].texture);
 
   image->shape = "hand";
   Build();
   ASSERT_EQ(lists.ui.size(), 1u);
-  ASSERT_NE(lists.ui[0].texture, nullptr) << "the hand is a generated picture";
-  const auto* hand = static_cast<const Texture*>(lists.ui[0].texture);
+  ASSERT_TRUE(lists.ui[0].texture) << "the hand is a generated picture";
+  const Texture* hand = lists.ui[0].texture.get();
   EXPECT_GT(hand->texel(int(render::kHandTip.x * 255), int(render::kHandTip.y * 255) - 4)[3], 200)
       << "opaque just below the fingertip";
   EXPECT_EQ(hand->texel(2, 253)[3], 0) << "transparent in the corner";
@@ -192,13 +192,13 @@ TEST_F(ImageQuadTest, ShapesAndTextures) {
   auto own = std::make_shared<Texture>(2, 2);
   image->texture = own;
   Build();
-  EXPECT_EQ(lists.ui[0].texture, own.get()) << "a texture wins over the shape";
+  EXPECT_EQ(lists.ui[0].texture.get(), own.get()) << "a texture wins over the shape";
 
   image->texture.reset();
   image->shape = "star";
   Build();
   Build();
-  EXPECT_EQ(lists.ui[0].shape, DrawLists::kRect);
+  EXPECT_EQ(lists.ui[0].shape, DrawLists::QuadShape::Rect);
   EXPECT_EQ(LogCount("unknown image shape \"star\": drawn as a rectangle"), 1);
 }
 
