@@ -37,6 +37,7 @@ namespace zem::gl {
   X(void, EnableVertexAttribArray, (GLuint index))                                                                     \
   X(void, VertexAttribPointer,                                                                                         \
     (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer))                \
+  X(void, VertexAttribIPointer, (GLuint index, GLint size, GLenum type, GLsizei stride, const void* pointer))          \
   X(GLuint, CreateShader, (GLenum type))                                                                               \
   X(void, ShaderSource, (GLuint shader, GLsizei count, const GLchar* const* string, const GLint* length))              \
   X(void, CompileShader, (GLuint shader))                                                                              \

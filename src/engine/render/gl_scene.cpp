@@ -6,15 +6,13 @@
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_atlas.hpp"
 #include "engine/render/mesh_data.hpp"
+#include "engine/render/shader_modes.hpp"
 
 namespace zem::render {
 
 namespace {
 
 using gl::api;
-
-// Quad program modes (params.x).
-constexpr float kModeTextured = 0, kModeRounded = 1, kModeEllipse = 2, kModeGlyph = 3, kModeBoldGlyph = 4, kModeDot = 5;
 
 // Outline spread is given in pixels of a 960-pixel-high screen, so it looks alike on any.
 constexpr float kOutlineReferenceHeight = 960.0f;
@@ -34,7 +32,7 @@ void main() {
 }
 )";
 
-// uMode: 0 unlit, 1 lit, 2 screen-space vertical gradient, 3 flat colour (outline mask).
+// uMode: a MeshMode (shader_modes.hpp).
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
@@ -50,18 +48,18 @@ uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  if (uMode == 3) {
+  if (uMode == MESH_MODE_MASK) {
     fragColor = uColor;
     return;
   }
-  if (uMode == 2) {
+  if (uMode == MESH_MODE_GRADIENT) {
     float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
     fragColor = mix(uGradientBottom, uGradientTop, t);
     return;
   }
   vec4 c = uColor;
   if (uUseTexture != 0) c *= texture(uTexture, vUv);
-  if (uMode == 1) {
+  if (uMode == MESH_MODE_LIT) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
@@ -76,15 +74,18 @@ const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aParams;
+layout(location = 3) in vec3 aShape;
+layout(location = 4) in int aMode;
 uniform mat4 uMatrix;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vParams;
+out vec3 vShape;
+flat out int vMode;
 void main() {
   vUv = aUv;
   vColor = aColor;
-  vParams = aParams;
+  vShape = aShape;
+  vMode = aMode;
   gl_Position = uMatrix * vec4(aPosition, 1.0);
 }
 )";
@@ -92,28 +93,29 @@ void main() {
 const char* kQuadFragmentTemplate = R"(
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vParams;
+in vec3 vShape;
+flat in int vMode;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float mode = vParams.x;
   vec4 c = vColor;
-  if (mode < 0.5) {
+  if (vMode == QUAD_MODE_TEXTURED) {
     c *= texture(uTexture, vUv);
-  } else if (mode < 1.5) {
-    vec2 size = vParams.zw;
-    vec2 q = abs((vUv - 0.5) * size) - size * 0.5 + vParams.y;
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vParams.y;
+  } else if (vMode == QUAD_MODE_ROUNDED) {
+    float radius = vShape.x;
+    vec2 size = vShape.yz;
+    vec2 q = abs((vUv - 0.5) * size) - size * 0.5 + radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
     c.a *= clamp(0.5 - d, 0.0, 1.0);
-  } else if (mode < 2.5) {
+  } else if (vMode == QUAD_MODE_ELLIPSE) {
     float e = length((vUv - 0.5) * 2.0);
     c.a *= clamp((1.0 - e) / max(fwidth(e), 1e-4) + 0.5, 0.0, 1.0);
-  } else if (mode < 4.5) {
+  } else if (vMode == QUAD_MODE_GLYPH || vMode == QUAD_MODE_BOLD_GLYPH) {
     float d = texture(uTexture, vUv).a;
-    float edge = mode < 3.5 ? EDGE : BOLD_EDGE;
+    float edge = vMode == QUAD_MODE_GLYPH ? EDGE : BOLD_EDGE;
     float w = max(fwidth(d) * 0.7, 1e-3);
     c.a *= smoothstep(edge - w, edge + w, d);
-  } else {
+  } else {  // QUAD_MODE_DOT
     float r = length((vUv - 0.5) * 2.0);
     c.a *= 1.0 - smoothstep(0.35, 1.0, r);
   }
@@ -230,6 +232,12 @@ GLuint MakeRenderbuffer(GLenum format, int samples, int width, int height) {
   return rb;
 }
 
+// A shader mode as the integer its GLSL name stands for.
+template <typename Mode>
+GLint GlValue(Mode mode) {
+  return static_cast<GLint>(mode);
+}
+
 void Uniform(GLint loc, const Color& c) { api.Uniform4f(loc, c.x, c.y, c.z, c.w); }
 void Uniform(GLint loc, const Vec3& v) { api.Uniform3f(loc, v.x, v.y, v.z); }
 
@@ -255,7 +263,8 @@ GlScene::~GlScene() {
 
 bool GlScene::Init(bool gles, std::string* error) {
   const std::string header =
-      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+      std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") +
+      ShaderModeDefines();
   std::string quadFragment = kQuadFragmentTemplate;
   auto define = [&](const std::string& name, float value) {
     std::string v = std::to_string(value);
@@ -330,8 +339,9 @@ bool GlScene::Init(bool gles, std::string* error) {
   api.EnableVertexAttribArray(2);
   api.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
   api.EnableVertexAttribArray(3);
-  api.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(QuadVertex, params)));
+  api.VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, shape)));
+  api.EnableVertexAttribArray(4);
+  api.VertexAttribIPointer(4, 1, GL_INT, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, mode)));
   api.GenVertexArrays(1, &emptyVao_);
   api.BindVertexArray(0);
 
@@ -469,10 +479,10 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       api.FrontFace(det < 0 ? GL_CCW : GL_CW);  // a mirroring scale turns the winding over
     }
     if (maskPass) {
-      api.Uniform1i(mesh_.mode, 3);
+      api.Uniform1i(mesh_.mode, GlValue(MeshMode::Mask));
       Uniform(mesh_.color, Color(Vec3(m.outlineColor), 1.0f));
     } else {
-      api.Uniform1i(mesh_.mode, m.gradient ? 2 : m.lit ? 1 : 0);
+      api.Uniform1i(mesh_.mode, GlValue(MeshModeOf(m)));
       Uniform(mesh_.color, m.color);
       Uniform(mesh_.gradientTop, m.gradientTop);
       Uniform(mesh_.gradientBottom, m.gradientBottom);
@@ -493,15 +503,7 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
   quadVertices_.reserve(quads.size() * 4);
   const Vec3 right = lists.cameraRight, up = lists.cameraUp;
   for (const DrawLists::Quad& q : quads) {
-    float mode = kModeTextured;
-    if (q.kind == DrawLists::QuadKind::Glyph)
-      mode = q.bold ? kModeBoldGlyph : kModeGlyph;
-    else if (q.kind == DrawLists::QuadKind::Particle && !q.texture)
-      mode = kModeDot;
-    else if (q.shape == DrawLists::QuadShape::Rounded)
-      mode = kModeRounded;
-    else if (q.shape == DrawLists::QuadShape::Ellipse)
-      mode = kModeEllipse;
+    const GLint mode = GlValue(QuadModeOf(q));
     const Vec2 h = q.size * 0.5f;
     Vec3 dx = world ? right * h.x : Vec3(h.x, 0, 0);
     Vec3 dy = world ? up * h.y : Vec3(0, h.y, 0);
@@ -515,10 +517,10 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
       v.uv[0] = uvs[k].x;
       v.uv[1] = uvs[k].y;
       for (int c = 0; c < 4; ++c) v.color[c] = q.color[c];
-      v.params[0] = mode;
-      v.params[1] = q.radius;
-      v.params[2] = q.fullSize.x;
-      v.params[3] = q.fullSize.y;
+      v.shape[0] = q.radius;
+      v.shape[1] = q.fullSize.x;
+      v.shape[2] = q.fullSize.y;
+      v.mode = mode;
       quadVertices_.push_back(v);
     }
   }

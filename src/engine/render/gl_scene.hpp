@@ -50,7 +50,8 @@ class GlScene {
     float position[3];
     float uv[2];
     float color[4];
-    float params[4];  // mode, radius, full width, full height
+    float shape[3];  // corner radius, full width, full height (pixels)
+    GLint mode;      // a QuadMode
   };
   struct MeshProgram {
     GLuint id = 0;
