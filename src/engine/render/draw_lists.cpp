@@ -85,7 +85,7 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     m.renderer = r;
     m.model = model;
     m.color = mat.color;
-    m.mesh = int(r->mesh);
+    m.mesh = r->mesh;
     m.gradient = mat.gradient;
     m.lit = mat.lit && !mat.gradient;
     m.transparent = mat.transparent;
@@ -93,7 +93,7 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     m.gradientBottom = mat.gradientBottom;
     std::shared_ptr<Texture> texture = mat.texture;
     if (!texture && !mat.texturePath.empty()) texture = assets.File(mat.texturePath);
-    m.texture = render::UseTexture(lists, texture);
+    m.texture = lists.UseTexture(texture);
     if (lists.outline && r->castOutline) {
       if (const Outline* o = OutlineOf(r->object())) {
         m.outlined = true;
@@ -123,7 +123,7 @@ void AddParticles(Engine& engine, const Camera& camera, DrawLists& lists) {
       q.size = {size, size};
       q.color = color;
       q.uv = {0, 0, 1, 1};
-      q.kind = 0;
+      q.kind = DrawLists::QuadKind::Particle;
       lists.particles.push_back(q);
     }
   }
@@ -135,6 +135,13 @@ void AddParticles(Engine& engine, const Camera& camera, DrawLists& lists) {
 }
 
 }  // namespace
+
+TextureRef DrawLists::UseTexture(const std::shared_ptr<Texture>& texture) {
+  if (!texture) return {};
+  // Recently added textures are the likeliest to repeat (a text's glyph runs, a room's parts).
+  if (std::find(textures.rbegin(), textures.rend(), texture) == textures.rend()) textures.push_back(texture);
+  return TextureRef(texture.get());
+}
 
 void BuildDrawLists(Engine& engine, DrawLists& lists) {
   lists.Clear();
@@ -183,8 +190,10 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
   if (const UiSystem* ui = engine.GetSystem<UiSystem>()) {
     ui->ForEachGraphic([&](Graphic& graphic) {
       if (!graphic.object().IsAlive()) return;
-      if (auto* image = dynamic_cast<const Image*>(&graphic)) render::AppendImageQuads(*image, assets, lists);
-      else if (auto* text = dynamic_cast<const Text*>(&graphic)) render::AppendTextQuads(*text, assets, lists);
+      if (auto* image = dynamic_cast<const Image*>(&graphic))
+        render::AppendImageQuads(*image, assets, lists);
+      else if (auto* text = dynamic_cast<const Text*>(&graphic))
+        render::AppendTextQuads(*text, assets, lists);
     });
   }
 }

@@ -6,16 +6,13 @@
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_atlas.hpp"
 #include "engine/render/mesh_data.hpp"
+#include "engine/render/shader_modes.hpp"
 
 namespace zem::render {
 
 namespace {
 
 using gl::api;
-
-// Quad program modes (params.x).
-constexpr float kModeTextured = 0, kModeRounded = 1, kModeEllipse = 2, kModeGlyph = 3, kModeBoldGlyph = 4,
-                kModeDot = 5;
 
 // Outline spread is given in pixels of a 960-pixel-high screen, so it looks alike on any.
 constexpr float kOutlineReferenceHeight = 960.0f;
@@ -35,7 +32,7 @@ void main() {
 }
 )";
 
-// uMode: 0 unlit, 1 lit, 2 screen-space vertical gradient, 3 flat colour (outline mask).
+// uMode: a MeshMode (shader_modes.hpp).
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
@@ -51,18 +48,18 @@ uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  if (uMode == 3) {
+  if (uMode == MESH_MODE_MASK) {
     fragColor = uColor;
     return;
   }
-  if (uMode == 2) {
+  if (uMode == MESH_MODE_GRADIENT) {
     float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
     fragColor = mix(uGradientBottom, uGradientTop, t);
     return;
   }
   vec4 c = uColor;
   if (uUseTexture != 0) c *= texture(uTexture, vUv);
-  if (uMode == 1) {
+  if (uMode == MESH_MODE_LIT) {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
@@ -77,15 +74,18 @@ const char* kQuadVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aParams;
+layout(location = 3) in vec3 aShape;
+layout(location = 4) in int aMode;
 uniform mat4 uMatrix;
 out vec2 vUv;
 out vec4 vColor;
-out vec4 vParams;
+out vec3 vShape;
+flat out int vMode;
 void main() {
   vUv = aUv;
   vColor = aColor;
-  vParams = aParams;
+  vShape = aShape;
+  vMode = aMode;
   gl_Position = uMatrix * vec4(aPosition, 1.0);
 }
 )";
@@ -93,28 +93,29 @@ void main() {
 const char* kQuadFragmentTemplate = R"(
 in vec2 vUv;
 in vec4 vColor;
-in vec4 vParams;
+in vec3 vShape;
+flat in int vMode;
 uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float mode = vParams.x;
   vec4 c = vColor;
-  if (mode < 0.5) {
+  if (vMode == QUAD_MODE_TEXTURED) {
     c *= texture(uTexture, vUv);
-  } else if (mode < 1.5) {
-    vec2 size = vParams.zw;
-    vec2 q = abs((vUv - 0.5) * size) - size * 0.5 + vParams.y;
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vParams.y;
+  } else if (vMode == QUAD_MODE_ROUNDED) {
+    float radius = vShape.x;
+    vec2 size = vShape.yz;
+    vec2 q = abs((vUv - 0.5) * size) - size * 0.5 + radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
     c.a *= clamp(0.5 - d, 0.0, 1.0);
-  } else if (mode < 2.5) {
+  } else if (vMode == QUAD_MODE_ELLIPSE) {
     float e = length((vUv - 0.5) * 2.0);
     c.a *= clamp((1.0 - e) / max(fwidth(e), 1e-4) + 0.5, 0.0, 1.0);
-  } else if (mode < 4.5) {
+  } else if (vMode == QUAD_MODE_GLYPH || vMode == QUAD_MODE_BOLD_GLYPH) {
     float d = texture(uTexture, vUv).a;
-    float edge = mode < 3.5 ? EDGE : BOLD_EDGE;
+    float edge = vMode == QUAD_MODE_GLYPH ? EDGE : BOLD_EDGE;
     float w = max(fwidth(d) * 0.7, 1e-3);
     c.a *= smoothstep(edge - w, edge + w, d);
-  } else {
+  } else {  // QUAD_MODE_DOT
     float r = length((vUv - 0.5) * 2.0);
     c.a *= 1.0 - smoothstep(0.35, 1.0, r);
   }
@@ -231,6 +232,12 @@ GLuint MakeRenderbuffer(GLenum format, int samples, int width, int height) {
   return rb;
 }
 
+// A shader mode as the integer its GLSL name stands for.
+template <typename Mode>
+GLint GlValue(Mode mode) {
+  return static_cast<GLint>(mode);
+}
+
 void Uniform(GLint loc, const Color& c) { api.Uniform4f(loc, c.x, c.y, c.z, c.w); }
 void Uniform(GLint loc, const Vec3& v) { api.Uniform3f(loc, v.x, v.y, v.z); }
 
@@ -255,8 +262,9 @@ GlScene::~GlScene() {
 }
 
 bool GlScene::Init(bool gles, std::string* error) {
-  const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                  : "#version 330 core\n";
+  const std::string header =
+      std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") +
+      ShaderModeDefines();
   std::string quadFragment = kQuadFragmentTemplate;
   auto define = [&](const std::string& name, float value) {
     std::string v = std::to_string(value);
@@ -291,9 +299,9 @@ bool GlScene::Init(bool gles, std::string* error) {
   compositeDilated_ = loc(compositeProgram_, "uDilated");
   compositeMask_ = loc(compositeProgram_, "uMask");
 
-  for (int k = 0; k < 6; ++k) {
-    MeshData data = MakeMesh(MeshKind(k));
-    MeshBuffers& m = meshes_[std::size_t(k)];
+  for (MeshKind kind : kMeshKinds) {
+    MeshData data = MakeMesh(kind);
+    MeshBuffers& m = meshes_[MeshIndex(kind)];
     api.GenVertexArrays(1, &m.vao);
     api.BindVertexArray(m.vao);
     api.GenBuffers(1, &m.vbo);
@@ -311,7 +319,8 @@ bool GlScene::Init(bool gles, std::string* error) {
     api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                             reinterpret_cast<const void*>(offsetof(Vertex, normal)));
     api.EnableVertexAttribArray(2);
-    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
     m.count = GLsizei(data.indices.size());
   }
 
@@ -323,13 +332,16 @@ bool GlScene::Init(bool gles, std::string* error) {
   api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
   const GLsizei stride = sizeof(QuadVertex);
   api.EnableVertexAttribArray(0);
-  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, position)));
+  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(QuadVertex, position)));
   api.EnableVertexAttribArray(1);
   api.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, uv)));
   api.EnableVertexAttribArray(2);
   api.VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, color)));
   api.EnableVertexAttribArray(3);
-  api.VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, params)));
+  api.VertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, shape)));
+  api.EnableVertexAttribArray(4);
+  api.VertexAttribIPointer(4, 1, GL_INT, stride, reinterpret_cast<const void*>(offsetof(QuadVertex, mode)));
   api.GenVertexArrays(1, &emptyVao_);
   api.BindVertexArray(0);
 
@@ -410,7 +422,7 @@ void GlScene::UploadTextures(const DrawLists& lists) {
   api.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (const std::shared_ptr<Texture>& tex : lists.textures) {
     if (!tex || tex->width() <= 0 || tex->height() <= 0) continue;
-    CachedTexture& c = textures_[tex.get()];
+    CachedTexture& c = textures_[TextureRef(tex.get())];
     const bool fresh = c.id == 0 || c.width != tex->width() || c.height != tex->height();
     if (!fresh && c.version == tex->version()) continue;
     if (c.id == 0) {
@@ -436,8 +448,8 @@ void GlScene::UploadTextures(const DrawLists& lists) {
   }
 }
 
-GLuint GlScene::TextureOf(const void* texture) const {
-  if (texture == nullptr) return white_;
+GLuint GlScene::TextureOf(TextureRef texture) const {
+  if (!texture) return white_;
   auto it = textures_.find(texture);
   return it == textures_.end() ? white_ : it->second.id;
 }
@@ -453,29 +465,28 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
   const Mat4 viewProjection = lists.projection * lists.view;
   for (const DrawLists::Mesh& m : meshes) {
     if (maskPass && !m.outlined) continue;
-    const auto kind = MeshKind(std::clamp(m.mesh, 0, 5));
-    const MeshBuffers& buffers = meshes_[std::size_t(kind)];
+    const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
     const Mat4 mvp = viewProjection * m.model;
     const glm::mat3 linear(m.model);
     const float det = glm::determinant(linear);
     const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
     api.UniformMatrix4fv(mesh_.mvp, 1, GL_FALSE, &mvp[0][0]);
     api.UniformMatrix3fv(mesh_.normal, 1, GL_FALSE, &normal[0][0]);
-    if (IsTwoSided(kind)) {
+    if (IsTwoSided(m.mesh)) {
       api.Disable(GL_CULL_FACE);
     } else {
       api.Enable(GL_CULL_FACE);
       api.FrontFace(det < 0 ? GL_CCW : GL_CW);  // a mirroring scale turns the winding over
     }
     if (maskPass) {
-      api.Uniform1i(mesh_.mode, 3);
+      api.Uniform1i(mesh_.mode, GlValue(MeshMode::Mask));
       Uniform(mesh_.color, Color(Vec3(m.outlineColor), 1.0f));
     } else {
-      api.Uniform1i(mesh_.mode, m.gradient ? 2 : m.lit ? 1 : 0);
+      api.Uniform1i(mesh_.mode, GlValue(MeshModeOf(m)));
       Uniform(mesh_.color, m.color);
       Uniform(mesh_.gradientTop, m.gradientTop);
       Uniform(mesh_.gradientBottom, m.gradientBottom);
-      api.Uniform1i(mesh_.useTexture, m.texture != nullptr ? 1 : 0);
+      api.Uniform1i(mesh_.useTexture, m.texture ? 1 : 0);
       api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
     }
     api.BindVertexArray(buffers.vao);
@@ -492,11 +503,7 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
   quadVertices_.reserve(quads.size() * 4);
   const Vec3 right = lists.cameraRight, up = lists.cameraUp;
   for (const DrawLists::Quad& q : quads) {
-    float mode = kModeTextured;
-    if (q.kind == 2) mode = q.bold ? kModeBoldGlyph : kModeGlyph;
-    else if (q.kind == 0 && q.texture == nullptr) mode = kModeDot;
-    else if (q.shape == DrawLists::kRounded) mode = kModeRounded;
-    else if (q.shape == DrawLists::kEllipse) mode = kModeEllipse;
+    const GLint mode = GlValue(QuadModeOf(q));
     const Vec2 h = q.size * 0.5f;
     Vec3 dx = world ? right * h.x : Vec3(h.x, 0, 0);
     Vec3 dy = world ? up * h.y : Vec3(0, h.y, 0);
@@ -510,10 +517,10 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
       v.uv[0] = uvs[k].x;
       v.uv[1] = uvs[k].y;
       for (int c = 0; c < 4; ++c) v.color[c] = q.color[c];
-      v.params[0] = mode;
-      v.params[1] = q.radius;
-      v.params[2] = q.fullSize.x;
-      v.params[3] = q.fullSize.y;
+      v.shape[0] = q.radius;
+      v.shape[1] = q.fullSize.x;
+      v.shape[2] = q.fullSize.y;
+      v.mode = mode;
       quadVertices_.push_back(v);
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/gl_api.hpp"
+#include "engine/render/mesh_data.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace zem::render {
@@ -49,18 +50,19 @@ class GlScene {
     float position[3];
     float uv[2];
     float color[4];
-    float params[4];  // mode, radius, full width, full height
+    float shape[3];  // corner radius, full width, full height (pixels)
+    GLint mode;      // a QuadMode
   };
   struct MeshProgram {
     GLuint id = 0;
-    GLint mvp = -1, normal = -1, mode = -1, color = -1, useTexture = -1, texture = -1, lightDir = -1,
-          lightColor = -1, ambient = -1, gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+    GLint mvp = -1, normal = -1, mode = -1, color = -1, useTexture = -1, texture = -1, lightDir = -1, lightColor = -1,
+          ambient = -1, gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
   };
 
   void ResizeTargets(int width, int height);
   void DestroyTargets();
   void UploadTextures(const DrawLists& lists);
-  GLuint TextureOf(const void* texture) const;
+  GLuint TextureOf(TextureRef texture) const;
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
   void DrawOutline(const DrawLists& lists);
@@ -71,17 +73,17 @@ class GlScene {
   GLint quadMatrix_ = -1, quadTexture_ = -1;
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
-  std::array<MeshBuffers, 6> meshes_{};
+  std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, emptyVao_ = 0;
   std::size_t quadCapacity_ = 0;
   std::vector<QuadVertex> quadVertices_;
   GLuint white_ = 0;
-  std::unordered_map<const void*, CachedTexture> textures_;
+  std::unordered_map<TextureRef, CachedTexture, TextureRef::Hash> textures_;
 
   int width_ = 0, height_ = 0, samples_ = 0;
-  Target scene_;   // multisampled colour + depth
-  Target frame_;   // resolved colour texture
-  Target mask_;    // outline mask: colour texture + depth
+  Target scene_;      // multisampled colour + depth
+  Target frame_;      // resolved colour texture
+  Target mask_;       // outline mask: colour texture + depth
   Target spread_[2];  // dilation ping-pong
 };
 

@@ -4,6 +4,13 @@
 
 namespace zem::render {
 
+// MeshIndex takes a kind's value as its position: the table lists the kinds in order.
+static_assert([] {
+  for (std::size_t i = 0; i < std::size(kMeshKinds); ++i)
+    if (static_cast<std::size_t>(kMeshKinds[i]) != i) return false;
+  return true;
+}());
+
 namespace {
 
 constexpr int kSegments = 32;  // around the Y axis
@@ -40,8 +47,8 @@ MeshData Cube() {
   };
   for (const Face& f : faces) {
     Vec3 c = f.n * h;
-    AddQuad(m, c - f.u * h - f.v * h, c + f.u * h - f.v * h, c + f.u * h + f.v * h, c - f.u * h + f.v * h, f.n,
-            {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    AddQuad(m, c - f.u * h - f.v * h, c + f.u * h - f.v * h, c + f.u * h + f.v * h, c - f.u * h + f.v * h, f.n, {0, 0},
+            {1, 0}, {1, 1}, {0, 1});
   }
   return m;
 }
@@ -76,12 +83,16 @@ void Revolve(MeshData& m, const std::vector<ProfilePoint>& profile) {
       Vec3 face1 = glm::cross(vc.position - va.position, vd.position - va.position);
       Vec3 face2 = glm::cross(vd.position - va.position, vb.position - va.position);
       if (glm::length(face1) > 1e-9f) {
-        if (glm::dot(face1, out) >= 0) m.indices.insert(m.indices.end(), {a, c, d});
-        else m.indices.insert(m.indices.end(), {a, d, c});
+        if (glm::dot(face1, out) >= 0)
+          m.indices.insert(m.indices.end(), {a, c, d});
+        else
+          m.indices.insert(m.indices.end(), {a, d, c});
       }
       if (glm::length(face2) > 1e-9f) {
-        if (glm::dot(face2, out) >= 0) m.indices.insert(m.indices.end(), {a, d, b});
-        else m.indices.insert(m.indices.end(), {a, b, d});
+        if (glm::dot(face2, out) >= 0)
+          m.indices.insert(m.indices.end(), {a, d, b});
+        else
+          m.indices.insert(m.indices.end(), {a, b, d});
       }
     }
   }
@@ -100,8 +111,10 @@ void Cap(MeshData& m, float y, float r, bool up) {
     std::uint32_t a = centre + 1 + std::uint32_t(i), b = a + 1;
     Vec3 face = glm::cross(m.vertices[a].position - m.vertices[centre].position,
                            m.vertices[b].position - m.vertices[centre].position);
-    if (glm::dot(face, n) >= 0) m.indices.insert(m.indices.end(), {centre, a, b});
-    else m.indices.insert(m.indices.end(), {centre, b, a});
+    if (glm::dot(face, n) >= 0)
+      m.indices.insert(m.indices.end(), {centre, a, b});
+    else
+      m.indices.insert(m.indices.end(), {centre, b, a});
   }
 }
 
@@ -142,8 +155,8 @@ MeshData Capsule() {
 
 MeshData Quad() {
   MeshData m;
-  AddQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1}, {0, 0}, {1, 0},
-          {1, 1}, {0, 1});
+  AddQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1}, {0, 0}, {1, 0}, {1, 1},
+          {0, 1});
   return m;
 }
 
@@ -157,24 +170,35 @@ MeshData Plane() {
 
 MeshData MakeMesh(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Cube: return Cube();
-    case MeshKind::Sphere: return Sphere();
-    case MeshKind::Cylinder: return Cylinder();
-    case MeshKind::Capsule: return Capsule();
-    case MeshKind::Quad: return Quad();
-    case MeshKind::Plane: return Plane();
+    case MeshKind::Cube:
+      return Cube();
+    case MeshKind::Sphere:
+      return Sphere();
+    case MeshKind::Cylinder:
+      return Cylinder();
+    case MeshKind::Capsule:
+      return Capsule();
+    case MeshKind::Quad:
+      return Quad();
+    case MeshKind::Plane:
+      return Plane();
   }
   return Cube();
 }
 
 float BoundingRadius(MeshKind kind) {
   switch (kind) {
-    case MeshKind::Cube: return 0.8661f;
-    case MeshKind::Sphere: return 0.5f;
+    case MeshKind::Cube:
+      return 0.8661f;
+    case MeshKind::Sphere:
+      return 0.5f;
     case MeshKind::Cylinder:
-    case MeshKind::Capsule: return 1.1181f;
-    case MeshKind::Quad: return 0.7072f;
-    case MeshKind::Plane: return 7.0711f;
+    case MeshKind::Capsule:
+      return 1.1181f;
+    case MeshKind::Quad:
+      return 0.7072f;
+    case MeshKind::Plane:
+      return 7.0711f;
   }
   return 7.0711f;
 }

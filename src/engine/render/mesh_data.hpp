@@ -2,7 +2,9 @@
 // Geometry of the built-in meshes (MeshKind), made on the CPU: positions, normals and UVs.
 // Triangles wind so that the right-handed cross product of their edges points outwards; in
 // the engine's left-handed view that is clockwise on screen.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "engine/core/graphics.hpp"
@@ -19,6 +21,17 @@ struct MeshData {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
 };
+
+// Every built-in mesh, in the order of MeshKind's values.
+inline constexpr MeshKind kMeshKinds[] = {MeshKind::Cube,    MeshKind::Sphere, MeshKind::Cylinder,
+                                          MeshKind::Capsule, MeshKind::Quad,   MeshKind::Plane};
+
+// The position of a kind in kMeshKinds, for tables by kind. A value outside the enum (from
+// a bad cast) counts as the cube, as in MakeMesh.
+constexpr std::size_t MeshIndex(MeshKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < std::size(kMeshKinds) ? index : static_cast<std::size_t>(MeshKind::Cube);
+}
 
 MeshData MakeMesh(MeshKind kind);
 

@@ -2,6 +2,7 @@
 // Drawing: an SDL2 window (or an offscreen surface when there is no display) with an
 // OpenGL 3.3 core context; draws the cameras' view of mesh renderers, particles, the outline
 // pass and the UI canvases. The only place that touches SDL video or GL.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,31 +22,59 @@ struct WindowOptions {
   bool offscreen = false;  // force SDL's offscreen video driver
 };
 
+// The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
+// none (plain colour). Entries get theirs from DrawLists::UseTexture, so a non-empty ref
+// names a texture the lists keep alive until they are cleared. Two refs are equal when they
+// name the same texture; the GL side caches uploads by it.
+class TextureRef {
+ public:
+  TextureRef() = default;
+  explicit TextureRef(const Texture* texture) : texture_(texture) {}
+  const Texture* get() const { return texture_; }
+  explicit operator bool() const { return texture_ != nullptr; }
+  bool operator==(const TextureRef&) const = default;
+  struct Hash {
+    std::size_t operator()(TextureRef ref) const { return std::hash<const Texture*>{}(ref.texture_); }
+  };
+
+ private:
+  const Texture* texture_ = nullptr;
+};
+
 // CPU-side draw lists, built each frame before GL calls (benchmarked without a GPU).
 struct DrawLists {
   struct Mesh {
-    const void* renderer;  // the MeshRenderer
+    const MeshRenderer* renderer = nullptr;  // valid until the frame ends
     Mat4 model;
     Color color;
-    int mesh;  // MeshKind
+    MeshKind mesh = MeshKind::Cube;
     bool lit, transparent, gradient, outlined;
     Color outlineColor;
-    const void* texture;  // a Texture held by `textures`, or nullptr
+    TextureRef texture;  // none: untextured
     Color gradientTop{0, 0, 0, 1}, gradientBottom{0, 0, 0, 1};
     float depth = 0;  // view-space distance of the origin along the camera axis
   };
-  enum QuadShape { kRect = 0, kRounded = 1, kEllipse = 2 };
-  struct Quad {  // particles and UI: a screen- or camera-space quad
-    Vec3 center;  // world position (particles) or screen pixels, origin bottom-left (UI)
-    Vec2 size;    // world units (particles) or pixels (UI)
-    Color color;  // alpha already multiplied by the canvas groups above
-    const void* texture;  // a Texture held by `textures`, or nullptr (plain colour)
-    Vec4 uv;  // u0, v0, u1, v1
-    int kind;  // 0 particle, 1 image, 2 glyph run
-    int shape = kRect;  // images: a shape drawn as a distance field over the full rect
-    Vec2 fullSize{0, 0};  // images: size of the uncropped rect in pixels (fill crops it)
-    float radius = 0;     // kRounded: corner radius in pixels
-    bool bold = false;    // glyphs: thickened
+  enum class QuadKind {
+    Particle,  // a camera-facing square in world units
+    Image,     // a UI image in pixels, textured or one of the shapes
+    Glyph,     // one glyph of a text run, from the glyph atlas
+  };
+  enum class QuadShape {
+    Rect,     // the full rect (or the texture over it)
+    Rounded,  // a rect with corners of `radius` pixels
+    Ellipse,  // the ellipse inscribed in the full rect
+  };
+  struct Quad {          // particles and UI: a screen- or camera-space quad
+    Vec3 center;         // world position (particles) or screen pixels, origin bottom-left (UI)
+    Vec2 size;           // world units (particles) or pixels (UI)
+    Color color;         // alpha already multiplied by the canvas groups above
+    TextureRef texture;  // none: plain colour (particles: a soft dot)
+    Vec4 uv;             // u0, v0, u1, v1
+    QuadKind kind = QuadKind::Particle;
+    QuadShape shape = QuadShape::Rect;  // images: a shape drawn as a distance field over the full rect
+    Vec2 fullSize{0, 0};                // images: size of the uncropped rect in pixels (fill crops it)
+    float radius = 0;                   // QuadShape::Rounded: corner radius in pixels
+    bool bold = false;                  // glyphs: thickened
   };
   std::vector<Mesh> opaque, transparent;  // opaque front to back, transparent back to front
   std::vector<Quad> particles, ui;        // particles back to front, UI in drawing order
@@ -66,6 +95,9 @@ struct DrawLists {
   float outlineShift = 0;
   // Every texture the lists point at, kept alive until the lists are cleared.
   std::vector<std::shared_ptr<Texture>> textures;
+
+  // A ref to the texture, adding it to `textures` once; an empty ref for nullptr.
+  TextureRef UseTexture(const std::shared_ptr<Texture>& texture);
 
   void Clear() {
     opaque.clear();

@@ -8,14 +8,6 @@
 
 namespace zem::render {
 
-const void* UseTexture(DrawLists& lists, const std::shared_ptr<Texture>& texture) {
-  if (!texture) return nullptr;
-  for (auto it = lists.textures.rbegin(); it != lists.textures.rend(); ++it)
-    if (*it == texture) return texture.get();
-  lists.textures.push_back(texture);
-  return texture.get();
-}
-
 void AppendImageQuads(const Image& image, RenderAssets& assets, DrawLists& lists) {
   const RectTransform* rt = image.rect();
   if (rt == nullptr) return;
@@ -27,7 +19,7 @@ void AppendImageQuads(const Image& image, RenderAssets& assets, DrawLists& lists
   if (!(color.w > 0)) return;
 
   DrawLists::Quad q{};
-  q.kind = 1;
+  q.kind = DrawLists::QuadKind::Image;
   q.color = color;
   q.uv = {0, 0, 1, 1};
   q.fullSize = size;
@@ -35,18 +27,18 @@ void AppendImageQuads(const Image& image, RenderAssets& assets, DrawLists& lists
   if (!texture && !image.texturePath.empty()) texture = assets.File(image.texturePath);
   if (!texture && !image.shape.empty()) {
     if (image.shape == "rounded") {
-      q.shape = DrawLists::kRounded;
+      q.shape = DrawLists::QuadShape::Rounded;
       const float cap = float(image.engine().screen.height) * kRoundedRadiusMax;
       q.radius = std::min(std::min(size.x, size.y) * kRoundedRadiusShare, cap);
     } else if (image.shape == "circle") {
-      q.shape = DrawLists::kEllipse;
+      q.shape = DrawLists::QuadShape::Ellipse;
     } else if (image.shape == "hand") {
       texture = assets.hand();
     } else if (assets.FirstTime("shape:" + image.shape)) {
       Log::Warning("unknown image shape \"" + image.shape + "\": drawn as a rectangle", &image.object());
     }
   }
-  q.texture = UseTexture(lists, texture);
+  q.texture = lists.UseTexture(texture);
 
   if (image.fillMethod == FillMethod::Horizontal) {
     float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
@@ -136,16 +128,24 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
   const float block = ascent - descent + float(lines.size() - 1) * lineHeight;
   float baseline = 0;
   switch (style.valign) {
-    case TextVAlign::Top: baseline = rect.max.y - ascent; break;
-    case TextVAlign::Middle: baseline = rect.center().y + block * 0.5f - ascent; break;
-    case TextVAlign::Bottom: baseline = rect.min.y + block - ascent; break;
+    case TextVAlign::Top:
+      baseline = rect.max.y - ascent;
+      break;
+    case TextVAlign::Middle:
+      baseline = rect.center().y + block * 0.5f - ascent;
+      break;
+    case TextVAlign::Bottom:
+      baseline = rect.min.y + block - ascent;
+      break;
   }
 
   for (const Line& line : lines) {
     float w = line.width * k;
     float x = rect.min.x;
-    if (style.align == TextAlign::Center) x = rect.center().x - w * 0.5f;
-    else if (style.align == TextAlign::Right) x = rect.max.x - w;
+    if (style.align == TextAlign::Center)
+      x = rect.center().x - w * 0.5f;
+    else if (style.align == TextAlign::Right)
+      x = rect.max.x - w;
     int prev = 0;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const GlyphAtlas::Glyph& g = atlas.Get(cps[i]);
@@ -153,11 +153,11 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
       prev = g.index;
       if (g.drawn) {
         DrawLists::Quad q{};
-        q.kind = 2;
+        q.kind = DrawLists::QuadKind::Glyph;
         q.size = g.size * k;
         q.center = Vec3(Vec2(x, baseline) + g.offset * k + q.size * 0.5f, 0);
         q.color = style.color;
-        q.texture = UseTexture(lists, atlas.texture());
+        q.texture = lists.UseTexture(atlas.texture());
         q.uv = g.uv;
         q.fullSize = q.size;
         q.bold = style.bold;

@@ -9,9 +9,6 @@
 
 namespace zem::render {
 
-// The texture in lists.textures (added once), as the raw pointer the quads and meshes hold.
-const void* UseTexture(DrawLists& lists, const std::shared_ptr<Texture>& texture);
-
 // Corner radius of the "rounded" shape: this share of the shorter side, at most
 // kRoundedRadiusMax of the screen height (large panels keep modest corners).
 inline constexpr float kRoundedRadiusShare = 0.25f;

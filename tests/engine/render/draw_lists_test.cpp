@@ -32,7 +32,7 @@ class DrawListsTest : public SceneTest {
 
   std::vector<std::string> Names(const std::vector<DrawLists::Mesh>& meshes) const {
     std::vector<std::string> out;
-    for (const auto& m : meshes) out.push_back(static_cast<const MeshRenderer*>(m.renderer)->object().name());
+    for (const auto& m : meshes) out.push_back(m.renderer->object().name());
     return out;
   }
 
@@ -57,8 +57,16 @@ TEST_F(DrawListsTest, LeavesOutWhatIsNotActiveOrNotInView) {
       {"object inactive", [](MeshRenderer& r, Object&) { r.object().SetActive(false); }, false},
       {"parent inactive", [](MeshRenderer&, Object& p) { p.SetActive(false); }, false},
       {"destroyed this frame", [](MeshRenderer& r, Object&) { r.object().Destroy(); }, false},
-      {"behind the camera", [](MeshRenderer& r, Object&) { r.transform().SetLocalPosition({0, 0, -30}); }, false},
-      {"far off to the side", [](MeshRenderer& r, Object&) { r.transform().SetLocalPosition({80, 0, 0}); }, false},
+      {"behind the camera",
+       [](MeshRenderer& r, Object&) {
+         r.transform().SetLocalPosition({0, 0, -30});
+       },
+       false},
+      {"far off to the side",
+       [](MeshRenderer& r, Object&) {
+         r.transform().SetLocalPosition({80, 0, 0});
+       },
+       false},
       {"large, centre off screen",
        [](MeshRenderer& r, Object&) {
          r.transform().SetLocalPosition({80, 0, 0});
@@ -95,7 +103,8 @@ TEST_F(DrawListsTest, CarriesTheCameraTheFirstEnabledLightAndTheMaterial) {
   auto& light = lamp.AddComponent<Light>();
   light.color = {1, 0.5f, 0.5f, 1};
   light.intensity = 2;
-  MeshRenderer& r = Mesh("Cube", {1, 2, 3});
+  MeshRenderer& r = Mesh("Ball", {1, 2, 3});
+  r.mesh = MeshKind::Sphere;
   r.material.color = {0.1f, 0.2f, 0.3f, 1};
   r.material.lit = true;
   Build();
@@ -105,6 +114,8 @@ TEST_F(DrawListsTest, CarriesTheCameraTheFirstEnabledLightAndTheMaterial) {
   EXPECT_EQ(lists.lightColor, Color(2, 1, 1, 2));
   ASSERT_EQ(lists.opaque.size(), 1u);
   const auto& m = lists.opaque[0];
+  EXPECT_EQ(m.renderer, &r);
+  EXPECT_EQ(m.mesh, MeshKind::Sphere);
   EXPECT_EQ(Vec3(m.model[3]), Vec3(1, 2, 3));
   EXPECT_EQ(m.color, r.material.color);
   EXPECT_TRUE(m.lit);
@@ -177,7 +188,7 @@ TEST_F(DrawListsTest, TextureFileIsLoadedOnceAndAFailureIsLoggedOnce) {
   Build();
   Build();
   ASSERT_EQ(lists.opaque.size(), 2u) << "drawn untextured";
-  EXPECT_EQ(lists.opaque[0].texture, nullptr);
+  EXPECT_FALSE(lists.opaque[0].texture);
   int errors = 0;
   for (const auto& line : Log::Captured())
     if (line.level == LogLevel::Error && line.text.find("missing.png") != std::string::npos) ++errors;
@@ -190,7 +201,7 @@ TEST_F(DrawListsTest, SharedTexturesAreListedOnce) {
   Build();
   ASSERT_EQ(lists.textures.size(), 1u);
   EXPECT_EQ(lists.textures[0], texture);
-  for (const auto& m : lists.opaque) EXPECT_EQ(m.texture, texture.get());
+  for (const auto& m : lists.opaque) EXPECT_EQ(m.texture.get(), texture.get());
 }
 
 }  // namespace

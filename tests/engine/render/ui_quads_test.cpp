@@ -37,9 +37,9 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheInkAtTheChosenSides) {
     TextAlign align;
     TextVAlign valign;
   };
-  const Case cases[] = {{TextAlign::Left, TextVAlign::Top},      {TextAlign::Center, TextVAlign::Middle},
-                        {TextAlign::Right, TextVAlign::Bottom},  {TextAlign::Left, TextVAlign::Bottom},
-                        {TextAlign::Right, TextVAlign::Top},     {TextAlign::Center, TextVAlign::Top}};
+  const Case cases[] = {{TextAlign::Left, TextVAlign::Top},     {TextAlign::Center, TextVAlign::Middle},
+                        {TextAlign::Right, TextVAlign::Bottom}, {TextAlign::Left, TextVAlign::Bottom},
+                        {TextAlign::Right, TextVAlign::Top},    {TextAlign::Center, TextVAlign::Top}};
   for (const Case& c : cases) {
     lists.Clear();
     TextStyle style;
@@ -49,19 +49,31 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheInkAtTheChosenSides) {
     LayoutText("Hello", rect, style, atlas(), lists);
     ASSERT_EQ(lists.ui.size(), 5u);
     Rect2 ink = InkBox(lists);
-    SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " valign " << int(c.valign) << " ink "
-                                    << ink.min.x << "," << ink.min.y << " – " << ink.max.x << "," << ink.max.y);
+    SCOPED_TRACE(testing::Message() << "align " << int(c.align) << " valign " << int(c.valign) << " ink " << ink.min.x
+                                    << "," << ink.min.y << " – " << ink.max.x << "," << ink.max.y);
     // The distance-field margin puts quad edges a few pixels outside the glyph outlines.
     const float slack = render::GlyphAtlas::kPadding * 40 / render::GlyphAtlas::kBakeSize + 4;
     switch (c.align) {
-      case TextAlign::Left: EXPECT_NEAR(ink.min.x, rect.min.x, slack); break;
-      case TextAlign::Center: EXPECT_NEAR(ink.center().x, rect.center().x, slack); break;
-      case TextAlign::Right: EXPECT_NEAR(ink.max.x, rect.max.x, slack); break;
+      case TextAlign::Left:
+        EXPECT_NEAR(ink.min.x, rect.min.x, slack);
+        break;
+      case TextAlign::Center:
+        EXPECT_NEAR(ink.center().x, rect.center().x, slack);
+        break;
+      case TextAlign::Right:
+        EXPECT_NEAR(ink.max.x, rect.max.x, slack);
+        break;
     }
     switch (c.valign) {
-      case TextVAlign::Top: EXPECT_NEAR(ink.max.y, rect.max.y, slack + 8); break;
-      case TextVAlign::Middle: EXPECT_NEAR(ink.center().y, rect.center().y, slack + 8); break;
-      case TextVAlign::Bottom: EXPECT_NEAR(ink.min.y, rect.min.y, slack + 8); break;
+      case TextVAlign::Top:
+        EXPECT_NEAR(ink.max.y, rect.max.y, slack + 8);
+        break;
+      case TextVAlign::Middle:
+        EXPECT_NEAR(ink.center().y, rect.center().y, slack + 8);
+        break;
+      case TextVAlign::Bottom:
+        EXPECT_NEAR(ink.min.y, rect.min.y, slack + 8);
+        break;
     }
     EXPECT_GT(ink.min.x, rect.min.x - slack);
     EXPECT_LT(ink.max.x, rect.max.x + slack);
@@ -95,7 +107,7 @@ TEST_F(TextLayoutTest, CyrillicAndBadBytesStillLayOut) {
     EXPECT_GT(q.size.x, 4.0f);
     EXPECT_LT(q.uv.x, q.uv.z);
     EXPECT_LT(q.uv.y, q.uv.w);
-    EXPECT_EQ(q.kind, 2);
+    EXPECT_EQ(q.kind, DrawLists::QuadKind::Glyph);
   }
   lists.Clear();
   LayoutText(std::string("a\xff") + "b", {{0, 0}, {600, 100}}, style, atlas(), lists);
@@ -164,15 +176,15 @@ TEST_F(ImageQuadTest, ShapesAndTextures) {
   image->shape = "rounded";
   Build();
   ASSERT_EQ(lists.ui.size(), 1u);
-  EXPECT_EQ(lists.ui[0].shape, DrawLists::kRounded);
+  EXPECT_EQ(lists.ui[0].shape, DrawLists::QuadShape::Rounded);
   EXPECT_FLOAT_EQ(lists.ui[0].radius, 50 * render::kRoundedRadiusShare);
-  EXPECT_EQ(lists.ui[0].texture, nullptr);
+  EXPECT_FALSE(lists.ui[0].texture);
 
   image->shape = "hand";
   Build();
   ASSERT_EQ(lists.ui.size(), 1u);
-  ASSERT_NE(lists.ui[0].texture, nullptr) << "the hand is a generated picture";
-  const auto* hand = static_cast<const Texture*>(lists.ui[0].texture);
+  ASSERT_TRUE(lists.ui[0].texture) << "the hand is a generated picture";
+  const Texture* hand = lists.ui[0].texture.get();
   EXPECT_GT(hand->texel(int(render::kHandTip.x * 255), int(render::kHandTip.y * 255) - 4)[3], 200)
       << "opaque just below the fingertip";
   EXPECT_EQ(hand->texel(2, 253)[3], 0) << "transparent in the corner";
@@ -180,13 +192,13 @@ TEST_F(ImageQuadTest, ShapesAndTextures) {
   auto own = std::make_shared<Texture>(2, 2);
   image->texture = own;
   Build();
-  EXPECT_EQ(lists.ui[0].texture, own.get()) << "a texture wins over the shape";
+  EXPECT_EQ(lists.ui[0].texture.get(), own.get()) << "a texture wins over the shape";
 
   image->texture.reset();
   image->shape = "star";
   Build();
   Build();
-  EXPECT_EQ(lists.ui[0].shape, DrawLists::kRect);
+  EXPECT_EQ(lists.ui[0].shape, DrawLists::QuadShape::Rect);
   EXPECT_EQ(LogCount("unknown image shape \"star\": drawn as a rectangle"), 1);
 }
 
