@@ -10,7 +10,7 @@ FixedJoint::~FixedJoint() {
 }
 
 void FixedJoint::SetConnectedBody(Rigidbody* body) {
-  if (body == connected_ && impl_) return;
+  if (impl_ && (body ? connected_.Is(body) : connected_.empty())) return;
   connected_ = body;
   PhysicsWorld::Impl& w = impl_ && impl_->world ? *impl_->world : engine().System<PhysicsWorld>().impl();
   w.KnowJoint(*this);  // so the world can clear the link when that body goes away

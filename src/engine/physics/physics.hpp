@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/math.hpp"
 
@@ -123,7 +124,8 @@ class FixedJoint : public Component {
   const char* TypeName() const override { return "FixedJoint"; }
   FixedJoint();
   ~FixedJoint() override;
-  Rigidbody* connectedBody() const { return connected_; }
+  // The connected body, or nullptr (none, or its object is gone).
+  Rigidbody* connectedBody() const { return connected_.Get(); }
   void SetConnectedBody(Rigidbody* body);  // nullptr clears it
   void OnEnable() override;
   void OnDisable() override;
@@ -132,7 +134,7 @@ class FixedJoint : public Component {
 
  private:
   friend class PhysicsWorld;
-  Rigidbody* connected_ = nullptr;
+  Ref<Rigidbody> connected_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -200,7 +202,6 @@ class PhysicsWorld : public EngineSystem {
   // that collider's object; once per pair until the two separate. Handlers may move,
   // disable or destroy anything; deliveries to what left the world are dropped.
   void OnPhysicsStep(float dt) override;
-  void OnObjectDestroyed(Object& obj) override;
   int Order() const override { return 0; }
 
   // Internal.

@@ -118,11 +118,6 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
 
 void PhysicsWorld::OnPhysicsStep(float dt) { impl_->Step(dt); }
 
-void PhysicsWorld::OnObjectDestroyed(Object& obj) {
-  // A connected body on an object that never became active gets no destroy notification.
-  for (FixedJoint* j : impl_->joints)
-    if (j->connected_ && &j->connected_->object() == &obj) j->SetConnectedBody(nullptr);
-}
 
 // ---------------------------------------------------------------------------------------
 // World set-up
@@ -289,7 +284,7 @@ void PhysicsWorld::Impl::ForgetJoint(FixedJoint& j) {
 
 void PhysicsWorld::Impl::ForgetConnected(const Rigidbody& rb) {
   for (FixedJoint* j : joints)
-    if (j->connected_ == &rb) j->SetConnectedBody(nullptr);
+    if (j->connected_.Is(&rb)) j->SetConnectedBody(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -585,8 +580,11 @@ void PhysicsWorld::Impl::RebuildJoints() {
   for (FixedJoint* j : joints) {
     auto& ji = *j->impl_;
     btRigidBody* a = ji.registered ? live(j->object().GetComponent<Rigidbody>()) : nullptr;
-    btRigidBody* b = live(j->connected_);
-    bool ok = a && (!j->connected_ || b);
+    // A connected body whose object is gone (even one that never became active, so never
+    // told the world) reads as none through its Ref.
+    Rigidbody* connected = j->connected_.Peek();
+    btRigidBody* b = live(connected);
+    bool ok = a && (!connected || b);
     // Two bodies that nothing moves need no constraint.
     if (ok && a->isStaticOrKinematicObject() && (!b || b->isStaticOrKinematicObject())) ok = false;
     if (ji.constraint && ok && ji.a == a && ji.b == b) continue;
