@@ -1,6 +1,7 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 
@@ -76,11 +77,22 @@ Engine::~Engine() {
   systemOrder_.clear();
   while (!systems_.empty()) systems_.pop_back();
   // Engine-owned state last, newest first: the store outlives the services that write to it.
-  while (!states_.empty()) states_.pop_back();
-  stateIndex_.clear();
+  std::vector<StateEntry> states = std::move(states_);
+  states_.clear();
+  std::vector<StateEntry*> made;
+  for (StateEntry& e : states)
+    if (e.ptr) made.push_back(&e);
+  std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
+  for (StateEntry* e : made) e->ptr.reset();
+  states_.clear();  // anything a destructor made meanwhile
   auto& live = LiveEngines();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   gCurrent = saved != this ? saved : live.empty() ? nullptr : live.back();
+}
+
+std::size_t detail::NextTypeId() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
 }
 
 Engine& Engine::Current() { return *gCurrent.load(); }

@@ -9,15 +9,13 @@
 // One engine is current at a time: the one made last, and the one running a frame. Static
 // operations of game and service code resolve through it (Engine::Current()); with no engine
 // they log an error to the process-wide fallback sink (standard error) and do nothing.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/core/engine_system.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
 
@@ -46,24 +44,18 @@ struct Screen {
   float aspect() const { return height > 0 ? float(width) / float(height) : 1.0f; }
 };
 
-// A subsystem driven by the loop. The loop calls the hooks in the frame order below.
-class EngineSystem {
- public:
-  virtual ~EngineSystem() = default;
-  virtual void OnInput() {}                       // start of the frame
-  virtual void OnBeforePhysicsStep(float) {}      // after OnPhysicsStep of components
-  virtual void OnPhysicsStep(float) {}            // world step, contact delivery
-  virtual void OnLateFrame(float) {}              // after routines: tweens, particles, paint
-  virtual void OnRender() {}                      // drawing
-  virtual void OnObjectDestroyed(Object&) {}      // before the object's memory is freed
-  virtual int Order() const { return 0; }         // lower runs first within a hook
-};
-
 class LogSinks;
 struct ObjectHandle;
 namespace detail {
 struct EngineBuild;
+// A small dense number per C++ type, handed out on first use (type metadata: fixed once made).
+std::size_t NextTypeId();
+template <class T>
+std::size_t TypeId() {
+  static const std::size_t id = NextTypeId();
+  return id;
 }
+}  // namespace detail
 
 class Engine {
  public:
@@ -100,8 +92,8 @@ class Engine {
   // The instance of T, or nullptr when none was made.
   template <class T>
   T* FindState() const {
-    auto it = stateIndex_.find(typeid(T));
-    return it == stateIndex_.end() ? nullptr : static_cast<T*>(states_[it->second].ptr.get());
+    const std::size_t id = detail::TypeId<T>();
+    return id < states_.size() ? static_cast<T*>(states_[id].ptr.get()) : nullptr;
   }
   // Makes a new instance of T from args, destroying the previous one (keeps its place in the
   // teardown order).
@@ -109,13 +101,11 @@ class Engine {
   T& ReplaceState(A&&... args) {
     auto made = StatePtr(new T(std::forward<A>(args)...), [](void* p) { delete static_cast<T*>(p); });
     T& ref = *static_cast<T*>(made.get());
-    auto it = stateIndex_.find(typeid(T));
-    if (it != stateIndex_.end()) {
-      states_[it->second].ptr = std::move(made);
-    } else {
-      stateIndex_.emplace(typeid(T), states_.size());
-      states_.push_back(StateEntry{std::move(made)});
-    }
+    const std::size_t id = detail::TypeId<T>();
+    if (id >= states_.size()) states_.resize(id + 1);
+    StateEntry& e = states_[id];
+    if (!e.ptr) e.order = nextStateOrder_++;
+    e.ptr = std::move(made);
     return ref;
   }
 
@@ -164,14 +154,16 @@ class Engine {
   // --- systems -----------------------------------------------------------------------
   template <class T>
   T* GetSystem() const {
-    auto it = systemsByType_.find(typeid(T));
-    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    const std::size_t id = detail::TypeId<T>();
+    return id < systemsByType_.size() ? static_cast<T*>(systemsByType_[id]) : nullptr;
   }
   template <class T, class... A>
   T& AddSystem(A&&... args) {
     auto s = std::make_unique<T>(std::forward<A>(args)...);
     T& ref = *s;
-    systemsByType_[typeid(T)] = &ref;
+    const std::size_t id = detail::TypeId<T>();
+    if (id >= systemsByType_.size()) systemsByType_.resize(id + 1, nullptr);
+    systemsByType_[id] = &ref;
     AddSystemPtr(std::move(s));
     return ref;
   }
@@ -221,7 +213,8 @@ class Engine {
   };
   using StatePtr = std::unique_ptr<void, void (*)(void*)>;
   struct StateEntry {
-    StatePtr ptr;
+    StatePtr ptr{nullptr, nullptr};
+    std::uint64_t order = 0;  // when it was first made: teardown runs newest first
   };
   struct RoutineEntry {
     Routine::Handle handle;
@@ -255,13 +248,13 @@ class Engine {
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::vector<EngineSystem*> systemOrder_;  // systems_ as of the last hook, for iteration
   bool systemOrderDirty_ = true;
-  std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
+  std::vector<EngineSystem*> systemsByType_;  // by detail::TypeId
   double accumulator_ = 0;
   double startWall_ = 0;
   bool quitRequested_ = false;
   bool tickHoles_ = false;
-  std::vector<StateEntry> states_;
-  std::unordered_map<std::type_index, std::size_t> stateIndex_;
+  std::vector<StateEntry> states_;  // by detail::TypeId
+  std::uint64_t nextStateOrder_ = 0;
 };
 
 // Static shortcuts to the current engine's clocks, in the style game code expects.

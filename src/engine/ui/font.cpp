@@ -4,6 +4,8 @@
 #include <stb_truetype.h>
 
 #include "engine/core/log.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/graphics.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {

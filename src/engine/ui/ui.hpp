@@ -17,12 +17,13 @@
 
 #include "engine/core/action_list.hpp"
 #include "engine/core/component.hpp"
-#include "engine/core/engine.hpp"
+#include "engine/core/engine_system.hpp"
 #include "engine/core/event.hpp"
-#include "engine/core/graphics.hpp"
 #include "engine/core/math.hpp"
 
 namespace zem {
+
+class Texture;
 
 constexpr float kCanvasHeight = 1920.0f;
 

@@ -1,0 +1,20 @@
+#pragma once
+// A subsystem driven by the engine's loop (input, physics, tweens, drawing...).
+namespace zem {
+
+class Object;
+
+// The loop calls the hooks in the frame order that Engine::RunFrame documents.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void OnInput() {}                       // start of the frame
+  virtual void OnBeforePhysicsStep(float) {}      // after OnPhysicsStep of components
+  virtual void OnPhysicsStep(float) {}            // world step, contact delivery
+  virtual void OnLateFrame(float) {}              // after routines: tweens, particles, paint
+  virtual void OnRender() {}                      // drawing
+  virtual void OnObjectDestroyed(Object&) {}      // before the object's memory is freed
+  virtual int Order() const { return 0; }         // lower runs first within a hook
+};
+
+}  // namespace zem
