@@ -6,7 +6,7 @@
 //   void Zem_Box::Describe(data::TypeBuilder<Zem_Box>& t) {
 //     t.Field("_PART", &Zem_Box::_PART, data::Required);
 //   }
-//   registry.Register<Zem_Box>("Zem_Box");   // calls Zem_Box::Describe when it exists
+//   registry.Register<Zem_Box>();   // under ZEM_COMPONENT's name; calls Zem_Box::Describe when it exists
 //
 // Supported field types and their JSON forms:
 //   bool                 true / false
@@ -94,8 +94,8 @@ class TypeBuilder {
   TypeBuilder& Field(const char* name, M T::*member, unsigned flags = Optional);
   // A field declared in a base class of T.
   template <class M, class B>
-    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
-  TypeBuilder& Field(const char* name, M B::*member, unsigned flags = Optional) {
+  requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& Field(const char* name, M B::*member,
+                                                                                unsigned flags = Optional) {
     return Field(name, static_cast<M T::*>(member), flags);
   }
   // A field of a struct member, flattened into the component's fields:
@@ -136,8 +136,14 @@ class Registry {
   // The process-wide registry the loader uses.
   static Registry& Global();
 
+  // Registers T under its ZEM_COMPONENT name and returns the builder for its fields.
   template <class T>
-  TypeBuilder<T> Register(const std::string& name) {
+  TypeBuilder<T> Register() {
+    static_assert(
+        requires { typename T::ComponentType; }, "declare the type's scene name with ZEM_COMPONENT(T)");
+    static_assert(std::is_same_v<typename T::ComponentType, T>,
+                  "T inherits its scene name; declare its own with ZEM_COMPONENT(T)");
+    const std::string name = T::kTypeName;
     TypeInfo& info = types_[name];
     info.name = name;
     info.add = [](Object& o) -> Component& { return o.AddComponent<T>(); };

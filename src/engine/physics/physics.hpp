@@ -24,7 +24,7 @@ class PhysicsWorld;
 
 class Rigidbody : public Component {
  public:
-  const char* TypeName() const override { return "Rigidbody"; }
+  ZEM_COMPONENT(Rigidbody);
   Rigidbody();
   ~Rigidbody() override;
 
@@ -96,20 +96,20 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  const char* TypeName() const override { return "BoxCollider"; }
+  ZEM_COMPONENT(BoxCollider);
   Vec3 size{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
  public:
-  const char* TypeName() const override { return "SphereCollider"; }
+  ZEM_COMPONENT(SphereCollider);
   float radius = 0.5f;
 };
 
 // Capsule along the local Y axis; height includes both caps.
 class CapsuleCollider : public Collider {
  public:
-  const char* TypeName() const override { return "CapsuleCollider"; }
+  ZEM_COMPONENT(CapsuleCollider);
   float radius = 0.5f;
   float height = 2.0f;
 };
@@ -120,7 +120,7 @@ class CapsuleCollider : public Collider {
 // destroyed clears connectedBody.
 class FixedJoint : public Component {
  public:
-  const char* TypeName() const override { return "FixedJoint"; }
+  ZEM_COMPONENT(FixedJoint);
   FixedJoint();
   ~FixedJoint() override;
   Rigidbody* connectedBody() const { return connected_; }
@@ -142,7 +142,7 @@ class FixedJoint : public Component {
 // nothing pushes it; dynamic bodies bounce off it. Ray casts and contact reports skip it.
 class CharacterController : public Component {
  public:
-  const char* TypeName() const override { return "CharacterController"; }
+  ZEM_COMPONENT(CharacterController);
   CharacterController();
   ~CharacterController() override;
   float radius = 0.5f;
@@ -170,7 +170,7 @@ struct RaycastHit {
   Collider* collider = nullptr;
   Vec3 point{0};
   Vec3 normal{0};
-  float distance = 0;  // from the ray origin
+  float distance = 0;              // from the ray origin
   Transform* transform = nullptr;  // of the object hit (the collider's object)
 };
 

@@ -33,7 +33,7 @@ data::FieldSetter Setter(void (T::*set)(V)) {
 }  // namespace
 
 void RegisterPhysicsTypes(data::Registry& registry) {
-  registry.Register<Rigidbody>("Rigidbody")
+  registry.Register<Rigidbody>()
       .Custom("mass", "positive number",
               [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
                 float kg = 0;
@@ -51,26 +51,25 @@ void RegisterPhysicsTypes(data::Registry& registry) {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("freezeRotation", &Rigidbody::freezeRotation);
 
-  auto box = registry.Register<BoxCollider>("BoxCollider");
+  auto box = registry.Register<BoxCollider>();
   ColliderFields(box).Field("size", &BoxCollider::size);
 
-  auto sphere = registry.Register<SphereCollider>("SphereCollider");
+  auto sphere = registry.Register<SphereCollider>();
   ColliderFields(sphere).Field("radius", &SphereCollider::radius);
 
-  auto capsule = registry.Register<CapsuleCollider>("CapsuleCollider");
+  auto capsule = registry.Register<CapsuleCollider>();
   ColliderFields(capsule).Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
 
-  registry.Register<FixedJoint>("FixedJoint")
-      .Custom("connectedBody", "Rigidbody reference or null",
-              [](Component& c, const nlohmann::json& j, data::BindContext& ctx, std::string& error) {
-                Component* body = nullptr;
-                if (!data::detail::ReadComponent(j, body, ctx, &data::detail::IsA<Rigidbody>, "Rigidbody", error))
-                  return false;
-                static_cast<FixedJoint&>(c).SetConnectedBody(static_cast<Rigidbody*>(body));
-                return true;
-              });
+  registry.Register<FixedJoint>().Custom(
+      "connectedBody", "Rigidbody reference or null",
+      [](Component& c, const nlohmann::json& j, data::BindContext& ctx, std::string& error) {
+        Component* body = nullptr;
+        if (!data::detail::ReadComponent(j, body, ctx, &data::detail::IsA<Rigidbody>, "Rigidbody", error)) return false;
+        static_cast<FixedJoint&>(c).SetConnectedBody(static_cast<Rigidbody*>(body));
+        return true;
+      });
 
-  registry.Register<CharacterController>("CharacterController")
+  registry.Register<CharacterController>()
       .Field("radius", &CharacterController::radius)
       .Field("height", &CharacterController::height)
       .Field("center", &CharacterController::center)
