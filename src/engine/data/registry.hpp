@@ -106,7 +106,14 @@ class TypeBuilder {
   template <class E>
   TypeBuilder& EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
                          unsigned flags = Optional);
-  // Field with a custom setter (for nested values or setters with side effects).
+  // A field written through a setter (for values whose setting has side effects):
+  //   t.Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetKinematic);
+  // get (a getter, a data member or a callable on const T&) gives the value's type and the
+  // value the JSON is read over; set (a setter, or a callable on T& and the value) is called
+  // only when the data is good.
+  template <class Get, class Set>
+  TypeBuilder& Property(const char* name, Get get, Set set, unsigned flags = Optional);
+  // Field with a hand-written setter (for checks beyond the type's own).
   TypeBuilder& Custom(const char* name, std::string expected, FieldSetter set, unsigned flags = Optional) {
     info_.fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
     return *this;
@@ -121,9 +128,6 @@ class TypeBuilder {
   Registry& registry() { return registry_; }
 
  private:
-  // Binds a field whose member access(T&) returns.
-  template <class M, class Access>
-  TypeBuilder& Bind(const char* name, unsigned flags, Access access);
   template <class A, class Convert>
   TypeBuilder& BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert);
 

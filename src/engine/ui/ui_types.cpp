@@ -1,7 +1,5 @@
 #include "engine/ui/ui_types.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -59,17 +57,11 @@ void RegisterUiTypes(data::Registry& registry) {
 
   auto toggle = registry.Register<Toggle>();
   SelectableFields(toggle)
-      .Custom("isOn", "true or false",
-              [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
-                if (!j.is_boolean()) {
-                  error = std::string("expected true or false, found ") + j.type_name();
-                  return false;
-                }
-                auto& t = static_cast<Toggle&>(c);
-                t.initialOn = j.get<bool>();
-                t.SetIsOnWithoutNotify(t.initialOn);
-                return true;
-              })
+      .Property("isOn", &Toggle::initialOn,
+                [](Toggle& t, bool on) {
+                  t.initialOn = on;
+                  t.SetIsOnWithoutNotify(on);
+                })
       .Field("checkmark", &Toggle::checkmark)
       .Field("onValueChanged", &Toggle::onValueChanged)
       .Method("SetIsOn", &Toggle::SetIsOn);
