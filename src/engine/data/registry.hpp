@@ -1,7 +1,8 @@
 #pragma once
 // Component types and their scene fields. Every component type registers itself and its
 // fields once (by the names scene files use); the scene loader creates components by type
-// name and sets fields from JSON.
+// name and sets fields from JSON. Registering a type again does nothing, so every
+// Register*Types function may be called any number of times (each test fixture does).
 //
 //   void Zem_Box::Describe(data::TypeBuilder<Zem_Box>& t) {
 //     t.Field("_PART", &Zem_Box::_PART, data::Required);
@@ -88,7 +89,8 @@ class Registry;
 template <class T>
 class TypeBuilder {
  public:
-  TypeBuilder(Registry& r, TypeInfo& info) : registry_(r), info_(info) {}
+  // info is null for a type registered already: the builder then ignores its calls.
+  TypeBuilder(Registry& r, TypeInfo* info) : registry_(r), info_(info) {}
 
   template <class M>
   TypeBuilder& Field(const char* name, M T::*member, unsigned flags = Optional);
@@ -115,7 +117,7 @@ class TypeBuilder {
   TypeBuilder& Property(const char* name, Get get, Set set, unsigned flags = Optional);
   // Field with a hand-written setter (for checks beyond the type's own).
   TypeBuilder& Custom(const char* name, std::string expected, FieldSetter set, unsigned flags = Optional) {
-    info_.fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
+    if (info_) info_->fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
     return *this;
   }
   // A method callable from action lists; no argument, or one bool/int/float/string argument.
@@ -132,7 +134,7 @@ class TypeBuilder {
   TypeBuilder& BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert);
 
   Registry& registry_;
-  TypeInfo& info_;
+  TypeInfo* info_;
 };
 
 class Registry {
@@ -140,20 +142,21 @@ class Registry {
   // The process-wide registry the loader uses.
   static Registry& Global();
 
-  // Registers T under its ZEM_COMPONENT name and returns the builder for its fields.
+  // Registers T under its ZEM_COMPONENT name, runs T::Describe when T has one, and returns
+  // the builder for further fields. A type registered already is left as it is (a builder
+  // that ignores its calls is returned); a different type of the same name is refused with
+  // an error logged.
   template <class T>
   TypeBuilder<T> Register() {
     static_assert(
         requires { typename T::ComponentType; }, "declare the type's scene name with ZEM_COMPONENT(T)");
     static_assert(std::is_same_v<typename T::ComponentType, T>,
                   "T inherits its scene name; declare its own with ZEM_COMPONENT(T)");
-    const std::string name = T::kTypeName;
-    TypeInfo& info = types_[name];
-    info.name = name;
-    info.add = [](Object& o) -> Component& { return o.AddComponent<T>(); };
-    info.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    names_[&typeid(T)] = name;
+    TypeInfo* info = Claim(T::kTypeName, typeid(T));
     TypeBuilder<T> b(*this, info);
+    if (!info) return b;
+    info->add = [](Object& o) -> Component& { return o.AddComponent<T>(); };
+    info->is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (requires { T::Describe(b); }) T::Describe(b);
     return b;
   }
@@ -171,6 +174,9 @@ class Registry {
   const std::map<std::string, TypeInfo>& types() const { return types_; }
 
  private:
+  // The new entry for name, or nullptr when name is taken (by this type: nothing to do).
+  TypeInfo* Claim(const std::string& name, const std::type_info& type);
+
   std::map<std::string, TypeInfo> types_;
   std::map<const std::type_info*, std::string> names_;
 };

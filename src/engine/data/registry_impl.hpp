@@ -223,8 +223,9 @@ TypeBuilder<T>& TypeBuilder<T>::Property(const char* name, Get get, Set set, uns
   using C = detail::Codec<M>;
   static_assert(C::kSupported, "unsupported scene field type (see registry.hpp for the supported ones)");
   static_assert(std::is_invocable_v<const Set&, T&, M&&>, "the setter does not take the getter's type");
+  if (!info_) return *this;
   const Registry* reg = &registry_;
-  info_.fields[name] =
+  info_->fields[name] =
       FieldInfo{name, C::Expected(*reg), flags,
                 [get, set, flags, reg](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& error) {
                   T* t = dynamic_cast<T*>(&c);
@@ -263,6 +264,7 @@ template <class T>
 template <class E>
 TypeBuilder<T>& TypeBuilder<T>::EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
                                           unsigned flags) {
+  if (!info_) return *this;
   std::vector<std::string> texts;
   std::vector<E> values;
   for (auto& [text, value] : names) {
@@ -270,38 +272,40 @@ TypeBuilder<T>& TypeBuilder<T>::EnumField(const char* name, E T::*member, std::v
     values.push_back(value);
   }
   std::string expected = "one of " + detail::Quoted(texts);
-  info_.fields[name] = FieldInfo{name, std::move(expected), flags,
-                                 [member, texts = std::move(texts), values = std::move(values)](
-                                     Component& c, const nlohmann::json& j, BindContext&, std::string& error) {
-                                   T* t = dynamic_cast<T*>(&c);
-                                   if (!t) {
-                                     error = "component is not of the registered type";
-                                     return false;
-                                   }
-                                   std::size_t index = 0;
-                                   if (!detail::ReadEnum(j, texts, index, error)) return false;
-                                   t->*member = values[index];
-                                   return true;
-                                 }};
+  info_->fields[name] = FieldInfo{name, std::move(expected), flags,
+                                  [member, texts = std::move(texts), values = std::move(values)](
+                                      Component& c, const nlohmann::json& j, BindContext&, std::string& error) {
+                                    T* t = dynamic_cast<T*>(&c);
+                                    if (!t) {
+                                      error = "component is not of the registered type";
+                                      return false;
+                                    }
+                                    std::size_t index = 0;
+                                    if (!detail::ReadEnum(j, texts, index, error)) return false;
+                                    t->*member = values[index];
+                                    return true;
+                                  }};
   return *this;
 }
 
 template <class T>
 TypeBuilder<T>& TypeBuilder<T>::Method(const char* name, void (T::*fn)()) {
-  info_.methods[name] = [fn](Component& c, const nlohmann::json&) {
+  if (!info_) return *this;
+  info_->methods[name] = [fn](Component& c, const nlohmann::json&) {
     if (T* t = dynamic_cast<T*>(&c)) (t->*fn)();
   };
-  info_.methodArgs[name] = "";
+  info_->methodArgs[name] = "";
   return *this;
 }
 
 template <class T>
 template <class A, class Convert>
 TypeBuilder<T>& TypeBuilder<T>::BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert) {
-  info_.methods[name] = [fn, convert](Component& c, const nlohmann::json& arg) {
+  if (!info_) return *this;
+  info_->methods[name] = [fn, convert](Component& c, const nlohmann::json& arg) {
     if (T* t = dynamic_cast<T*>(&c)) (t->*fn)(convert(arg));
   };
-  info_.methodArgs[name] = argKind;
+  info_->methodArgs[name] = argKind;
   return *this;
 }
 

@@ -107,14 +107,10 @@ class Needy : public Component {
 };
 
 inline void RegisterTestTypes() {
-  static bool done = [] {
-    auto& r = data::Registry::Global();
-    r.Register<Probe>();
-    r.Register<Partner>();
-    r.Register<Needy>();
-    return true;
-  }();
-  (void)done;
+  auto& r = data::Registry::Global();
+  r.Register<Probe>();
+  r.Register<Partner>();
+  r.Register<Needy>();
 }
 
 }  // namespace zem::test
