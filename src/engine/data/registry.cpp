@@ -5,9 +5,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/action_list.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/core_types.hpp"
-#include "engine/data/scene_loader.hpp"
+#include "engine/data/entry_keys.hpp"
 
 namespace zem::data {
 
@@ -270,6 +271,9 @@ std::string ItemError(std::size_t index, const std::string& error) {
   return "item " + std::to_string(index) + ": " + error;
 }
 
+// The keys of an action list entry.
+constexpr std::string_view kActionEntryKeys[] = {"target", "method", "arg"};
+
 bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Registry& registry, std::string& error) {
   const char* expected = "action list [{\"target\": \"path:Type\", \"method\": \"Name\"}, ...]";
   if (!j.is_array()) return Fail(error, expected, j);
@@ -281,9 +285,8 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
       return false;
     };
     if (!e.is_object()) return fail("expected {\"target\": \"path:Type\", \"method\": \"Name\"}, found " + Found(e));
-    for (auto& [key, value] : e.items())
-      if (key != "target" && key != "method" && key != "arg")
-        return fail("unknown key \"" + key + "\" (expected target, method, arg)");
+    if (auto key = UnknownKey(e, kActionEntryKeys))
+      return fail("unknown key \"" + *key + "\" (expected " + KeyNames(kActionEntryKeys) + ")");
     if (!e.contains("target") || !e["target"].is_string())
       return fail("target: expected \"path:Type\", found " + (e.contains("target") ? Found(e["target"]) : "nothing"));
     if (!e.contains("method") || !e["method"].is_string())
