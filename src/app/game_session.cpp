@@ -25,14 +25,6 @@ fs::path ExecutableDir() {
   return ec ? fs::path() : exe.parent_path();
 }
 
-void RegisterTypesOnce() {
-  static const bool done = [] {
-    RegisterGameTypes(data::Registry::Global());
-    return true;
-  }();
-  (void)done;
-}
-
 }  // namespace
 
 std::string DefaultScenePath() {
@@ -63,7 +55,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::error_code ec;
   if (!fs::is_regular_file(scene, ec)) return fail(scene + ": no such scene file");
 
-  RegisterTypesOnce();
+  RegisterGameTypes(data::Registry::Global());  // the first session registers; later ones find them there
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());

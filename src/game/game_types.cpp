@@ -20,5 +20,5 @@ void RegisterGameTypes(zem::data::Registry& registry) {
   RegisterGameObjectTypes(registry);
   RegisterGameUiTypes(registry);
   RegisterGameFlowStateTypes(registry);
-  registry.Register<Zem_Main>("Zem_Main");
+  registry.Register<Zem_Main>();
 }

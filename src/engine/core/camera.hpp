@@ -13,7 +13,7 @@ struct Ray {
 
 class Camera : public Component {
  public:
-  const char* TypeName() const override { return "Camera"; }
+  ZEM_COMPONENT(Camera);
 
   float fieldOfView = 60.0f;  // vertical, degrees
   bool orthographic = false;
@@ -26,7 +26,7 @@ class Camera : public Component {
   // The first enabled main camera of the current engine in creation order, or nullptr.
   static Camera* main();
 
-  float aspect() const;      // screen width / height
+  float aspect() const;  // screen width / height
   int pixelWidth() const;
   int pixelHeight() const;
 
@@ -45,7 +45,7 @@ class Camera : public Component {
 // A directional light with an ambient term; the renderer uses the first enabled one.
 class Light : public Component {
  public:
-  const char* TypeName() const override { return "Light"; }
+  ZEM_COMPONENT(Light);
   Color color{1, 1, 1, 1};
   float intensity = 1.0f;
   Color ambient{0.35f, 0.35f, 0.4f, 1.0f};

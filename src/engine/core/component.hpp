@@ -9,6 +9,7 @@
 // (OnCreate and OnDestroy aside).
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/routine.hpp"
 
@@ -50,7 +51,8 @@ class Component {
   void StopRoutines();
   void StopRoutine(RoutineId id);
 
-  // Type name as registered for scene data ("Zem_Trash"); empty for unregistered types.
+  // Type name as registered for scene data ("Zem_Trash"); empty for a type without
+  // ZEM_COMPONENT.
   virtual const char* TypeName() const { return ""; }
 
   virtual void OnCreate() {}
@@ -75,3 +77,20 @@ class Component {
 };
 
 }  // namespace zem
+
+// Gives a component type its scene name, said once. Written in the public part of the class,
+//   class Zem_Trash : public zem::Component {
+//    public:
+//     ZEM_COMPONENT(Zem_Trash);
+// it declares kTypeName ("Zem_Trash"), which Registry::Register<Zem_Trash>() registers the
+// type under, the TypeName() override that returns it, and ComponentType, by which the
+// registry tells a class's own name from one it inherits. The argument is the class's own
+// name (checked at compile time); it is also the name scene files use.
+#define ZEM_COMPONENT(Type)                                                   \
+  static constexpr const char* kTypeName = #Type;                             \
+  const char* TypeName() const override {                                     \
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(*this)>, Type>, \
+                  "ZEM_COMPONENT(" #Type ") is written in another class");    \
+    return kTypeName;                                                         \
+  }                                                                           \
+  using ComponentType = Type

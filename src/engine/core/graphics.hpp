@@ -71,7 +71,7 @@ struct Material {
 
 class MeshRenderer : public Component {
  public:
-  const char* TypeName() const override { return "MeshRenderer"; }
+  ZEM_COMPONENT(MeshRenderer);
   MeshKind mesh = MeshKind::Cube;
   Material material;
   bool castOutline = true;  // drawn into the outline mask when it has an enabled Outline
@@ -83,14 +83,14 @@ class MeshRenderer : public Component {
 // every mesh renderer of this object and its children.
 class Outline : public Component {
  public:
-  const char* TypeName() const override { return "Outline"; }
+  ZEM_COMPONENT(Outline);
   Color color{1.0f, 0.85f, 0.2f, 1.0f};
 };
 
 // Screen-wide outline pass. Wider with more passes; the shift scales the spread of each.
 class OutlineRenderer : public Component {
  public:
-  const char* TypeName() const override { return "OutlineRenderer"; }
+  ZEM_COMPONENT(OutlineRenderer);
   int dilationPasses = 6;
   float dilationShift = 1.0f;
   // The first enabled one of the current engine, or nullptr.
@@ -109,11 +109,11 @@ struct Particle {
 // A particle emitter simulated on scaled game time (frozen at time scale 0).
 class ParticleSystem : public Component {
  public:
-  const char* TypeName() const override { return "ParticleSystem"; }
+  ZEM_COMPONENT(ParticleSystem);
 
-  int burstCount = 30;          // emitted at once by Play
-  float rate = 0;               // continuous emission per second while playing (0 = none)
-  bool looping = false;         // keeps playing (rate emission) until Stop
+  int burstCount = 30;   // emitted at once by Play
+  float rate = 0;        // continuous emission per second while playing (0 = none)
+  bool looping = false;  // keeps playing (rate emission) until Stop
   bool playOnEnable = false;
   float lifetime = 1.0f;        // seconds
   float lifetimeJitter = 0.2f;  // ± share of lifetime

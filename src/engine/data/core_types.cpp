@@ -6,7 +6,7 @@
 namespace zem::data {
 
 void RegisterCoreTypes(Registry& registry) {
-  registry.Register<Camera>("Camera")
+  registry.Register<Camera>()
       .Field("fieldOfView", &Camera::fieldOfView)
       .Field("orthographic", &Camera::orthographic)
       .Field("orthographicSize", &Camera::orthographicSize)
@@ -15,12 +15,12 @@ void RegisterCoreTypes(Registry& registry) {
       .Field("clearColor", &Camera::clearColor)
       .Field("isMain", &Camera::isMain);
 
-  registry.Register<Light>("Light")
+  registry.Register<Light>()
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
       .Field("ambient", &Light::ambient);
 
-  registry.Register<MeshRenderer>("MeshRenderer")
+  registry.Register<MeshRenderer>()
       .EnumField("mesh", &MeshRenderer::mesh,
                  {{"cube", MeshKind::Cube},
                   {"sphere", MeshKind::Sphere},
@@ -37,13 +37,13 @@ void RegisterCoreTypes(Registry& registry) {
       .Nested("gradientBottom", &MeshRenderer::material, &Material::gradientBottom)
       .Field("castOutline", &MeshRenderer::castOutline);
 
-  registry.Register<Outline>("Outline").Field("color", &Outline::color);
+  registry.Register<Outline>().Field("color", &Outline::color);
 
-  registry.Register<OutlineRenderer>("OutlineRenderer")
+  registry.Register<OutlineRenderer>()
       .Field("dilationPasses", &OutlineRenderer::dilationPasses)
       .Field("dilationShift", &OutlineRenderer::dilationShift);
 
-  registry.Register<ParticleSystem>("ParticleSystem")
+  registry.Register<ParticleSystem>()
       .Field("burstCount", &ParticleSystem::burstCount)
       .Field("rate", &ParticleSystem::rate)
       .Field("looping", &ParticleSystem::looping)

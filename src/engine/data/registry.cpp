@@ -5,8 +5,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/action_list.hpp"
+#include "engine/core/log.hpp"
 #include "engine/data/core_types.hpp"
-#include "engine/data/scene_loader.hpp"
+#include "engine/data/entry_keys.hpp"
 
 namespace zem::data {
 
@@ -19,6 +21,19 @@ Registry& Registry::Global() {
     return r;
   }();
   return *registry;
+}
+
+TypeInfo* Registry::Claim(const std::string& name, const std::type_info& type) {
+  auto [it, fresh] = types_.try_emplace(name);
+  if (!fresh) {
+    auto own = names_.find(&type);
+    if (own == names_.end() || own->second != name)
+      Log::Error("component type \"" + name + "\" is registered already for another class; the first one stays");
+    return nullptr;
+  }
+  it->second.name = name;
+  names_[&type] = name;
+  return &it->second;
 }
 
 std::string Registry::NameOf(const Component& c) const {
@@ -34,8 +49,10 @@ namespace detail {
 
 std::string Found(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return j.get<bool>() ? "true" : "false";
     case json::value_t::string: {
       std::string s = j.dump();
       if (s.size() > 40) s = s.substr(0, 37) + "...\"";
@@ -43,10 +60,14 @@ std::string Found(const json& j) {
     }
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
-    case json::value_t::number_float: return "number " + j.dump();
-    case json::value_t::array: return "a list of " + std::to_string(j.size());
-    case json::value_t::object: return "an object";
-    default: return "an unreadable value";
+    case json::value_t::number_float:
+      return "number " + j.dump();
+    case json::value_t::array:
+      return "a list of " + std::to_string(j.size());
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unreadable value";
   }
 }
 
@@ -250,6 +271,9 @@ std::string ItemError(std::size_t index, const std::string& error) {
   return "item " + std::to_string(index) + ": " + error;
 }
 
+// The keys of an action list entry.
+constexpr std::string_view kActionEntryKeys[] = {"target", "method", "arg"};
+
 bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Registry& registry, std::string& error) {
   const char* expected = "action list [{\"target\": \"path:Type\", \"method\": \"Name\"}, ...]";
   if (!j.is_array()) return Fail(error, expected, j);
@@ -261,9 +285,8 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
       return false;
     };
     if (!e.is_object()) return fail("expected {\"target\": \"path:Type\", \"method\": \"Name\"}, found " + Found(e));
-    for (auto& [key, value] : e.items())
-      if (key != "target" && key != "method" && key != "arg")
-        return fail("unknown key \"" + key + "\" (expected target, method, arg)");
+    if (auto key = UnknownKey(e, kActionEntryKeys))
+      return fail("unknown key \"" + *key + "\" (expected " + KeyNames(kActionEntryKeys) + ")");
     if (!e.contains("target") || !e["target"].is_string())
       return fail("target: expected \"path:Type\", found " + (e.contains("target") ? Found(e["target"]) : "nothing"));
     if (!e.contains("method") || !e["method"].is_string())
@@ -297,22 +320,23 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
       std::vector<std::string> names;
       if (type)
         for (auto& [name, call] : type->methods) names.push_back(name);
-      return fail("method: " + (type ? type->name : std::string("the target")) + " has no method \"" + method +
-                  "\"" + (names.empty() ? std::string() : " (it has " + Quoted(names) + ")"));
+      return fail("method: " + (type ? type->name : std::string("the target")) + " has no method \"" + method + "\"" +
+                  (names.empty() ? std::string() : " (it has " + Quoted(names) + ")"));
     }
     const std::string& kind = type->methodArgs.count(method) ? type->methodArgs.at(method) : std::string();
     json arg = e.contains("arg") ? e["arg"] : json();
-    bool argOk = kind.empty()          ? arg.is_null()
-                 : kind == "bool"   ? arg.is_boolean()
-                 : kind == "int"    ? arg.is_number_integer() && arg.get<long long>() >= INT32_MIN &&
-                                       arg.get<long long>() <= INT32_MAX
+    bool argOk = kind.empty()     ? arg.is_null()
+                 : kind == "bool" ? arg.is_boolean()
+                 : kind == "int"
+                     ? arg.is_number_integer() && arg.get<long long>() >= INT32_MIN && arg.get<long long>() <= INT32_MAX
                  : kind == "float"  ? arg.is_number()
                  : kind == "string" ? arg.is_string()
                                     : false;
     if (!argOk)
       return fail("arg: " + type->name + "." + method +
-                  (kind.empty() ? " takes no argument" : std::string(kind == "int" ? " takes an " : " takes a ") + kind + " argument") + ", found " +
-                  (e.contains("arg") ? Found(arg) : "nothing"));
+                  (kind.empty() ? " takes no argument"
+                                : std::string(kind == "int" ? " takes an " : " takes a ") + kind + " argument") +
+                  ", found " + (e.contains("arg") ? Found(arg) : "nothing"));
     MethodCall call = type->methods.at(method);
     read.Add(component, [call = std::move(call), arg = std::move(arg)](Component& c) { call(c, arg); });
   }

@@ -1,12 +1,13 @@
 #pragma once
 // Component types and their scene fields. Every component type registers itself and its
 // fields once (by the names scene files use); the scene loader creates components by type
-// name and sets fields from JSON.
+// name and sets fields from JSON. Registering a type again does nothing, so every
+// Register*Types function may be called any number of times (each test fixture does).
 //
 //   void Zem_Box::Describe(data::TypeBuilder<Zem_Box>& t) {
 //     t.Field("_PART", &Zem_Box::_PART, data::Required);
 //   }
-//   registry.Register<Zem_Box>("Zem_Box");   // calls Zem_Box::Describe when it exists
+//   registry.Register<Zem_Box>();   // under ZEM_COMPONENT's name; calls Zem_Box::Describe when it exists
 //
 // Supported field types and their JSON forms:
 //   bool                 true / false
@@ -88,14 +89,15 @@ class Registry;
 template <class T>
 class TypeBuilder {
  public:
-  TypeBuilder(Registry& r, TypeInfo& info) : registry_(r), info_(info) {}
+  // info is null for a type registered already: the builder then ignores its calls.
+  TypeBuilder(Registry& r, TypeInfo* info) : registry_(r), info_(info) {}
 
   template <class M>
   TypeBuilder& Field(const char* name, M T::*member, unsigned flags = Optional);
   // A field declared in a base class of T.
   template <class M, class B>
-    requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>)
-  TypeBuilder& Field(const char* name, M B::*member, unsigned flags = Optional) {
+  requires(std::is_base_of_v<B, T> && !std::is_same_v<B, T>) TypeBuilder& Field(const char* name, M B::*member,
+                                                                                unsigned flags = Optional) {
     return Field(name, static_cast<M T::*>(member), flags);
   }
   // A field of a struct member, flattened into the component's fields:
@@ -106,9 +108,16 @@ class TypeBuilder {
   template <class E>
   TypeBuilder& EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
                          unsigned flags = Optional);
-  // Field with a custom setter (for nested values or setters with side effects).
+  // A field written through a setter (for values whose setting has side effects):
+  //   t.Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetKinematic);
+  // get (a getter, a data member or a callable on const T&) gives the value's type and the
+  // value the JSON is read over; set (a setter, or a callable on T& and the value) is called
+  // only when the data is good.
+  template <class Get, class Set>
+  TypeBuilder& Property(const char* name, Get get, Set set, unsigned flags = Optional);
+  // Field with a hand-written setter (for checks beyond the type's own).
   TypeBuilder& Custom(const char* name, std::string expected, FieldSetter set, unsigned flags = Optional) {
-    info_.fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
+    if (info_) info_->fields[name] = FieldInfo{name, std::move(expected), flags, std::move(set)};
     return *this;
   }
   // A method callable from action lists; no argument, or one bool/int/float/string argument.
@@ -121,14 +130,11 @@ class TypeBuilder {
   Registry& registry() { return registry_; }
 
  private:
-  // Binds a field whose member access(T&) returns.
-  template <class M, class Access>
-  TypeBuilder& Bind(const char* name, unsigned flags, Access access);
   template <class A, class Convert>
   TypeBuilder& BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert);
 
   Registry& registry_;
-  TypeInfo& info_;
+  TypeInfo* info_;
 };
 
 class Registry {
@@ -136,14 +142,21 @@ class Registry {
   // The process-wide registry the loader uses.
   static Registry& Global();
 
+  // Registers T under its ZEM_COMPONENT name, runs T::Describe when T has one, and returns
+  // the builder for further fields. A type registered already is left as it is (a builder
+  // that ignores its calls is returned); a different type of the same name is refused with
+  // an error logged.
   template <class T>
-  TypeBuilder<T> Register(const std::string& name) {
-    TypeInfo& info = types_[name];
-    info.name = name;
-    info.add = [](Object& o) -> Component& { return o.AddComponent<T>(); };
-    info.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    names_[&typeid(T)] = name;
+  TypeBuilder<T> Register() {
+    static_assert(
+        requires { typename T::ComponentType; }, "declare the type's scene name with ZEM_COMPONENT(T)");
+    static_assert(std::is_same_v<typename T::ComponentType, T>,
+                  "T inherits its scene name; declare its own with ZEM_COMPONENT(T)");
+    TypeInfo* info = Claim(T::kTypeName, typeid(T));
     TypeBuilder<T> b(*this, info);
+    if (!info) return b;
+    info->add = [](Object& o) -> Component& { return o.AddComponent<T>(); };
+    info->is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     if constexpr (requires { T::Describe(b); }) T::Describe(b);
     return b;
   }
@@ -161,6 +174,9 @@ class Registry {
   const std::map<std::string, TypeInfo>& types() const { return types_; }
 
  private:
+  // The new entry for name, or nullptr when name is taken (by this type: nothing to do).
+  TypeInfo* Claim(const std::string& name, const std::type_info& type);
+
   std::map<std::string, TypeInfo> types_;
   std::map<const std::type_info*, std::string> names_;
 };

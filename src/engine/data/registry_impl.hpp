@@ -6,6 +6,7 @@
 // library into its translation unit.
 #include <concepts>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -25,8 +26,7 @@ bool Read(const nlohmann::json& j, Vec3& out, std::string& error);
 bool Read(const nlohmann::json& j, Vec4& out, std::string& error);  // a colour
 bool Read(const nlohmann::json& j, Quat& out, std::string& error);  // Euler degrees
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, std::string& error);
-bool ReadEnum(const nlohmann::json& j, const std::vector<std::string>& names, std::size_t& index,
-              std::string& error);
+bool ReadEnum(const nlohmann::json& j, const std::vector<std::string>& names, std::size_t& index, std::string& error);
 bool ReadObject(const nlohmann::json& j, Object*& out, BindContext& ctx, std::string& error);
 bool ReadTemplate(const nlohmann::json& j, const Template*& out, BindContext& ctx, std::string& error);
 // A component reference; is tests the member's component type, typeName names it in messages.
@@ -99,8 +99,7 @@ struct Codec<Quat> : SimpleCodec<Quat> {
 };
 
 template <class M>
-  requires(std::is_integral_v<M> && !std::is_same_v<M, bool>)
-struct Codec<M> {
+requires(std::is_integral_v<M> && !std::is_same_v<M, bool>) struct Codec<M> {
   static constexpr bool kSupported = true;
   static std::string Expected(const Registry&) { return std::is_signed_v<M> ? "integer" : "non-negative integer"; }
   static bool Read(const nlohmann::json& j, M& out, BindContext&, const Registry&, std::string& e) {
@@ -117,7 +116,7 @@ struct Codec<M> {
 };
 
 template <class M>
-  requires std::is_enum_v<M>
+requires std::is_enum_v<M>
 struct Codec<M> {
   static constexpr bool kSupported = false;
   static_assert(!std::is_enum_v<M>, "register enum fields with EnumField(name, member, {{\"text\", value}, ...})");
@@ -136,14 +135,13 @@ template <>
 struct Codec<const Template*> {
   static constexpr bool kSupported = true;
   static std::string Expected(const Registry&) { return "template name"; }
-  static bool Read(const nlohmann::json& j, const Template*& out, BindContext& ctx, const Registry&,
-                   std::string& e) {
+  static bool Read(const nlohmann::json& j, const Template*& out, BindContext& ctx, const Registry&, std::string& e) {
     return ReadTemplate(j, out, ctx, e);
   }
 };
 
 template <class U>
-  requires std::derived_from<U, Component>
+requires std::derived_from<U, Component>
 struct Codec<U*> {
   static constexpr bool kSupported = true;
   static std::string TypeName(const Registry& r) {
@@ -163,19 +161,16 @@ template <>
 struct Codec<ActionList> {
   static constexpr bool kSupported = true;
   static std::string Expected(const Registry&) { return "action list"; }
-  static bool Read(const nlohmann::json& j, ActionList& out, BindContext& ctx, const Registry& r,
-                   std::string& e) {
+  static bool Read(const nlohmann::json& j, ActionList& out, BindContext& ctx, const Registry& r, std::string& e) {
     return ReadActionList(j, out, ctx, r, e);
   }
 };
 
 template <class E>
-  requires Codec<E>::kSupported
-struct Codec<std::vector<E>> {
+requires Codec<E>::kSupported struct Codec<std::vector<E>> {
   static constexpr bool kSupported = true;
   static std::string Expected(const Registry& r) { return "list of " + Codec<E>::Expected(r); }
-  static bool Read(const nlohmann::json& j, std::vector<E>& out, BindContext& ctx, const Registry& r,
-                   std::string& e) {
+  static bool Read(const nlohmann::json& j, std::vector<E>& out, BindContext& ctx, const Registry& r, std::string& e) {
     std::size_t n = 0;
     if (!ReadListSize(j, n, e)) return false;
     std::vector<E> items;
@@ -199,7 +194,11 @@ template <class M>
 std::string Unset(const M& v) {
   if constexpr (std::is_pointer_v<M>) {
     return v == nullptr ? "required, found null" : "";
-  } else if constexpr (requires { typename M::value_type; v.empty(); } && !std::is_same_v<M, std::string>) {
+  } else if constexpr (requires {
+                         typename M::value_type;
+                         v.empty();
+                       } &&
+                       !std::is_same_v<M, std::string>) {
     if (v.empty()) return "required, found an empty list";
     if constexpr (std::is_pointer_v<typename M::value_type>) {
       for (std::size_t i = 0; i < v.size(); ++i)
@@ -218,47 +217,54 @@ std::string Unset(const M& v) {
 namespace zem::data {
 
 template <class T>
-template <class M, class Access>
-TypeBuilder<T>& TypeBuilder<T>::Bind(const char* name, unsigned flags, Access access) {
+template <class Get, class Set>
+TypeBuilder<T>& TypeBuilder<T>::Property(const char* name, Get get, Set set, unsigned flags) {
+  using M = std::remove_cvref_t<std::invoke_result_t<const Get&, const T&>>;
   using C = detail::Codec<M>;
   static_assert(C::kSupported, "unsupported scene field type (see registry.hpp for the supported ones)");
+  static_assert(std::is_invocable_v<const Set&, T&, M&&>, "the setter does not take the getter's type");
+  if (!info_) return *this;
   const Registry* reg = &registry_;
-  info_.fields[name] = FieldInfo{
-      name, C::Expected(*reg), flags,
-      [access, flags, reg](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& error) {
-        T* t = dynamic_cast<T*>(&c);
-        if (!t) {
-          error = "component is not of the registered type";
-          return false;
-        }
-        M value = access(*t);
-        if (!C::Read(j, value, ctx, *reg, error)) return false;
-        if (flags & Required) {
-          error = detail::Unset(value);
-          if (!error.empty()) return false;
-        }
-        access(*t) = std::move(value);
-        return true;
-      }};
+  info_->fields[name] =
+      FieldInfo{name, C::Expected(*reg), flags,
+                [get, set, flags, reg](Component& c, const nlohmann::json& j, BindContext& ctx, std::string& error) {
+                  T* t = dynamic_cast<T*>(&c);
+                  if (!t) {
+                    error = "component is not of the registered type";
+                    return false;
+                  }
+                  M value = std::invoke(get, std::as_const(*t));
+                  if (!C::Read(j, value, ctx, *reg, error)) return false;
+                  if (flags & Required) {
+                    error = detail::Unset(value);
+                    if (!error.empty()) return false;
+                  }
+                  std::invoke(set, *t, std::move(value));
+                  return true;
+                }};
   return *this;
 }
 
 template <class T>
 template <class M>
 TypeBuilder<T>& TypeBuilder<T>::Field(const char* name, M T::*member, unsigned flags) {
-  return Bind<M>(name, flags, [member](T& t) -> M& { return t.*member; });
+  return Property(
+      name, member, [member](T& t, M&& value) { t.*member = std::move(value); }, flags);
 }
 
 template <class T>
 template <class S, class M>
 TypeBuilder<T>& TypeBuilder<T>::Nested(const char* name, S T::*outer, M S::*inner, unsigned flags) {
-  return Bind<M>(name, flags, [outer, inner](T& t) -> M& { return (t.*outer).*inner; });
+  return Property(
+      name, [outer, inner](const T& t) -> const M& { return (t.*outer).*inner; },
+      [outer, inner](T& t, M&& value) { (t.*outer).*inner = std::move(value); }, flags);
 }
 
 template <class T>
 template <class E>
 TypeBuilder<T>& TypeBuilder<T>::EnumField(const char* name, E T::*member, std::vector<std::pair<std::string, E>> names,
                                           unsigned flags) {
+  if (!info_) return *this;
   std::vector<std::string> texts;
   std::vector<E> values;
   for (auto& [text, value] : names) {
@@ -266,39 +272,40 @@ TypeBuilder<T>& TypeBuilder<T>::EnumField(const char* name, E T::*member, std::v
     values.push_back(value);
   }
   std::string expected = "one of " + detail::Quoted(texts);
-  info_.fields[name] = FieldInfo{
-      name, std::move(expected), flags,
-      [member, texts = std::move(texts), values = std::move(values)](Component& c, const nlohmann::json& j,
-                                                                      BindContext&, std::string& error) {
-        T* t = dynamic_cast<T*>(&c);
-        if (!t) {
-          error = "component is not of the registered type";
-          return false;
-        }
-        std::size_t index = 0;
-        if (!detail::ReadEnum(j, texts, index, error)) return false;
-        t->*member = values[index];
-        return true;
-      }};
+  info_->fields[name] = FieldInfo{name, std::move(expected), flags,
+                                  [member, texts = std::move(texts), values = std::move(values)](
+                                      Component& c, const nlohmann::json& j, BindContext&, std::string& error) {
+                                    T* t = dynamic_cast<T*>(&c);
+                                    if (!t) {
+                                      error = "component is not of the registered type";
+                                      return false;
+                                    }
+                                    std::size_t index = 0;
+                                    if (!detail::ReadEnum(j, texts, index, error)) return false;
+                                    t->*member = values[index];
+                                    return true;
+                                  }};
   return *this;
 }
 
 template <class T>
 TypeBuilder<T>& TypeBuilder<T>::Method(const char* name, void (T::*fn)()) {
-  info_.methods[name] = [fn](Component& c, const nlohmann::json&) {
+  if (!info_) return *this;
+  info_->methods[name] = [fn](Component& c, const nlohmann::json&) {
     if (T* t = dynamic_cast<T*>(&c)) (t->*fn)();
   };
-  info_.methodArgs[name] = "";
+  info_->methodArgs[name] = "";
   return *this;
 }
 
 template <class T>
 template <class A, class Convert>
 TypeBuilder<T>& TypeBuilder<T>::BindMethod(const char* name, void (T::*fn)(A), const char* argKind, Convert convert) {
-  info_.methods[name] = [fn, convert](Component& c, const nlohmann::json& arg) {
+  if (!info_) return *this;
+  info_->methods[name] = [fn, convert](Component& c, const nlohmann::json& arg) {
     if (T* t = dynamic_cast<T*>(&c)) (t->*fn)(convert(arg));
   };
-  info_.methodArgs[name] = argKind;
+  info_->methodArgs[name] = argKind;
   return *this;
 }
 

@@ -25,57 +25,19 @@
 // anything is built, and an error message reads
 //   "<file>: <object path>: <Type>.<field>: <what was expected, what was found>"
 // (with "template <name>: " before the path for objects of a template).
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/action_list.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/data/template_library.hpp"
 
-namespace zem {
-
-// A level template: object data that can be instanced any number of times.
-class Template {
- public:
-  Template(std::string name, std::string file, nlohmann::json data)
-      : name_(std::move(name)), file_(std::move(file)), data_(std::move(data)) {}
-  const std::string& name() const { return name_; }
-  const std::string& file() const { return file_; }
-  const nlohmann::json& data() const { return data_; }
-  Vec3 position() const;  // the template root's own position
-  Quat rotation() const;
-
- private:
-  std::string name_, file_;
-  nlohmann::json data_;
-};
-
-namespace data {
+namespace zem::data {
 
 struct LoadResult {
   bool ok = false;
   std::string error;  // "file: object path: field: what was expected"
   std::vector<Object*> roots;
-};
-
-// Owns the templates of loaded files for the engine's life.
-class SceneLibrary : public EngineSystem {
- public:
-  std::vector<std::unique_ptr<Template>> templates;
-  std::vector<std::unique_ptr<nlohmann::json>> documents;
-
-  // Templates of one loaded file by name: a template's own template references resolve
-  // among the templates of its file.
-  using TemplateSet = std::map<std::string, const Template*>;
-  std::vector<std::unique_ptr<TemplateSet>> sets;
-  std::map<const Template*, const TemplateSet*> setOf;
-
-  // The template of that name from the most recently loaded file that has one, or nullptr.
-  const Template* FindTemplate(const std::string& name) const;
 };
 
 // Loads a scene file into the engine: clears the scene (keeping survive-scene-loads objects),
@@ -94,5 +56,4 @@ class SceneLibrary : public EngineSystem {
 // Returns nullptr and logs an error naming the template when its data is bad.
 Object* Instantiate(Engine& engine, const Template& tpl, Object* parent = nullptr, std::string* error = nullptr);
 
-}  // namespace data
-}  // namespace zem
+}  // namespace zem::data

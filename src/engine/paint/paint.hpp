@@ -24,10 +24,10 @@ class ChangedTexelCounter;
 // origin + (x + 0.5) * du + (y + 0.5) * dv. du and dv may have any length and need not be
 // orthogonal (non-uniform scale, skew from a parent).
 struct SurfaceFrame {
-  Vec3 origin{0};  // world position of the corner at uv (0, 0)
-  Vec3 du{0};      // world step of one texel along u
-  Vec3 dv{0};      // world step of one texel along v
-  Vec3 centre{0};  // world centre of the surface
+  Vec3 origin{0};          // world position of the corner at uv (0, 0)
+  Vec3 du{0};              // world step of one texel along u
+  Vec3 dv{0};              // world step of one texel along v
+  Vec3 centre{0};          // world centre of the surface
   float boundsRadius = 0;  // radius of a sphere around centre that holds the whole surface
 };
 
@@ -36,7 +36,7 @@ struct SurfaceFrame {
 // plane) and the object's transform.
 class PaintableSurface : public Component {
  public:
-  const char* TypeName() const override { return "PaintableSurface"; }
+  ZEM_COMPONENT(PaintableSurface);
 
   // Texture source: a PNG path (scene data), or generated noise dirt.
   std::string texturePath;
@@ -119,7 +119,7 @@ struct PaintHit {
 // their target. Non-finite or non-positive radius, and non-finite positions, paint nothing.
 class SpherePainter : public Component {
  public:
-  const char* TypeName() const override { return "SpherePainter"; }
+  ZEM_COMPONENT(SpherePainter);
   float radius = 0.5f;
   float hardness = 1.0f;  // 0..1; the soft edge starts at radius × hardness
   float opacity = 1.0f;
@@ -141,7 +141,10 @@ class HitCache {
   // Hands the hit to the receivers of obj, looked up on first use of that object. Disabled
   // receivers are skipped.
   void HandleHitPoint(Object& obj, bool preview, int priority, float pressure, Vec3 position, Quat rotation);
-  void Clear() { obj_ = nullptr; receivers_.clear(); }
+  void Clear() {
+    obj_ = nullptr;
+    receivers_.clear();
+  }
 
  private:
   Object* obj_ = nullptr;
@@ -153,7 +156,7 @@ class HitCache {
 // threshold (largest channel difference, 0..1). Maintained as painters write: reading is O(1).
 class ChangedTexelCounter : public Component {
  public:
-  const char* TypeName() const override { return "ChangedTexelCounter"; }
+  ZEM_COMPONENT(ChangedTexelCounter);
   float threshold = 0.1f;  // 0..1; call Recount after changing it
   int count() const { return count_; }
   int total() const { return total_; }

@@ -5,7 +5,7 @@
 namespace zem {
 
 void RegisterPaintTypes(data::Registry& registry) {
-  registry.Register<PaintableSurface>("PaintableSurface")
+  registry.Register<PaintableSurface>()
       .Field("texture", &PaintableSurface::texturePath)
       .Field("width", &PaintableSurface::width)
       .Field("height", &PaintableSurface::height)
@@ -13,14 +13,14 @@ void RegisterPaintTypes(data::Registry& registry) {
       .Field("dirtColor", &PaintableSurface::dirtColor)
       .Field("coverage", &PaintableSurface::coverage);
 
-  registry.Register<SpherePainter>("SpherePainter")
+  registry.Register<SpherePainter>()
       .Field("radius", &SpherePainter::radius)
       .Field("hardness", &SpherePainter::hardness)
       .Field("opacity", &SpherePainter::opacity)
       .EnumField("blend", &SpherePainter::blend, {{"erase", PaintBlend::Erase}, {"paint", PaintBlend::Paint}})
       .Field("color", &SpherePainter::color);
 
-  registry.Register<ChangedTexelCounter>("ChangedTexelCounter").Field("threshold", &ChangedTexelCounter::threshold);
+  registry.Register<ChangedTexelCounter>().Field("threshold", &ChangedTexelCounter::threshold);
 }
 
 }  // namespace zem

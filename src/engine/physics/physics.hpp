@@ -25,7 +25,7 @@ class PhysicsWorld;
 
 class Rigidbody : public Component {
  public:
-  const char* TypeName() const override { return "Rigidbody"; }
+  ZEM_COMPONENT(Rigidbody);
   Rigidbody();
   ~Rigidbody() override;
 
@@ -97,20 +97,20 @@ class Collider : public Component {
 
 class BoxCollider : public Collider {
  public:
-  const char* TypeName() const override { return "BoxCollider"; }
+  ZEM_COMPONENT(BoxCollider);
   Vec3 size{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
  public:
-  const char* TypeName() const override { return "SphereCollider"; }
+  ZEM_COMPONENT(SphereCollider);
   float radius = 0.5f;
 };
 
 // Capsule along the local Y axis; height includes both caps.
 class CapsuleCollider : public Collider {
  public:
-  const char* TypeName() const override { return "CapsuleCollider"; }
+  ZEM_COMPONENT(CapsuleCollider);
   float radius = 0.5f;
   float height = 2.0f;
 };
@@ -121,7 +121,7 @@ class CapsuleCollider : public Collider {
 // destroyed clears connectedBody.
 class FixedJoint : public Component {
  public:
-  const char* TypeName() const override { return "FixedJoint"; }
+  ZEM_COMPONENT(FixedJoint);
   FixedJoint();
   ~FixedJoint() override;
   // The connected body, or nullptr (none, or its object is gone).
@@ -144,7 +144,7 @@ class FixedJoint : public Component {
 // nothing pushes it; dynamic bodies bounce off it. Ray casts and contact reports skip it.
 class CharacterController : public Component {
  public:
-  const char* TypeName() const override { return "CharacterController"; }
+  ZEM_COMPONENT(CharacterController);
   CharacterController();
   ~CharacterController() override;
   float radius = 0.5f;
@@ -172,7 +172,7 @@ struct RaycastHit {
   Collider* collider = nullptr;
   Vec3 point{0};
   Vec3 normal{0};
-  float distance = 0;  // from the ray origin
+  float distance = 0;              // from the ray origin
   Transform* transform = nullptr;  // of the object hit (the collider's object)
 };
 

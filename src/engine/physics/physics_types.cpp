@@ -14,26 +14,10 @@ data::TypeBuilder<T>& ColliderFields(data::TypeBuilder<T>& t) {
       .Field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger));
 }
 
-// A field that goes through a setter: read into a local, then call the setter.
-template <class T, class V>
-data::FieldSetter Setter(void (T::*set)(V)) {
-  return [set](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
-    T* t = dynamic_cast<T*>(&c);
-    if (!t) {
-      error = "component is not of the registered type";
-      return false;
-    }
-    std::remove_cvref_t<V> value{};
-    if (!data::detail::Read(j, value, error)) return false;
-    (t->*set)(value);
-    return true;
-  };
-}
-
 }  // namespace
 
 void RegisterPhysicsTypes(data::Registry& registry) {
-  registry.Register<Rigidbody>("Rigidbody")
+  registry.Register<Rigidbody>()
       .Custom("mass", "positive number",
               [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
                 float kg = 0;
@@ -45,32 +29,24 @@ void RegisterPhysicsTypes(data::Registry& registry) {
                 static_cast<Rigidbody&>(c).SetMass(kg);
                 return true;
               })
-      .Custom("isKinematic", "true or false", Setter(&Rigidbody::SetKinematic))
-      .Custom("useGravity", "true or false", Setter(&Rigidbody::SetUseGravity))
+      .Property("isKinematic", &Rigidbody::isKinematic, &Rigidbody::SetKinematic)
+      .Property("useGravity", &Rigidbody::useGravity, &Rigidbody::SetUseGravity)
       .Field("drag", &Rigidbody::drag)
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("freezeRotation", &Rigidbody::freezeRotation);
 
-  auto box = registry.Register<BoxCollider>("BoxCollider");
+  auto box = registry.Register<BoxCollider>();
   ColliderFields(box).Field("size", &BoxCollider::size);
 
-  auto sphere = registry.Register<SphereCollider>("SphereCollider");
+  auto sphere = registry.Register<SphereCollider>();
   ColliderFields(sphere).Field("radius", &SphereCollider::radius);
 
-  auto capsule = registry.Register<CapsuleCollider>("CapsuleCollider");
+  auto capsule = registry.Register<CapsuleCollider>();
   ColliderFields(capsule).Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height);
 
-  registry.Register<FixedJoint>("FixedJoint")
-      .Custom("connectedBody", "Rigidbody reference or null",
-              [](Component& c, const nlohmann::json& j, data::BindContext& ctx, std::string& error) {
-                Component* body = nullptr;
-                if (!data::detail::ReadComponent(j, body, ctx, &data::detail::IsA<Rigidbody>, "Rigidbody", error))
-                  return false;
-                static_cast<FixedJoint&>(c).SetConnectedBody(static_cast<Rigidbody*>(body));
-                return true;
-              });
+  registry.Register<FixedJoint>().Property("connectedBody", &FixedJoint::connectedBody, &FixedJoint::SetConnectedBody);
 
-  registry.Register<CharacterController>("CharacterController")
+  registry.Register<CharacterController>()
       .Field("radius", &CharacterController::radius)
       .Field("height", &CharacterController::height)
       .Field("center", &CharacterController::center)

@@ -6,7 +6,7 @@
 namespace zem {
 
 void RegisterTextTypes(data::Registry& registry) {
-  registry.Register<Typewriter>("Typewriter")
+  registry.Register<Typewriter>()
       .Field("target", &Typewriter::target)
       .Field("charactersPerSecond", &Typewriter::charactersPerSecond)
       .Method("ShowText", &Typewriter::ShowText)

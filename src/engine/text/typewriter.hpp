@@ -15,7 +15,7 @@ class Text;
 
 class Typewriter : public Component {
  public:
-  const char* TypeName() const override { return "Typewriter"; }
+  ZEM_COMPONENT(Typewriter);
   Text* target = nullptr;          // the widget written to; the object's own Text when null
   float charactersPerSecond = 40;  // reveal rate on unscaled time
 
@@ -35,7 +35,7 @@ class Typewriter : public Component {
   std::string full_;
   std::vector<std::size_t> ends_;  // byte end of each code point of full_
   std::int64_t startFrame_ = -1;
-  std::size_t total_ = 0;   // code points
+  std::size_t total_ = 0;  // code points
   std::size_t shown_ = 0;
   float carry_ = 0;
 };

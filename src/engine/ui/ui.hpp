@@ -37,7 +37,7 @@ struct Rect2 {
 // Root of a UI tree. Its rect is the whole screen in canvas units.
 class Canvas : public Component {
  public:
-  const char* TypeName() const override { return "Canvas"; }
+  ZEM_COMPONENT(Canvas);
   int sortOrder = 0;
   // Canvas units per screen pixel = 1920 / screen height.
   static float UnitsPerPixel();
@@ -48,7 +48,7 @@ class Canvas : public Component {
 
 class RectTransform : public Component {
  public:
-  const char* TypeName() const override { return "RectTransform"; }
+  ZEM_COMPONENT(RectTransform);
   Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0, 0};
@@ -83,7 +83,7 @@ enum class FillMethod { None, Horizontal };
 
 class Image : public Graphic {
  public:
-  const char* TypeName() const override { return "Image"; }
+  ZEM_COMPONENT(Image);
   std::shared_ptr<Texture> texture;  // optional
   std::string texturePath;           // scene data
   std::string shape;                 // built-in picture when no texture: "", "rounded", "circle", "hand"
@@ -96,9 +96,9 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 class Text : public Graphic {
  public:
-  const char* TypeName() const override { return "Text"; }
+  ZEM_COMPONENT(Text);
   Text() { raycastTarget = false; }
-  std::string text;  // UTF-8
+  std::string text;     // UTF-8
   float fontSize = 60;  // canvas units
   TextAlign align = TextAlign::Center;
   TextVAlign valign = TextVAlign::Middle;
@@ -108,7 +108,7 @@ class Text : public Graphic {
 // Multiplies the alpha of everything below it; can block pointer input.
 class CanvasGroup : public Component {
  public:
-  const char* TypeName() const override { return "CanvasGroup"; }
+  ZEM_COMPONENT(CanvasGroup);
   float alpha = 1.0f;
   bool interactable = true;
   bool blocksRaycasts = true;
@@ -128,7 +128,7 @@ class Selectable : public Component {
 
 class Button : public Selectable {
  public:
-  const char* TypeName() const override { return "Button"; }
+  ZEM_COMPONENT(Button);
   // The click channel: scene-set calls, then code listeners (onClick.AddListener).
   ActionList onClick;
   Event<Button*> pointerDown, pointerUp;
@@ -140,7 +140,7 @@ class Button : public Selectable {
 
 class Toggle : public Selectable {
  public:
-  const char* TypeName() const override { return "Toggle"; }
+  ZEM_COMPONENT(Toggle);
   bool isOn() const { return on_; }
   // Sets the value and raises valueChanged when it changed.
   void SetIsOn(bool on);
@@ -159,15 +159,15 @@ class Toggle : public Selectable {
 
 class Dropdown : public Selectable {
  public:
-  const char* TypeName() const override { return "Dropdown"; }
+  ZEM_COMPONENT(Dropdown);
   std::vector<std::string> options;
   int value() const { return value_; }
   void SetValue(int v);  // clamps; raises valueChanged when changed
   Event<int> valueChanged;
-  Text* captionText = nullptr;  // shows the chosen option
+  Text* captionText = nullptr;           // shows the chosen option
   void PointerUp(bool inside) override;  // cycles to the next option
-  int initialValue = 0;                   // scene data, applied (clamped) at creation
-  void OnCreate() override;               // shows the chosen option in captionText
+  int initialValue = 0;                  // scene data, applied (clamped) at creation
+  void OnCreate() override;              // shows the chosen option in captionText
 
  private:
   void ShowCaption();
@@ -176,9 +176,9 @@ class Dropdown : public Selectable {
 
 class InputField : public Selectable {
  public:
-  const char* TypeName() const override { return "InputField"; }
-  std::string text;  // UTF-8
-  int characterLimit = 0;  // 0 = none
+  ZEM_COMPONENT(InputField);
+  std::string text;               // UTF-8
+  int characterLimit = 0;         // 0 = none
   Text* textComponent = nullptr;  // shows the text
   Text* placeholder = nullptr;    // shown while empty
   bool focused() const;

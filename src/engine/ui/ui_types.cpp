@@ -1,7 +1,5 @@
 #include "engine/ui/ui_types.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -17,29 +15,29 @@ data::TypeBuilder<T>& GraphicFields(data::TypeBuilder<T>& t) {
 template <class T>
 data::TypeBuilder<T>& SelectableFields(data::TypeBuilder<T>& t) {
   return t.Field("interactable", static_cast<bool T::*>(&Selectable::interactable))
-      .Field("targetGraphic", static_cast<Graphic* T::*>(&Selectable::targetGraphic));
+      .Field("targetGraphic", static_cast<Graphic * T::*>(&Selectable::targetGraphic));
 }
 
 }  // namespace
 
 void RegisterUiTypes(data::Registry& registry) {
-  registry.Register<Canvas>("Canvas").Field("sortOrder", &Canvas::sortOrder);
+  registry.Register<Canvas>().Field("sortOrder", &Canvas::sortOrder);
 
-  registry.Register<RectTransform>("RectTransform")
+  registry.Register<RectTransform>()
       .Field("anchorMin", &RectTransform::anchorMin)
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
       .Field("sizeDelta", &RectTransform::sizeDelta);
 
-  auto image = registry.Register<Image>("Image");
+  auto image = registry.Register<Image>();
   GraphicFields(image)
       .Field("texture", &Image::texturePath)
       .Field("shape", &Image::shape)
       .EnumField("fillMethod", &Image::fillMethod, {{"none", FillMethod::None}, {"horizontal", FillMethod::Horizontal}})
       .Field("fillAmount", &Image::fillAmount);
 
-  auto text = registry.Register<Text>("Text");
+  auto text = registry.Register<Text>();
   GraphicFields(text)
       .Field("text", &Text::text)
       .Field("fontSize", &Text::fontSize)
@@ -49,39 +47,33 @@ void RegisterUiTypes(data::Registry& registry) {
                  {{"top", TextVAlign::Top}, {"middle", TextVAlign::Middle}, {"bottom", TextVAlign::Bottom}})
       .Field("bold", &Text::bold);
 
-  registry.Register<CanvasGroup>("CanvasGroup")
+  registry.Register<CanvasGroup>()
       .Field("alpha", &CanvasGroup::alpha)
       .Field("interactable", &CanvasGroup::interactable)
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 
-  auto button = registry.Register<Button>("Button");
+  auto button = registry.Register<Button>();
   SelectableFields(button).Field("onClick", &Button::onClick).Method("Click", &Button::Click);
 
-  auto toggle = registry.Register<Toggle>("Toggle");
+  auto toggle = registry.Register<Toggle>();
   SelectableFields(toggle)
-      .Custom("isOn", "true or false",
-              [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
-                if (!j.is_boolean()) {
-                  error = std::string("expected true or false, found ") + j.type_name();
-                  return false;
-                }
-                auto& t = static_cast<Toggle&>(c);
-                t.initialOn = j.get<bool>();
-                t.SetIsOnWithoutNotify(t.initialOn);
-                return true;
-              })
+      .Property("isOn", &Toggle::initialOn,
+                [](Toggle& t, bool on) {
+                  t.initialOn = on;
+                  t.SetIsOnWithoutNotify(on);
+                })
       .Field("checkmark", &Toggle::checkmark)
       .Field("onValueChanged", &Toggle::onValueChanged)
       .Method("SetIsOn", &Toggle::SetIsOn);
 
-  auto dropdown = registry.Register<Dropdown>("Dropdown");
+  auto dropdown = registry.Register<Dropdown>();
   SelectableFields(dropdown)
       .Field("options", &Dropdown::options)
       .Field("value", &Dropdown::initialValue)
       .Field("captionText", &Dropdown::captionText)
       .Method("SetValue", &Dropdown::SetValue);
 
-  auto field = registry.Register<InputField>("InputField");
+  auto field = registry.Register<InputField>();
   SelectableFields(field)
       .Field("text", &InputField::text)
       .Field("characterLimit", &InputField::characterLimit)

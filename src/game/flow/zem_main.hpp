@@ -51,7 +51,7 @@ class Zem_Wall;
 
 class Zem_Main : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Main"; }
+  ZEM_COMPONENT(Zem_Main);
   static void Describe(zem::data::TypeBuilder<Zem_Main>& t);
 
   // Scene fields (set by the scene, never assigned by the code).

@@ -21,4 +21,4 @@ void Zem_Storage::Save() {
   store.SetInt(CurrentLevelKey(), current_level);
 }
 
-void RegisterGameFlowStateTypes(zem::data::Registry& registry) { registry.Register<Zem_Storage>("Zem_Storage"); }
+void RegisterGameFlowStateTypes(zem::data::Registry& registry) { registry.Register<Zem_Storage>(); }

@@ -14,7 +14,7 @@
 
 class Zem_Storage : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Storage"; }
+  ZEM_COMPONENT(Zem_Storage);
   static void Describe(zem::data::TypeBuilder<Zem_Storage>& t);
 
   // Reads both values; an absent key reads as 0. Nothing is validated here.

@@ -14,7 +14,7 @@ class ParticleSystem;
 
 class Zem_Box : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Box"; }
+  ZEM_COMPONENT(Zem_Box);
   static void Describe(zem::data::TypeBuilder<Zem_Box>& t);
 
   // Landing effect; its world position is the end of every drop arc (the bin's mouth).

@@ -10,7 +10,7 @@
 
 class Zem_Brush : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Brush"; }
+  ZEM_COMPONENT(Zem_Brush);
 
   void OnCreate() override;
   void OnEnable() override;

@@ -14,7 +14,7 @@ class ChangedTexelCounter;
 
 class Zem_Dirty : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Dirty"; }
+  ZEM_COMPONENT(Zem_Dirty);
   static void Describe(zem::data::TypeBuilder<Zem_Dirty>& t);
 
   bool IsPhysic() const { return _IS_PHYSIC; }

@@ -16,7 +16,7 @@ class Zem_Trash;
 
 class Zem_Drag : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Drag"; }
+  ZEM_COMPONENT(Zem_Drag);
   static void Describe(zem::data::TypeBuilder<Zem_Drag>& t);
 
   // Logs "start", takes the item and lifts it to min(y + 5, 8) over 0.05 s; when the lift

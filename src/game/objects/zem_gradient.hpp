@@ -11,7 +11,7 @@ class Camera;
 
 class Zem_Gradient : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Gradient"; }
+  ZEM_COMPONENT(Zem_Gradient);
   static void Describe(zem::data::TypeBuilder<Zem_Gradient>& t);
 
   void OnCreate() override;  // renderer on, local position (0, 0, 990)

@@ -6,17 +6,17 @@
 // to turn screen positions into world points.
 class Zem_HitTarget : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_HitTarget"; }
+  ZEM_COMPONENT(Zem_HitTarget);
 };
 
 // Marks a wall of the room; the level controller switches walls off for the wash stage.
 class Zem_Wall : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Wall"; }
+  ZEM_COMPONENT(Zem_Wall);
 };
 
 // Marks an upper hit surface in level templates; nothing in the game looks for it.
 class Zem_UpHitTarget : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_UpHitTarget"; }
+  ZEM_COMPONENT(Zem_UpHitTarget);
 };

@@ -5,7 +5,7 @@
 
 class Zem_PartLevel : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_PartLevel"; }
+  ZEM_COMPONENT(Zem_PartLevel);
 
   void OnEnable() override;
   void OnDisable() override;

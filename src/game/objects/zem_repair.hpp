@@ -17,7 +17,7 @@ class Outline;
 
 class Zem_Repair : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Repair"; }
+  ZEM_COMPONENT(Zem_Repair);
   static void Describe(zem::data::TypeBuilder<Zem_Repair>& t);
 
   // Remembers the current world pose and starts a 0.25 s glide from it. Does not check the

@@ -15,7 +15,7 @@ class Collider;
 
 class Zem_Trash : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Trash"; }
+  ZEM_COMPONENT(Zem_Trash);
 
   // Body kinematic while the drag rig lifts the item.
   void StartDrag();

@@ -8,9 +8,9 @@
 #include "game/ui/zem_progress.hpp"
 
 void RegisterGameUiTypes(zem::data::Registry& registry) {
-  registry.Register<Zem_Progress>("Zem_Progress");
-  registry.Register<Zem_GUI_win>("Zem_GUI_win");
-  registry.Register<Zem_GUI_fail>("Zem_GUI_fail");
-  registry.Register<Zem_GUI>("Zem_GUI");
-  registry.Register<Zem_Hint>("Zem_Hint");
+  registry.Register<Zem_Progress>();
+  registry.Register<Zem_GUI_win>();
+  registry.Register<Zem_GUI_fail>();
+  registry.Register<Zem_GUI>();
+  registry.Register<Zem_Hint>();
 }

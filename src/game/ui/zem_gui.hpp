@@ -14,7 +14,7 @@ class Zem_GUI_fail;
 
 class Zem_GUI : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_GUI"; }
+  ZEM_COMPONENT(Zem_GUI);
   static void Describe(zem::data::TypeBuilder<Zem_GUI>& t);
 
   // The live instance, set when it is created. Cleared only when that instance is destroyed,

@@ -5,7 +5,7 @@
 
 class Zem_GUI_fail : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_GUI_fail"; }
+  ZEM_COMPONENT(Zem_GUI_fail);
   static void Describe(zem::data::TypeBuilder<Zem_GUI_fail>& t);
 
   void Show();  // activates its own object

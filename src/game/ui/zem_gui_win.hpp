@@ -18,7 +18,7 @@ class Text;
 
 class Zem_GUI_win : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_GUI_win"; }
+  ZEM_COMPONENT(Zem_GUI_win);
   static void Describe(zem::data::TypeBuilder<Zem_GUI_win>& t);
 
   zem::Object* _ITEM_OPEN_WND = nullptr;  // required: item panel; its own flag turns the item bar on

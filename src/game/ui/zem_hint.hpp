@@ -22,7 +22,7 @@ class Transform;
 
 class Zem_Hint : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Hint"; }
+  ZEM_COMPONENT(Zem_Hint);
 
   // Taken from the hand's own object when the component is created.
   zem::RectTransform* _fing = nullptr;

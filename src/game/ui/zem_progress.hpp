@@ -10,7 +10,7 @@ class Text;
 
 class Zem_Progress : public zem::Component {
  public:
-  const char* TypeName() const override { return "Zem_Progress"; }
+  ZEM_COMPONENT(Zem_Progress);
   static void Describe(zem::data::TypeBuilder<Zem_Progress>& t);
 
   zem::Image* _BAR_PROGRESS = nullptr;  // required: the bar, filled 0..1 from the left

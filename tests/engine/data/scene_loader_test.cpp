@@ -199,8 +199,8 @@ TEST_F(SceneLoaderTest, ActionListCallsMethodsInOrderAndSkipsGoneTargets) {
   list.AddListener([&] { journal.push_back("listener"); });
 
   list.Raise();
-  EXPECT_EQ(journal, (std::vector<std::string>{"B: Ping", "C: Add 2", "B: Say hi", "C: Toggle on",
-                                               "B: Scale 0.500000", "listener"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"B: Ping", "C: Add 2", "B: Say hi", "C: Toggle on", "B: Scale 0.500000",
+                                               "listener"}));
 
   // A target being destroyed is skipped at once, and still after its memory is gone.
   engine->Find("C")->Destroy();
@@ -229,58 +229,92 @@ struct BadScene {
 class BadSceneTest : public SceneLoaderTest, public ::testing::WithParamInterface<BadScene> {};
 
 // Objects used by the cases: a root Room with children A (the component under test) and B.
-#define ROOM(COMPONENTS, EXTRA)                                                              \
-  "{ \"objects\": [ { \"name\": \"Room\", \"children\": [ { \"name\": \"A\", \"components\": [" \
-  COMPONENTS "] }, { \"name\": \"B\", \"components\": [ { \"type\": \"Partner\" } ] } ] } ]" EXTRA " }"
+#define ROOM(COMPONENTS, EXTRA)                                                                            \
+  "{ \"objects\": [ { \"name\": \"Room\", \"children\": [ { \"name\": \"A\", \"components\": [" COMPONENTS \
+  "] }, { \"name\": \"B\", \"components\": [ { \"type\": \"Partner\" } ] } ] } ]" EXTRA " }"
 
 const BadScene kBadScenes[] = {
-    {"MalformedJson", "{ \"objects\": [\n  { \"name\": \"A\",\n    \"components\": [ }\n] }",
+    {"MalformedJson",
+     "{ \"objects\": [\n  { \"name\": \"A\",\n    \"components\": [ }\n] }",
      {"bad.json: line 3, column 21: malformed JSON"}},
     {"TopLevelNotAnObject", "[1, 2]", {"bad.json: expected {\"objects\""}},
     {"UnknownType", ROOM("{ \"type\": \"Nope\" }", ""), {"bad.json: Room/A: Nope: unknown component type"}},
-    {"UnknownField", ROOM("{ \"type\": \"Probe\", \"sped\": 1 }", ""),
+    {"UnknownField",
+     ROOM("{ \"type\": \"Probe\", \"sped\": 1 }", ""),
      {"bad.json: Room/A: Probe.sped: unknown field", "\"speed\""}},
-    {"WrongType", ROOM("{ \"type\": \"Probe\", \"speed\": \"fast\" }", ""),
+    {"WrongType",
+     ROOM("{ \"type\": \"Probe\", \"speed\": \"fast\" }", ""),
      {"bad.json: Room/A: Probe.speed: expected number, found string \"fast\""}},
-    {"WrongListItem", ROOM("{ \"type\": \"Probe\", \"words\": [\"a\", 3] }", ""),
+    {"WrongListItem",
+     ROOM("{ \"type\": \"Probe\", \"words\": [\"a\", 3] }", ""),
      {"bad.json: Room/A: Probe.words: item 1: expected string, found number 3"}},
-    {"FractionForInteger", ROOM("{ \"type\": \"Probe\", \"count\": 2.5 }", ""),
+    {"FractionForInteger",
+     ROOM("{ \"type\": \"Probe\", \"count\": 2.5 }", ""),
      {"bad.json: Room/A: Probe.count: expected integer, found number 2.5"}},
-    {"NegativeForUnsigned", ROOM("{ \"type\": \"Probe\", \"seed\": -1 }", ""),
+    {"NegativeForUnsigned",
+     ROOM("{ \"type\": \"Probe\", \"seed\": -1 }", ""),
      {"bad.json: Room/A: Probe.seed: expected non-negative integer"}},
-    {"BadColour", ROOM("{ \"type\": \"Probe\", \"tint\": \"#ff00zz\" }", ""),
+    {"BadColour",
+     ROOM("{ \"type\": \"Probe\", \"tint\": \"#ff00zz\" }", ""),
      {"bad.json: Room/A: Probe.tint: expected colour"}},
-    {"UnknownEnumName", ROOM("{ \"type\": \"Probe\", \"mood\": \"angry\" }", ""),
+    {"UnknownEnumName",
+     ROOM("{ \"type\": \"Probe\", \"mood\": \"angry\" }", ""),
      {"bad.json: Room/A: Probe.mood: expected one of \"calm\" or \"busy\", found string \"angry\""}},
-    {"DanglingReference", ROOM("{ \"type\": \"Probe\", \"other\": \"Room/Gone\" }", ""),
+    {"DanglingReference",
+     ROOM("{ \"type\": \"Probe\", \"other\": \"Room/Gone\" }", ""),
      {"bad.json: Room/A: Probe.other: no object \"Room/Gone\""}},
-    {"ComponentOfWrongType", ROOM("{ \"type\": \"Probe\", \"partner\": \"Room/A:Probe\" }", ""),
+    {"ComponentOfWrongType",
+     ROOM("{ \"type\": \"Probe\", \"partner\": \"Room/A:Probe\" }", ""),
      {"bad.json: Room/A: Probe.partner: expected a reference to Partner", "not a Partner"}},
-    {"ObjectWithoutTheComponent", ROOM("{ \"type\": \"Probe\", \"partners\": [\"Room/B\", \"Room\"] }", ""),
+    {"ObjectWithoutTheComponent",
+     ROOM("{ \"type\": \"Probe\", \"partners\": [\"Room/B\", \"Room\"] }", ""),
      {"bad.json: Room/A: Probe.partners: item 1: ", "has no Partner"}},
     {"TemplateRefersOutsideItself",
-     ROOM("", ", \"templates\": { \"Level\": { \"name\": \"Level\", \"children\": [ { \"name\": \"Trash\", "
-              "\"components\": [ { \"type\": \"Probe\", \"other\": \"Room/B\" } ] } ] } }"),
+     ROOM("",
+          ", \"templates\": { \"Level\": { \"name\": \"Level\", \"children\": [ { \"name\": \"Trash\", "
+          "\"components\": [ { \"type\": \"Probe\", \"other\": \"Room/B\" } ] } ] } }"),
      {"bad.json: template Level: Level/Trash: Probe.other: \"Room/B\" is outside template \"Level\""}},
     {"TemplateContainsItself",
      ROOM("", ", \"templates\": { \"Loop\": { \"name\": \"Loop\", \"children\": [ { \"template\": \"Loop\" } ] } }"),
      {"bad.json: template Loop: ", "contains an instance of itself"}},
-    {"UnknownTemplate", ROOM("{ \"type\": \"Probe\", \"level\": \"Nope\" }", ""),
+    {"UnknownTemplate",
+     ROOM("{ \"type\": \"Probe\", \"level\": \"Nope\" }", ""),
      {"bad.json: Room/A: Probe.level: unknown template \"Nope\""}},
-    {"MissingRequiredField", ROOM("{ \"type\": \"Needy\", \"spares\": [\"Room\"] }", ""),
+    {"MissingRequiredField",
+     ROOM("{ \"type\": \"Needy\", \"spares\": [\"Room\"] }", ""),
      {"bad.json: Room/A: Needy.target: missing required field (expected object path)"}},
-    {"RequiredFieldNull", ROOM("{ \"type\": \"Needy\", \"target\": null, \"spares\": [\"Room\"] }", ""),
+    {"RequiredFieldNull",
+     ROOM("{ \"type\": \"Needy\", \"target\": null, \"spares\": [\"Room\"] }", ""),
      {"bad.json: Room/A: Needy.target: required, found null"}},
-    {"RequiredListEmpty", ROOM("{ \"type\": \"Needy\", \"target\": \"Room\", \"spares\": [] }", ""),
+    {"RequiredListEmpty",
+     ROOM("{ \"type\": \"Needy\", \"target\": \"Room\", \"spares\": [] }", ""),
      {"bad.json: Room/A: Needy.spares: required, found an empty list"}},
-    {"UnknownMethod", ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Fly\" } ] }", ""),
+    {"UnknownMethod",
+     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Fly\" } ] }", ""),
      {"bad.json: Room/A: Probe.onNext: item 0: method: Partner has no method \"Fly\""}},
     {"WrongMethodArgument",
-     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Add\", \"arg\": \"x\" } ] }", ""),
+     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Add\", \"arg\": \"x\" "
+          "} ] }",
+          ""),
      {"bad.json: Room/A: Probe.onNext: item 0: arg: Partner.Add takes an int argument, found string \"x\""}},
-    {"UnknownObjectKey", "{ \"objects\": [ { \"name\": \"Room\", \"colour\": 1 } ] }",
-     {"bad.json: Room: unknown key \"colour\""}},
-    {"BadPosition", "{ \"objects\": [ { \"name\": \"Room\", \"children\": [ { \"name\": \"A\", \"position\": [1, 2] } ] } ] }",
+    {"UnknownObjectKey",
+     "{ \"objects\": [ { \"name\": \"Room\", \"colour\": 1 } ] }",
+     {"bad.json: Room: unknown key \"colour\"",
+      "(an object takes name, active, layer, survive, position, rotation, scale, components, children, template)"}},
+    {"UnknownSceneKey",
+     "{ \"objects\": [], \"scene\": 1 }",
+     {"bad.json: unknown key \"scene\" (a scene file takes objects, templates)"}},
+    {"UnknownTemplateInstanceKey",
+     "{ \"objects\": [ { \"template\": \"L\", \"colour\": 1 } ], \"templates\": { \"L\": { \"name\": \"L\" } } }",
+     {"bad.json: object 0: unknown key \"colour\" for a template instance (it takes template, name, active, survive, "
+      "position, rotation, scale)"}},
+    {"UnknownActionEntryKey",
+     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Ping\", \"when\": 1 } "
+          "] }",
+          ""),
+     {"bad.json: Room/A: Probe.onNext: item 0: unknown key \"when\" (expected target, method, arg)"}},
+    {"BadPosition",
+     "{ \"objects\": [ { \"name\": \"Room\", \"children\": [ { \"name\": \"A\", \"position\": [1, 2] } ] } ] }",
      {"bad.json: Room/A: position: expected [x, y, z], found a list of 2"}},
 };
 
@@ -290,7 +324,8 @@ TEST_P(BadSceneTest, IsRejectedWithAClearMessageAndLeavesNothing) {
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.roots.empty());
   for (const std::string& fragment : bad.fragments)
-    EXPECT_NE(result.error.find(fragment), std::string::npos) << "message: " << result.error << "\nwanted: " << fragment;
+    EXPECT_NE(result.error.find(fragment), std::string::npos)
+        << "message: " << result.error << "\nwanted: " << fragment;
   EXPECT_TRUE(engine->roots().empty());
   EXPECT_TRUE(LogHas(result.error));
   Step();  // nothing half-built is left to run

@@ -16,6 +16,7 @@ enum class Mood { Calm, Busy };
 // Holds one field of each supported kind; records what it saw when it was created.
 class Probe : public Component {
  public:
+  ZEM_COMPONENT(Probe);
   bool flag = false;
   int count = 0;
   std::uint32_t seed = 0;
@@ -65,6 +66,7 @@ class Probe : public Component {
 // The other end of references; its methods are called from action lists.
 class Partner : public Component {
  public:
+  ZEM_COMPONENT(Partner);
   Probe* back = nullptr;
   std::vector<std::string>* journal = nullptr;  // where calls are written, set by the test
   int total = 0;
@@ -96,6 +98,7 @@ class Partner : public Component {
 // A component that cannot work without its target.
 class Needy : public Component {
  public:
+  ZEM_COMPONENT(Needy);
   Object* target = nullptr;
   std::vector<Object*> spares;
   static void Describe(data::TypeBuilder<Needy>& t) {
@@ -104,14 +107,10 @@ class Needy : public Component {
 };
 
 inline void RegisterTestTypes() {
-  static bool done = [] {
-    auto& r = data::Registry::Global();
-    r.Register<Probe>("Probe");
-    r.Register<Partner>("Partner");
-    r.Register<Needy>("Needy");
-    return true;
-  }();
-  (void)done;
+  auto& r = data::Registry::Global();
+  r.Register<Probe>();
+  r.Register<Partner>();
+  r.Register<Needy>();
 }
 
 }  // namespace zem::test

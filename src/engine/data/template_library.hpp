@@ -1,0 +1,55 @@
+#pragma once
+// Level templates: the "templates" of loaded scene files (see scene_loader.hpp for their
+// format), kept for the engine's life so that code can instance them at any time.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/math.hpp"
+
+namespace zem {
+
+// A level template: object data that can be instanced any number of times.
+class Template {
+ public:
+  Template(std::string name, std::string file, nlohmann::json data)
+      : name_(std::move(name)), file_(std::move(file)), data_(std::move(data)) {}
+  const std::string& name() const { return name_; }
+  const std::string& file() const { return file_; }
+  const nlohmann::json& data() const { return data_; }
+  Vec3 position() const;  // the template root's own position
+  Quat rotation() const;
+
+ private:
+  std::string name_, file_;
+  nlohmann::json data_;
+};
+
+namespace data {
+
+// Owns the templates of loaded files for the engine's life.
+class SceneLibrary : public EngineSystem {
+ public:
+  // Templates of one loaded file by name: a template's own template references resolve
+  // among the templates of its file.
+  using TemplateSet = std::map<std::string, const Template*>;
+
+  // Keeps the templates of one file (set names each of them).
+  void Add(std::vector<std::unique_ptr<Template>> templates, std::unique_ptr<TemplateSet> set);
+  // The template of that name from the most recently loaded file that has one, or nullptr.
+  const Template* FindTemplate(const std::string& name) const;
+  // The templates of the file tpl came from, or nullptr for a template not kept here.
+  const TemplateSet* SetOf(const Template& tpl) const;
+
+ private:
+  std::vector<std::unique_ptr<Template>> templates_;
+  std::vector<std::unique_ptr<TemplateSet>> sets_;
+  std::map<const Template*, const TemplateSet*> setOf_;
+};
+
+}  // namespace data
+}  // namespace zem
