@@ -29,7 +29,7 @@ void RegisterCoreTypes(Registry& registry) {
                   {"quad", MeshKind::Quad},
                   {"plane", MeshKind::Plane}})
       .Nested("color", &MeshRenderer::material, &Material::color)
-      .Nested("texture", &MeshRenderer::material, &Material::texturePath)
+      .Nested("texture", &MeshRenderer::material, &Material::texturePath, AssetPath)
       .Nested("lit", &MeshRenderer::material, &Material::lit)
       .Nested("transparent", &MeshRenderer::material, &Material::transparent)
       .Nested("gradient", &MeshRenderer::material, &Material::gradient)

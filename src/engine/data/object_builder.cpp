@@ -1,5 +1,7 @@
 #include "engine/data/object_builder.hpp"
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
@@ -26,14 +28,16 @@ constexpr std::string_view kComponentKeys[] = {"type", "enabled"};
 }  // namespace
 
 Scope& ObjectBuilder::NewScope(std::string file, std::string templateName, Scope* outer,
-                               const SceneLibrary::TemplateSet* templates) {
-  scopes_.push_back(Scope{std::move(file), std::move(templateName), {}, {}, outer, templates});
+                               const SceneLibrary::TemplateSet* templates, std::string dir) {
+  scopes_.push_back(Scope{std::move(file), std::move(templateName), {}, {}, outer, templates, std::move(dir)});
   return scopes_.back();
 }
 
 Node* ObjectBuilder::BuildObject(const json& entry, const json* overrides, Node* parentNode, Object* parentObject,
                                  Scope& scope, int depth, const std::string& where) {
   if (depth > kMaxDepth) return Fail(where + ": objects nested too deeply");
+  if (nodes_.size() >= kMaxObjectsPerLoad)
+    return Fail(where + ": more than " + std::to_string(kMaxObjectsPerLoad) + " objects in one load");
   if (!entry.is_object()) return Fail(where + ": expected an object entry {\"name\": ...}, found " + Found(entry));
   if (entry.contains("template")) return BuildInline(entry, parentNode, parentObject, scope, depth, where);
 
@@ -81,7 +85,9 @@ Node* ObjectBuilder::BuildTemplate(const Template& tpl, const json* overrides, N
                                    const std::string& where) {
   if (std::find(expanding_.begin(), expanding_.end(), &tpl) != expanding_.end())
     return Fail(where + ": template \"" + tpl.name() + "\" contains an instance of itself");
-  Scope& scope = NewScope(tpl.file(), tpl.name(), outer, templates);
+  if (int(expanding_.size()) >= kMaxTemplateNesting)
+    return Fail(where + ": templates nested more than " + std::to_string(kMaxTemplateNesting) + " deep");
+  Scope& scope = NewScope(tpl.file(), tpl.name(), outer, templates, tpl.dir());
   // Paths inside the template start at its root by the name it has there, whatever name
   // the instance is given.
   scope.rootName = "Object";
@@ -111,7 +117,16 @@ bool ObjectBuilder::SetFields() {
           return false;
         }
         std::string why;
-        if (!field->second.set(*comp.component, value, *this, why)) {
+        const json* given = &value;
+        json resolved;
+        if ((field->second.flags & AssetPath) && value.is_string()) {
+          std::filesystem::path p(value.get<std::string>());
+          if (!p.empty() && p.is_relative()) {
+            resolved = (std::filesystem::path(node.scope->dir) / p).lexically_normal().string();
+            given = &resolved;
+          }
+        }
+        if (!field->second.set(*comp.component, *given, *this, why)) {
           Fail(at + key + ": " + why);
           return false;
         }

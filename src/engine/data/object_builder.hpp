@@ -40,7 +40,13 @@ struct Scope {
   std::vector<Node*> roots;
   Scope* outer = nullptr;
   const SceneLibrary::TemplateSet* templates = nullptr;
+  std::string dir = ".";  // the folder of the file the entries are written in
 };
+
+// What one load may cost at most: objects built (template instances included) and template
+// instances nested inside each other.
+constexpr std::size_t kMaxObjectsPerLoad = 50000;
+constexpr int kMaxTemplateNesting = 16;
 
 class ObjectBuilder : public BindContext {
  public:
@@ -49,7 +55,8 @@ class ObjectBuilder : public BindContext {
   std::string error;                  // the first error, "<file>: <path>: <what>"
   std::vector<Object*> createdRoots;  // every top-level object this builder made
 
-  Scope& NewScope(std::string file, std::string templateName, Scope* outer, const SceneLibrary::TemplateSet* templates);
+  Scope& NewScope(std::string file, std::string templateName, Scope* outer, const SceneLibrary::TemplateSet* templates,
+                  std::string dir);
 
   // Builds one OBJECT entry (unbuilt) below parentNode / parentObject. overrides, when given,
   // is the entry that placed a template here: its name, active flag and pose win. Returns

@@ -45,7 +45,9 @@ class ActionList;
 
 namespace zem::data {
 
-enum FieldFlags : unsigned { Optional = 0, Required = 1 };
+// AssetPath: a string naming a file; a relative one is taken relative to the folder of the
+// scene or template file the entry is written in (not the working directory).
+enum FieldFlags : unsigned { Optional = 0, Required = 1, AssetPath = 2 };
 
 // What a field setter gets besides its JSON value.
 class BindContext {

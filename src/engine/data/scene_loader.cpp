@@ -61,12 +61,38 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, std:
   }
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
+// Scene and template files are small; anything bigger (or a device such as /dev/zero) is
+// refused before it is read.
+constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
+
+// Reads a regular file of at most kMaxFileBytes; on failure why says what was wrong.
+bool ReadFile(const std::string& path, std::string& text, std::string& why) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    why = "cannot read the file";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxFileBytes) {
+    why = ec ? "cannot read the file" : "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    why = "cannot read the file";
+    return false;
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) return false;
+  if (in.bad() || ss.str().size() > kMaxFileBytes) {
+    why = "cannot read the file";
+    return false;
+  }
   text = ss.str();
   return true;
 }
@@ -85,9 +111,10 @@ bool ReadTemplates(const json& doc, const std::string& file, const std::string& 
   for (auto& [name, value] : list.items()) {
     if (value.is_string()) {
       std::filesystem::path p = std::filesystem::path(baseDir) / value.get<std::string>();
-      std::string tplFile = p.lexically_normal().string(), tplText;
-      if (!ReadFile(tplFile, tplText)) {
-        error = file + ": templates." + name + ": cannot read \"" + tplFile + "\"";
+      std::string tplFile = p.lexically_normal().string(), tplText, why;
+      if (!ReadFile(tplFile, tplText, why)) {
+        error = file + ": templates." + name + ": " +
+                (why == "cannot read the file" ? std::string("cannot read") : why + ":") + " \"" + tplFile + "\"";
         return false;
       }
       json data;
@@ -96,9 +123,10 @@ bool ReadTemplates(const json& doc, const std::string& file, const std::string& 
         error = tplFile + ": expected one object entry {\"name\": ...}, found " + detail::Found(data);
         return false;
       }
-      templates.push_back(std::make_unique<Template>(name, tplFile, std::move(data)));
+      std::string dir = std::filesystem::path(tplFile).parent_path().string();
+      templates.push_back(std::make_unique<Template>(name, tplFile, std::move(data), dir.empty() ? "." : dir));
     } else if (value.is_object()) {
-      templates.push_back(std::make_unique<Template>(name, file, value));
+      templates.push_back(std::make_unique<Template>(name, file, value, baseDir));
     } else {
       error = file + ": templates." + name + ": expected an object entry or a file name, found " + detail::Found(value);
       return false;
@@ -131,7 +159,7 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   if (!ReadTemplates(doc, file, baseDir, templates, *set, error)) return Failed(error);
 
   ObjectBuilder b(engine, Registry::Global());
-  Scope& fileScope = b.NewScope(file, "", nullptr, set.get());
+  Scope& fileScope = b.NewScope(file, "", nullptr, set.get(), baseDir);
   std::vector<Object*> roots;
   bool ok = true;
   if (doc.contains("objects")) {
@@ -171,8 +199,8 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
 }
 
 LoadResult LoadPath(Engine& engine, const std::string& path, bool clearScene) {
-  std::string text;
-  if (!ReadFile(path, text)) return Failed(path + ": cannot read the file");
+  std::string text, why;
+  if (!ReadFile(path, text, why)) return Failed(path + ": " + why);
   std::string base = std::filesystem::path(path).parent_path().string();
   return LoadSceneText(engine, text, path, base.empty() ? "." : base, clearScene);
 }

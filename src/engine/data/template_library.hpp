@@ -16,16 +16,18 @@ namespace zem {
 // A level template: object data that can be instanced any number of times.
 class Template {
  public:
-  Template(std::string name, std::string file, nlohmann::json data)
-      : name_(std::move(name)), file_(std::move(file)), data_(std::move(data)) {}
+  // dir: the folder relative paths inside it resolve from (its file's folder).
+  Template(std::string name, std::string file, nlohmann::json data, std::string dir = ".")
+      : name_(std::move(name)), file_(std::move(file)), dir_(std::move(dir)), data_(std::move(data)) {}
   const std::string& name() const { return name_; }
   const std::string& file() const { return file_; }
+  const std::string& dir() const { return dir_; }
   const nlohmann::json& data() const { return data_; }
   Vec3 position() const;  // the template root's own position
   Quat rotation() const;
 
  private:
-  std::string name_, file_;
+  std::string name_, file_, dir_;
   nlohmann::json data_;
 };
 

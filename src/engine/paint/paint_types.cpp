@@ -6,7 +6,7 @@ namespace zem {
 
 void RegisterPaintTypes(data::Registry& registry) {
   registry.Register<PaintableSurface>()
-      .Field("texture", &PaintableSurface::texturePath)
+      .Field("texture", &PaintableSurface::texturePath, data::AssetPath)
       .Field("width", &PaintableSurface::width)
       .Field("height", &PaintableSurface::height)
       .Field("seed", &PaintableSurface::seed)

@@ -32,7 +32,7 @@ void RegisterUiTypes(data::Registry& registry) {
 
   auto image = registry.Register<Image>();
   GraphicFields(image)
-      .Field("texture", &Image::texturePath)
+      .Field("texture", &Image::texturePath, data::AssetPath)
       .Field("shape", &Image::shape)
       .EnumField("fillMethod", &Image::fillMethod, {{"none", FillMethod::None}, {"horizontal", FillMethod::Horizontal}})
       .Field("fillAmount", &Image::fillAmount);

@@ -362,3 +362,68 @@ TEST_F(SceneLoaderTest, InstantiateOfABrokenTemplateReturnsNullAndNamesIt) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// Files that would cost without bound are refused with the loader's usual message.
+TEST_F(SceneLoaderTest, RefusesFilesAndTemplatesThatCostWithoutBound) {
+  const auto dir = dataDir / "limits";
+  // Each template holds four instances of the next: 4^8 objects from a few hundred bytes.
+  std::string templates;
+  for (int i = 0; i < 8; ++i) {
+    const std::string next = "T" + std::to_string(i + 1);
+    const std::string inst = "{ \"template\": \"" + next + "\" }";
+    templates += "\"T" + std::to_string(i) + "\": { \"children\": [" + inst + "," + inst + "," + inst + "," + inst +
+                 "] },";
+  }
+  templates += "\"T8\": { \"name\": \"Leaf\" }";
+  auto wide = LoadSceneText(*engine, "{ \"objects\": [ { \"template\": \"T0\" } ], \"templates\": {" + templates + "} }",
+                            "wide.json");
+  EXPECT_FALSE(wide.ok);
+  EXPECT_NE(wide.error.find("more than 50000 objects in one load"), std::string::npos) << wide.error;
+
+  // A chain of templates nested deeper than the limit.
+  std::string chain;
+  for (int i = 0; i < 20; ++i)
+    chain += "\"C" + std::to_string(i) + "\": { \"children\": [ { \"template\": \"C" + std::to_string(i + 1) + "\" } ] },";
+  chain += "\"C20\": {}";
+  auto deep = LoadSceneText(*engine, "{ \"templates\": {" + chain + "} }", "deep.json");
+  EXPECT_FALSE(deep.ok);
+  EXPECT_NE(deep.error.find("templates nested more than 16 deep"), std::string::npos) << deep.error;
+
+  // A template "file" that is a device, and a scene file over the size limit.
+  auto device = LoadSceneText(*engine, R"({ "templates": { "Zero": "/dev/zero" } })", "device.json");
+  EXPECT_FALSE(device.ok);
+  EXPECT_NE(device.error.find("not a regular file: \"/dev/zero\""), std::string::npos) << device.error;
+  std::filesystem::create_directories(dir);
+  const auto huge = dir / "huge.json";
+  { std::ofstream(huge) << "{}"; }
+  std::filesystem::resize_file(huge, (16u << 20) + 1);
+  auto big = data::LoadScene(*engine, huge.string());
+  EXPECT_FALSE(big.ok);
+  EXPECT_NE(big.error.find("larger than 16 MiB"), std::string::npos) << big.error;
+  EXPECT_TRUE(engine->roots().empty()) << "nothing of a refused file stays";
+}
+
+// A relative texture path names a file beside the scene or template file that says it, not
+// one under the working directory; an absolute path stays as written.
+TEST_F(SceneLoaderTest, TexturePathsResolveFromTheFileThatNamesThem) {
+  const auto dir = dataDir / "scene";
+  WriteFile(dir / "levels" / "room.json", R"({ "name": "Room", "components": [
+      { "type": "MeshRenderer", "texture": "wall.png" } ] })");
+  WriteFile(dir / "main.json", R"({ "objects": [
+      { "name": "Floor", "components": [ { "type": "MeshRenderer", "texture": "textures/floor.png" } ] },
+      { "name": "Sky", "components": [ { "type": "MeshRenderer", "texture": "/abs/sky.png" } ] },
+      { "template": "Room" } ],
+    "templates": { "Room": "levels/room.json" } })");
+  auto r = data::LoadScene(*engine, (dir / "main.json").string());
+  ASSERT_TRUE(r.ok) << r.error;
+  auto texture = [&](const char* path) { return engine->Find(path)->GetComponent<MeshRenderer>()->material.texturePath; };
+  EXPECT_EQ(texture("Floor"), (dir / "textures" / "floor.png").lexically_normal().string());
+  EXPECT_EQ(texture("Sky"), "/abs/sky.png");
+  EXPECT_EQ(texture("Room"), (dir / "levels" / "wall.png").lexically_normal().string());
+}
+
+}  // namespace
+}  // namespace zem::test
