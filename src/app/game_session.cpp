@@ -13,6 +13,7 @@
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "services/core/service_types.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ fs::path ExecutableDir() {
 void RegisterTypesOnce() {
   static const bool done = [] {
     RegisterGameTypes(data::Registry::Global());
+    RegisterServiceTypes(data::Registry::Global());
     return true;
   }();
   (void)done;

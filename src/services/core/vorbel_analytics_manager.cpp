@@ -21,12 +21,15 @@ sdk::AnalyticsSdk* Sdk(const char* operation) {
 void Level(const char* operation, sdk::ProgressionStatus status, std::int32_t level, std::int32_t completion) {
   std::optional<int> score;
   if (completion != VorbelAnalyticsManager::kNoScore) score = completion;
-  if (auto* a = Sdk(operation)) a->AddProgressionEvent(status, std::to_string(level), std::nullopt, std::nullopt, score);
+  if (auto* a = Sdk(operation))
+    a->AddProgressionEvent(status, std::to_string(level), std::nullopt, std::nullopt, score);
 }
 
 }  // namespace
 
-void VorbelAnalyticsManager::StartLevel(std::int32_t level) { Level("StartLevel", sdk::ProgressionStatus::Start, level, kNoScore); }
+void VorbelAnalyticsManager::StartLevel(std::int32_t level) {
+  Level("StartLevel", sdk::ProgressionStatus::Start, level, kNoScore);
+}
 
 void VorbelAnalyticsManager::FinishLevel(std::int32_t level, std::int32_t completion) {
   Level("FinishLevel", sdk::ProgressionStatus::Complete, level, completion);
@@ -38,7 +41,8 @@ void VorbelAnalyticsManager::FailLevel(std::int32_t level, std::int32_t completi
 
 void VorbelAnalyticsManager::GenericProgression(const std::string& p0, const std::optional<std::string>& p1,
                                                 const std::optional<std::string>& p2) {
-  if (auto* a = Sdk("GenericProgression")) a->AddProgressionEvent(sdk::ProgressionStatus::Complete, p0, p1, p2, std::nullopt);
+  if (auto* a = Sdk("GenericProgression"))
+    a->AddProgressionEvent(sdk::ProgressionStatus::Complete, p0, p1, p2, std::nullopt);
 }
 
 void VorbelAnalyticsManager::CustomTrackingEvent(const std::string& id, float value) {

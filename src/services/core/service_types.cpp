@@ -1,0 +1,8 @@
+#include "services/core/service_types.hpp"
+
+#include "engine/data/registry.hpp"
+#include "services/core/vorbel_records.hpp"
+
+void RegisterServiceTypes(zem::data::Registry& registry) {
+  registry.Register<VorbelSDK::FacebookAdditionalFlag>("FacebookAdditionalFlag");
+}
