@@ -22,6 +22,7 @@ class LocalServer {
 
   // Binds a free port on 127.0.0.1 and serves; false when no port could be bound.
   bool Start() {
+    server.set_keep_alive_max_count(1);  // one request per connection: Stop() never waits on an idle one
     port_ = server.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) return false;
     thread_ = std::thread([this] { server.listen_after_bind(); });
