@@ -1,8 +1,10 @@
 #include "services/core/service_types.hpp"
 
 #include "engine/data/registry.hpp"
+#include "services/core/vorbel_analytics_manager.hpp"
 #include "services/core/vorbel_records.hpp"
 
 void RegisterServiceTypes(zem::data::Registry& registry) {
+  registry.Register<VorbelSDK::VorbelAnalyticsManager>("VorbelAnalyticsManager");
   registry.Register<VorbelSDK::FacebookAdditionalFlag>("FacebookAdditionalFlag");
 }

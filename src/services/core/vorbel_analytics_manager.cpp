@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/device/device.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
 namespace VorbelSDK {
@@ -48,5 +49,52 @@ void VorbelAnalyticsManager::GenericProgression(const std::string& p0, const std
 void VorbelAnalyticsManager::CustomTrackingEvent(const std::string& id, float value) {
   if (auto* a = Sdk("CustomTrackingEvent")) a->AddDesignEvent(id, value);
 }
+
+// --- start-up and remote configuration ----------------------------------------------------
+
+bool VorbelAnalyticsManager::IsRemoteConfigsReady() {
+  auto* a = Sdk("IsRemoteConfigsReady");
+  return a && a->IsRemoteConfigsReady();
+}
+
+std::string VorbelAnalyticsManager::GetRemoteConfigsContentAsString() {
+  auto* a = Sdk("GetRemoteConfigsContentAsString");
+  return a ? a->GetRemoteConfigsContentAsString() : std::string();
+}
+
+std::optional<std::string> VorbelAnalyticsManager::GetRemoteConfigsValueAsString(const std::string& id) {
+  auto* a = Sdk("GetRemoteConfigsValueAsString");
+  return a ? a->GetRemoteConfigsValueAsString(id, std::nullopt) : std::nullopt;
+}
+
+void VorbelAnalyticsManager::OnCreate() {
+  sdk::AnalyticsSdk& a = sdk::Analytics::Current();
+  if (zem::Device::Platform() != "iphone") a.Initialize();
+  a.RemoteConfigsUpdated().Subscribe<&VorbelAnalyticsManager::RemoteConfigUpdated>(this);
+  readyCallback = true;
+  StartRoutine(WaitForReady());
+}
+
+void VorbelAnalyticsManager::OnDestroy() {
+  sdk::Analytics::Current().RemoteConfigsUpdated().Unsubscribe<&VorbelAnalyticsManager::RemoteConfigUpdated>(this);
+}
+
+zem::Routine VorbelAnalyticsManager::WaitForReady() {
+  for (;;) {
+    if (readyCallback && sdk::Analytics::Current().GetRemoteConfigsContentAsString().size() >= 3) {
+      readyCallback = false;
+      OnRemoteConfigsReady.Raise();
+      co_return;
+    }
+    co_await zem::NextFrame();
+  }
+}
+
+void VorbelAnalyticsManager::RemoteConfigUpdated() { OnRemoteConfigsUpdated.Raise(); }
+
+void VorbelAnalyticsManager::TrackingNotDetermined() { sdk::Analytics::Current().Initialize(); }
+void VorbelAnalyticsManager::TrackingRestricted() { sdk::Analytics::Current().Initialize(); }
+void VorbelAnalyticsManager::TrackingDenied() { sdk::Analytics::Current().Initialize(); }
+void VorbelAnalyticsManager::TrackingAuthorized() { sdk::Analytics::Current().Initialize(); }
 
 }  // namespace VorbelSDK
