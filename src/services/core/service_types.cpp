@@ -3,8 +3,10 @@
 #include "engine/data/registry.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 #include "services/core/vorbel_records.hpp"
+#include "services/core/vorbel_session_manager.hpp"
 
 void RegisterServiceTypes(zem::data::Registry& registry) {
   registry.Register<VorbelSDK::VorbelAnalyticsManager>("VorbelAnalyticsManager");
+  registry.Register<VorbelSDK::VorbelSessionManager>("VorbelSessionManager");
   registry.Register<VorbelSDK::FacebookAdditionalFlag>("FacebookAdditionalFlag");
 }
