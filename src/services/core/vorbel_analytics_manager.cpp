@@ -13,7 +13,7 @@ namespace sdk = zem::sdk;
 // The current engine's analytics SDK, or nullptr with one error line naming the operation.
 sdk::AnalyticsSdk* Sdk(const char* operation) {
   if (!zem::Engine::HasCurrent()) {
-    zem::Log::Error(std::string("VorbelAnalyticsManager.") + operation + ": no engine; nothing is reported");
+    zem::Log::Error(std::string("VorbelAnalyticsManager.") + operation + ": no engine; nothing is done");
     return nullptr;
   }
   return &sdk::Analytics::Current();

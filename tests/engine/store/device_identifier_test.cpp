@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string>
 
 #include "engine/core/engine.hpp"
 #include "engine/device/device.hpp"
@@ -12,6 +12,19 @@
 
 namespace zem::test {
 namespace {
+
+// xxxxxxxx-xxxx-4xxx-[89ab]xxx-xxxxxxxxxxxx in lower-case hex.
+bool IsRandomUuid(const std::string& s) {
+  const std::string form = "........-....-4...-v...-............";
+  if (s.size() != form.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i], f = form[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (f == '-' ? c != '-' : f == '4' ? c != '4' : f == 'v' ? std::string("89ab").find(c) == std::string::npos : !hex)
+      return false;
+  }
+  return true;
+}
 
 TEST(DeviceIdentifier, IsRandomAndKeptInTheStoreOfItsDataDirectory) {
   const auto dir = TempDir("device-id");
@@ -25,8 +38,7 @@ TEST(DeviceIdentifier, IsRandomAndKeptInTheStoreOfItsDataDirectory) {
     return first;
   };
   const std::string a = run(dir / "a");
-  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
-      << a;
+  EXPECT_TRUE(IsRandomUuid(a)) << a;
   EXPECT_EQ(run(dir / "a"), a);  // a later run on the same device
   EXPECT_NE(run(dir / "b"), a);  // a fresh install
   std::filesystem::remove_all(dir);
