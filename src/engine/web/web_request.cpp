@@ -14,9 +14,9 @@
 namespace zem::web {
 
 struct WebRequest::Transfer {
-  explicit Transfer(RequestSpec s) : spec(std::move(s)) {}
+  explicit Transfer(RequestSettings s) : settings(std::move(s)) {}
 
-  const RequestSpec spec;
+  const RequestSettings settings;
   std::atomic<bool> done{false};       // results below are final once this reads true
   std::atomic<bool> cancelled{false};  // the owner let go: drop the transfer
   std::mutex mutex;                    // whoever ends the transfer first writes the results
@@ -57,11 +57,11 @@ bool IsToken(const std::string& s) {
 }
 
 // Why a request cannot be sent, or "" when it can.
-std::string Malformed(const RequestSpec& spec) {
-  if (spec.url.empty()) return "no URL";
-  if (HasLineBreak(spec.url) || spec.url.find('\0') != std::string::npos) return "the URL holds a line break";
-  if (!IsToken(spec.method)) return "bad method \"" + spec.method + "\"";
-  for (const Header& h : spec.headers)
+std::string Malformed(const RequestSettings& settings) {
+  if (settings.url.empty()) return "no URL";
+  if (HasLineBreak(settings.url) || settings.url.find('\0') != std::string::npos) return "the URL holds a line break";
+  if (!IsToken(settings.method)) return "bad method \"" + settings.method + "\"";
+  for (const Header& h : settings.headers)
     if (!IsToken(h.name) || HasLineBreak(h.value) || h.value.find('\0') != std::string::npos)
       return "bad header \"" + h.name + "\"";
   return "";
@@ -77,7 +77,7 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
   auto* t = static_cast<WebRequest::Transfer*>(user);
   const std::size_t n = size * count;
   if (t->cancelled.load(std::memory_order_relaxed)) return 0;
-  if (n > t->spec.limits.maxResponseBytes - std::min(t->received.size(), t->spec.limits.maxResponseBytes)) {
+  if (n > t->settings.limits.maxResponseBytes - std::min(t->received.size(), t->settings.limits.maxResponseBytes)) {
     t->oversized = true;
     return 0;  // aborts the transfer
   }
@@ -182,7 +182,7 @@ struct WebRequest::Worker {
       active.fetch_sub(1);
       return;
     }
-    const RequestSpec& s = t->spec;
+    const RequestSettings& s = t->settings;
     t->easy = e;
     curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -236,7 +236,7 @@ struct WebRequest::Worker {
     const std::string detail = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
     if (t.oversized || code == CURLE_FILESIZE_EXCEEDED) {
       t.End(Outcome::DataProcessingError, status, {},
-            "the response is larger than " + std::to_string(t.spec.limits.maxResponseBytes) + " bytes");
+            "the response is larger than " + std::to_string(t.settings.limits.maxResponseBytes) + " bytes");
     } else if (code == CURLE_BAD_CONTENT_ENCODING) {
       t.End(Outcome::DataProcessingError, status, {}, detail);
     } else if (code != CURLE_OK) {
@@ -299,7 +299,7 @@ const char* OutcomeName(Outcome outcome) {
 }
 
 WebRequest WebRequest::Get(std::string url, Limits limits) {
-  RequestSpec s;
+  RequestSettings s;
   s.url = std::move(url);
   s.limits = limits;
   return WebRequest(std::move(s));
@@ -307,7 +307,7 @@ WebRequest WebRequest::Get(std::string url, Limits limits) {
 
 WebRequest WebRequest::Send(std::string method, std::string url, std::vector<Header> headers, std::string body,
                             Limits limits) {
-  RequestSpec s;
+  RequestSettings s;
   s.method = std::move(method);
   s.url = std::move(url);
   s.headers = std::move(headers);
@@ -316,12 +316,12 @@ WebRequest WebRequest::Send(std::string method, std::string url, std::vector<Hea
   return WebRequest(std::move(s));
 }
 
-WebRequest::WebRequest() : transfer_(std::make_shared<Transfer>(RequestSpec{})) {
+WebRequest::WebRequest() : transfer_(std::make_shared<Transfer>(RequestSettings{})) {
   transfer_->End(Outcome::ConnectionError, 0, {}, "no request");
 }
 
-WebRequest::WebRequest(RequestSpec spec) : transfer_(std::make_shared<Transfer>(std::move(spec))) {
-  if (std::string why = Malformed(transfer_->spec); !why.empty()) {
+WebRequest::WebRequest(RequestSettings settings) : transfer_(std::make_shared<Transfer>(std::move(settings))) {
+  if (std::string why = Malformed(transfer_->settings); !why.empty()) {
     transfer_->End(Outcome::ConnectionError, 0, {}, why);
     return;
   }

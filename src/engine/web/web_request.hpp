@@ -54,7 +54,7 @@ struct Header {
   std::string name, value;
 };
 
-struct RequestSpec {
+struct RequestSettings {
   std::string method = "GET";  // GET, HEAD, POST, PUT, PATCH, DELETE, ...
   std::string url;
   std::vector<Header> headers;  // names and values must not hold CR or LF
@@ -71,7 +71,7 @@ class WebRequest {
                          Limits limits = {});
   // Starts the request. Without a current engine, with an empty URL or method, or with a
   // header holding a line break it ends at once as a ConnectionError (error() says why).
-  explicit WebRequest(RequestSpec spec);
+  explicit WebRequest(RequestSettings settings);
   // An empty request: done, a ConnectionError.
   WebRequest();
   WebRequest(WebRequest&& other) noexcept;
