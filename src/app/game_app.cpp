@@ -10,6 +10,7 @@
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
 #include "app/process_info.hpp"
+#include "app/quit_signals.hpp"
 #include "app/run_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/renderer.hpp"
@@ -84,6 +85,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.scenePath = options.scene;
   so.dataDir = options.dataDir;
   so.logToStderr = false;  // the log goes to <data dir>/zem-cleaner.log
+  so.remoteConfigFile = options.remoteConfigFile;
+  so.remoteConfigUrl = options.remoteConfigUrl;
+  so.remoteConfigDelay = options.remoteConfigDelay;
+  const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   std::string why;
   std::unique_ptr<GameSession> session = GameSession::Open(so, &why);
   if (!session) {
@@ -148,7 +153,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       cpuLast = cpu;
       noteStartup();
       // The bot's levels are played (or it gave up): the run is over, as it is headless.
-      if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())))
+      if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())) ||
+          QuitSignals::Requested())
         engine.RequestQuit();
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
@@ -158,6 +164,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   } else {
     while (!engine.quitRequested()) {
       if (options.frames >= 0 && frames >= options.frames) break;
+      if (QuitSignals::Requested()) break;
       if (bot && (bot->done() || bot->failed())) break;
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
@@ -169,6 +176,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     }
   }
 
+  if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;
   report.wallSeconds = WallSeconds() - wall0;
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();

@@ -6,7 +6,8 @@
 // Windowed by default (the mouse is the finger, wall-clock frames). Headless runs use a fixed
 // frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
 // plays every level headless with the bot, saving a screenshot at each stage's end. Headless
-// without --autoplay and --frames does the same.
+// without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
+// quit (the engine's quit notifications run, as when the window is closed).
 #include <iosfwd>
 #include <string>
 
@@ -20,6 +21,9 @@ struct AppOptions {
   int autoplay = -1;        // levels for the bot to play; < 0 = none
   std::string report;       // JSON report file; "" = none
   std::string screenshots;  // directory for stage screenshots; "" = none
+  std::string remoteConfigFile;    // "" = data/remote_config.json
+  std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
+  float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
 };
 
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "services/core/service_types.hpp"
+#include "services/core/vorbel_analytics_manager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -27,17 +30,19 @@ fs::path ExecutableDir() {
 
 }  // namespace
 
-std::string DefaultScenePath() {
+std::string DefaultScenePath() { return DefaultDataFile("scene.json"); }
+
+std::string DefaultDataFile(const std::string& name) {
   std::vector<fs::path> candidates;
   const fs::path exeDir = ExecutableDir();
   if (!exeDir.empty()) {
-    candidates.push_back(exeDir / "data" / "scene.json");
-    candidates.push_back(exeDir.parent_path() / "share" / "zem-cleaner" / "data" / "scene.json");
+    candidates.push_back(exeDir / "data" / name);
+    candidates.push_back(exeDir.parent_path() / "share" / "zem-cleaner" / "data" / name);
   }
 #ifdef ZEM_SOURCE_DIR
-  candidates.push_back(fs::path(ZEM_SOURCE_DIR) / "data" / "scene.json");
+  candidates.push_back(fs::path(ZEM_SOURCE_DIR) / "data" / name);
 #endif
-  candidates.push_back(fs::current_path() / "data" / "scene.json");
+  candidates.push_back(fs::current_path() / "data" / name);
   for (const fs::path& p : candidates) {
     std::error_code ec;
     if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
@@ -55,7 +60,9 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::error_code ec;
   if (!fs::is_regular_file(scene, ec)) return fail(scene + ": no such scene file");
 
-  RegisterGameTypes(data::Registry::Global());  // the first session registers; later ones find them there
+  // The first session registers; later ones find the types there.
+  RegisterGameTypes(data::Registry::Global());
+  RegisterServiceTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -70,7 +77,16 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());
   auto analytics = std::make_unique<sdk::DesktopAnalytics>();
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
+  sdk::RemoteConfigSource remote;
+  remote.url = options.remoteConfigUrl;
+  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); remote.url.empty() && env) remote.url = env;
+  remote.file = options.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : options.remoteConfigFile;
+  remote.readyDelaySeconds = options.remoteConfigDelay;
+  analytics->SetRemoteConfigSource(remote);
   sdk::Analytics::Use(engine, std::move(analytics));
+  // The log shows when the services learn that the remote configuration is there.
+  VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
+      [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;

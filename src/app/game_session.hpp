@@ -16,12 +16,18 @@ struct SessionOptions {
   std::string dataDir;    // "" = the per-user data directory
   bool logToStderr = true;
   bool captureLog = false;  // keep log lines in memory (tests read them)
+  // The analytics stand-in's remote configuration: a local JSON file ("" = DefaultDataFile
+  // ("remote_config.json")), or, when a URL is given (here or in ZEM_REMOTE_CONFIG_URL), a
+  // GET of that URL; read or fetched this many real seconds after the SDK started.
+  std::string remoteConfigFile;
+  std::string remoteConfigUrl;
+  float remoteConfigDelay = 1.5f;
 };
 
 class GameSession {
  public:
   // Opens the data directory (store.sqlite3, zem-cleaner.log, analytics.jsonl in it), registers
-  // the component types, makes an engine and loads the scene. Returns nullptr with a message
+  // the component types, makes an engine, chooses the SDK stand-ins and loads the scene. Returns nullptr with a message
   // naming the problem (a missing or malformed scene file) when the game cannot start.
   static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error);
   // Quits the engine (OnQuit runs), then closes the log and analytics files and the store.
@@ -48,5 +54,7 @@ class GameSession {
 // (../share/zem-cleaner), in the source tree it was built from, or under the working
 // directory, whichever exists first. "" when none does.
 std::string DefaultScenePath();
+// Any file of the data folder (data/<name>), looked for in the same places.
+std::string DefaultDataFile(const std::string& name);
 
 }  // namespace zem::app

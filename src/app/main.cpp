@@ -19,6 +19,16 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshots", o.screenshots, "save a PNG at each stage's end into this directory");
   cli.add_option("--data-dir", o.dataDir,
                  "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
+  cli.add_option("--remote-config", o.remoteConfigFile,
+                 "remote configuration of the analytics stand-in: a JSON object of keys and values "
+                 "(default: data/remote_config.json)");
+  cli.add_option("--remote-config-url", o.remoteConfigUrl,
+                 "fetch the remote configuration from this URL with a GET instead of the file; the last good "
+                 "answer is kept for a start without network (default: $ZEM_REMOTE_CONFIG_URL)");
+  cli.add_option("--remote-config-delay", o.remoteConfigDelay,
+                 "real seconds from the analytics start until the remote configuration is read or fetched")
+      ->check(CLI::Range(0.0f, 3600.0f))
+      ->capture_default_str();
   CLI11_PARSE(cli, argc, argv);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }

@@ -6,7 +6,9 @@
 //   OnStart    once, before the component's first frame or physics step;
 //   OnFrame, OnPhysicsStep, OnContactBegin (from physics), OnDisable, OnDestroy, OnQuit.
 // Components have an own enabled flag; the hooks run only while enabled and active
-// (OnCreate and OnDestroy aside).
+// (OnCreate and OnDestroy aside). A hook that destroys its own object while the object is
+// being activated ends that activation: the object's later components are not created,
+// none of them is enabled or started, and only the created ones get OnDestroy.
 #include <cstddef>
 #include <string>
 #include <type_traits>

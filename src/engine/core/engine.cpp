@@ -285,6 +285,7 @@ void Engine::RunPendingStarts() {
     batch.swap(pendingStart_);
     for (Component* c : batch) {
       if (c->started_ || !c->enableNotified_) continue;  // a later enable queues it again
+      if (!c->object_->alive_) continue;                 // destroyed before its first step
       c->started_ = true;
       c->OnStart();
     }

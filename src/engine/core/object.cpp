@@ -16,7 +16,7 @@ void Object::Attach(std::unique_ptr<Component> c) {
   components_.push_back(std::move(c));
   if (built_ && activeInHierarchy_ && alive_) {
     engine_->NotifyCreate(*raw);
-    if (raw->enabled_) engine_->NotifyEnable(*raw);
+    if (raw->enabled_ && alive_ && activeInHierarchy_) engine_->NotifyEnable(*raw);
   }
 }
 
@@ -36,14 +36,15 @@ void Object::UpdateHierarchyActive(bool parentActive) {
   activeInHierarchy_ = now;
   if (!built_) return;
   if (now) {
-    // Creation first (only once), then enabling, component by component.
+    // Creation first (only once), then enabling, component by component. A hook that
+    // deactivates or destroys the object ends the walk: nothing more runs for it.
     created_ = true;
     for (std::size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
       if (!c->createNotified_) engine_->NotifyCreate(*c);
-      if (!activeInHierarchy_) return;  // a hook deactivated us again
+      if (!activeInHierarchy_ || !alive_) return;
       if (c->enabled_) engine_->NotifyEnable(*c);
-      if (!activeInHierarchy_) return;
+      if (!activeInHierarchy_ || !alive_) return;
     }
   } else {
     if (routineCount_ > 0) engine_->StopRoutinesWhere(Engine::StopBy::Object, this);

@@ -1,19 +1,25 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/store/store.hpp"
+#include "engine/web/web_request.hpp"
 
 namespace zem::sdk {
 
 struct DesktopAnalytics::State {
   mutable std::mutex mutex;
   bool submission = true;
+  bool listensToImpressions = false;
   std::vector<AnalyticsEvent> events;
   std::string path;
   std::unique_ptr<std::ofstream> file;
@@ -36,6 +42,15 @@ const char* StatusName(ProgressionStatus s) {
 
 nlohmann::json ToJson(const AnalyticsEvent& e) {
   nlohmann::json j;
+  if (e.kind == AnalyticsEvent::Kind::AdImpression) {
+    j["kind"] = "ad_impression";
+    j["network"] = e.impression.network;
+    j["ad_unit"] = e.impression.adUnit;
+    j["format"] = e.impression.format;
+    j["revenue"] = e.impression.revenue;
+    j["currency"] = e.impression.currency;
+    return j;
+  }
   if (e.kind == AnalyticsEvent::Kind::Design) {
     j["kind"] = "design";
     j["id"] = e.id;
@@ -51,9 +66,76 @@ nlohmann::json ToJson(const AnalyticsEvent& e) {
   return j;
 }
 
+std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+constexpr int kMaxNesting = 64;
+
+// The deepest nesting of arrays and objects in a JSON text (strings skipped), so that a
+// hostile document cannot make the recursive parts of the JSON library run out of stack.
+int Nesting(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// Why the document is not a usable configuration, or "" when it is (then *out holds it).
+std::string Unusable(const std::string& document, nlohmann::json* out) {
+  if (document.size() > kMaxDocumentBytes) return "larger than 1 MiB";
+  if (Nesting(document) > kMaxNesting) return "nested deeper than 64 levels";
+  nlohmann::json j = nlohmann::json::parse(document, nullptr, false);
+  if (j.is_discarded()) return "not valid JSON";
+  if (!j.is_object()) return "not a JSON object of keys and values";
+  *out = std::move(j);
+  return "";
+}
+
+// The engine's pump: ticks the engine's chosen implementation at the start of every frame.
+class AnalyticsPump : public EngineSystem {
+ public:
+  explicit AnalyticsPump(Engine& engine) : engine_(engine) {}
+  void OnInput() override;
+  int Order() const override { return -100; }
+
+ private:
+  Engine& engine_;
+};
+
+void EnsurePump(Engine& engine) {
+  if (!engine.GetSystem<AnalyticsPump>()) engine.AddSystem<AnalyticsPump>(engine);
+}
+
 }  // namespace
 
-DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()) {}
+struct DesktopAnalytics::RemoteConfig {
+  RemoteConfigSource source;
+  bool initialized = false;
+  bool loadStarted = false;
+  double dueAt = 0;  // the engine's real time at which the configuration is read or fetched
+  bool ready = false;
+  nlohmann::json config = nlohmann::json::object();
+  std::string content;
+  Event<> updated;
+  std::optional<web::WebRequest> fetch;
+};
+
+DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()), rc_(std::make_unique<RemoteConfig>()) {}
 DesktopAnalytics::~DesktopAnalytics() = default;
 
 // Called with the lock held.
@@ -73,8 +155,8 @@ void DesktopAnalytics::Record(AnalyticsEvent e) {
 }
 
 void DesktopAnalytics::AddProgressionEvent(ProgressionStatus status, const std::string& p0,
-                                           const std::optional<std::string>& p1,
-                                           const std::optional<std::string>& p2, std::optional<int> score) {
+                                           const std::optional<std::string>& p1, const std::optional<std::string>& p2,
+                                           std::optional<int> score) {
   AnalyticsEvent e;
   e.kind = AnalyticsEvent::Kind::Progression;
   e.status = status;
@@ -121,6 +203,154 @@ void DesktopAnalytics::SetOutputFile(const std::string& path) {
   s.file = std::move(f);
 }
 
+void DesktopAnalytics::StartAdImpressionListening() {
+  std::lock_guard lock(s_->mutex);
+  s_->listensToImpressions = true;
+}
+
+bool DesktopAnalytics::ListensToAdImpressions() const {
+  std::lock_guard lock(s_->mutex);
+  return s_->listensToImpressions;
+}
+
+void DesktopAnalytics::ReportAdImpression(const AdImpression& impression) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::AdImpression;
+  e.impression = impression;
+  std::lock_guard lock(s_->mutex);
+  if (!s_->listensToImpressions) return;
+  Record(std::move(e));
+}
+
+// --- start-up and remote configuration (main thread) ------------------------------------
+
+void DesktopAnalytics::SetRemoteConfigSource(RemoteConfigSource source) { rc_->source = std::move(source); }
+
+void DesktopAnalytics::Initialize() {
+  RemoteConfig& rc = *rc_;
+  if (rc.initialized) return;
+  rc.initialized = true;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) {
+    Log::Error("analytics: initialized without an engine; the remote configuration is never read");
+    return;
+  }
+  EnsurePump(*engine);
+  const float delay = rc.source.readyDelaySeconds > 0 ? rc.source.readyDelaySeconds : 0;
+  rc.dueAt = engine->clock().unscaledTime + delay;
+  const std::string from = !rc.source.url.empty()    ? rc.source.url
+                           : !rc.source.file.empty() ? rc.source.file
+                                                     : std::string("nowhere (no source set)");
+  std::ostringstream line;
+  line << "analytics: initialized (local stand-in, events stay on this machine); remote configuration from " << from
+       << " in " << delay << " s";
+  Log::Info(line.str());
+}
+
+bool DesktopAnalytics::IsInitialized() const { return rc_->initialized; }
+bool DesktopAnalytics::IsRemoteConfigsReady() const { return rc_->ready; }
+std::string DesktopAnalytics::GetRemoteConfigsContentAsString() const { return rc_->content; }
+
+std::optional<std::string> DesktopAnalytics::GetRemoteConfigsValueAsString(
+    const std::string& key, const std::optional<std::string>& defaultValue) const {
+  const RemoteConfig& rc = *rc_;
+  auto it = rc.config.find(key);
+  if (!rc.ready || it == rc.config.end()) return defaultValue;
+  return it->is_string() ? it->get<std::string>() : Dump(*it);
+}
+
+Event<>& DesktopAnalytics::RemoteConfigsUpdated() { return rc_->updated; }
+
+void DesktopAnalytics::RaiseRemoteConfigsUpdated() { rc_->updated.Raise(); }
+
+bool DesktopAnalytics::SetRemoteConfigContent(const std::string& document) { return Apply(document, "a test"); }
+
+bool DesktopAnalytics::Apply(const std::string& document, const std::string& from) {
+  RemoteConfig& rc = *rc_;
+  nlohmann::json config;
+  if (std::string why = Unusable(document, &config); !why.empty()) {
+    Log::Error("analytics: the remote configuration from " + from + " is " + why +
+               "; the previous configuration stays");
+    return false;
+  }
+  rc.config = std::move(config);
+  rc.content = Dump(rc.config);
+  rc.ready = true;
+  Log::Info("analytics: remote configuration ready from " + from + " (" + std::to_string(rc.config.size()) +
+            (rc.config.size() == 1 ? " key)" : " keys)"));
+  rc.updated.Raise();
+  return true;
+}
+
+void DesktopAnalytics::Tick() {
+  RemoteConfig& rc = *rc_;
+  if (rc.fetch && rc.fetch->done()) FetchEnded();
+  if (!rc.initialized || rc.loadStarted) return;
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine || engine->clock().unscaledTime < rc.dueAt) return;
+  rc.loadStarted = true;
+  Load();
+}
+
+void DesktopAnalytics::Load() {
+  RemoteConfig& rc = *rc_;
+  const RemoteConfigSource& src = rc.source;
+  if (!src.url.empty()) {
+    web::Limits limits;
+    limits.totalSeconds = src.fetchTimeoutSeconds > 0 ? src.fetchTimeoutSeconds : 10;
+    limits.connectSeconds = std::min(limits.totalSeconds, 5.0f);
+    limits.maxResponseBytes = kMaxDocumentBytes;
+    rc.fetch.emplace(web::WebRequest::Get(src.url, limits));
+    if (rc.fetch->done()) FetchEnded();  // a request that could not even start
+    return;
+  }
+  if (src.file.empty()) {
+    Log::Warning("analytics: no remote configuration source is set; there is no remote configuration");
+    return;
+  }
+  std::ifstream in(src.file, std::ios::binary);
+  std::string text;
+  if (in) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  if (!in) {
+    Log::Error("analytics: cannot read the remote configuration file " + src.file +
+               "; there is no remote configuration");
+    return;
+  }
+  Apply(text, src.file);
+}
+
+void DesktopAnalytics::FetchEnded() {
+  RemoteConfig& rc = *rc_;
+  web::WebRequest fetch = std::move(*rc.fetch);
+  rc.fetch.reset();
+  const std::string& url = rc.source.url;
+  if (fetch.outcome() != web::Outcome::Success) {
+    Log::Warning("analytics: fetching the remote configuration from " + url + " failed (" +
+                 web::OutcomeName(fetch.outcome()) + ": " + fetch.error() + ")");
+    UseKept();
+    return;
+  }
+  if (!Apply(fetch.body(), url)) {
+    UseKept();
+    return;
+  }
+  KeyValueStore::Default().SetString(kKeptRemoteConfigKey, rc.content);
+}
+
+void DesktopAnalytics::UseKept() {
+  if (rc_->ready) return;  // what is there stays
+  KeyValueStore& store = KeyValueStore::Default();
+  if (!store.Has(kKeptRemoteConfigKey)) {
+    Log::Warning("analytics: no remote configuration was kept from an earlier run; there is none");
+    return;
+  }
+  Apply(store.GetString(kKeptRemoteConfigKey), "the configuration kept from an earlier run");
+}
+
 std::vector<AnalyticsEvent> DesktopAnalytics::Events() const {
   std::lock_guard lock(s_->mutex);
   return s_->events;
@@ -151,6 +381,7 @@ AnalyticsSdk& Current() {
 
 void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) {
   engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullAnalytics>();
+  EnsurePump(engine);
 }
 
 DesktopAnalytics* StandIn() {
@@ -159,4 +390,10 @@ DesktopAnalytics* StandIn() {
 }
 
 }  // namespace Analytics
+
+namespace {
+void AnalyticsPump::OnInput() {
+  if (auto* slot = engine_.FindState<Analytics::Slot>()) slot->sdk->Tick();
+}
+}  // namespace
 }  // namespace zem::sdk

@@ -31,6 +31,36 @@ TEST_F(Lifecycle, ActiveObjectRunsCreateEnableStartThenStepsAndFrames) {
   EXPECT_THAT(Take(), ElementsAre("a:Frame", "b:Frame"));
 }
 
+// Destroys its own object from its creation hook (what a duplicate service does).
+class SelfDestroying : public Probe {
+ public:
+  using Probe::Probe;
+  void OnCreate() override {
+    Probe::OnCreate();
+    object().Destroy();
+  }
+};
+
+TEST_F(Lifecycle, ObjectDestroyedWhileBeingCreatedRunsNothingMore) {
+  Object& o = engine->CreateObject("o", nullptr, false);
+  o.AddComponent<Probe>(trace, "a", false);
+  o.AddComponent<SelfDestroying>(trace, "b", false);
+  o.AddComponent<Probe>(trace, "c", false);
+  Object& child = engine->CreateObject("child", &o);
+  child.AddComponent<Probe>(trace, "d", false);
+  o.SetActive(true);
+  EXPECT_THAT(Take(), ElementsAre("a:Create", "a:Enable", "b:Create"));
+  engine->RunFrame(0.02f);  // no start, no step, no frame for any of them
+  EXPECT_THAT(Take(), ElementsAre("a:Disable", "a:Destroy", "b:Destroy"));
+
+  Object& p = engine->CreateObject("p");
+  p.AddComponent<SelfDestroying>(trace, "e", false);
+  p.AddComponent<Probe>(trace, "f", false);  // added to a destroyed object: never notified
+  engine->RunFrame(0.02f);
+  EXPECT_THAT(Take(), ElementsAre("e:Create", "e:Destroy"));
+  EXPECT_EQ(engine->roots().size(), 0u);
+}
+
 TEST_F(Lifecycle, InactiveObjectIsCreatedOnItsFirstActivation) {
   Object& o = engine->CreateObject("o", nullptr, false);
   o.AddComponent<Probe>(trace, "a", false);

@@ -82,7 +82,7 @@ TEST_F(AnalyticsStandInTest, CallersOnSeveralThreadsLoseNoEventAndNoLine) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < kEach; ++i)
         analytics.AddProgressionEvent(ProgressionStatus::Complete, "Oskin", std::to_string(t), std::nullopt,
-                                       std::nullopt);
+                                      std::nullopt);
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(analytics.Events().size(), std::size_t(kThreads * kEach));
