@@ -254,6 +254,8 @@ KeyValueStore::~KeyValueStore() = default;
 
 bool KeyValueStore::inMemory() const { return impl_->memory || !impl_->db; }
 
+void* KeyValueStore::connection() const { return impl_->db; }
+
 bool KeyValueStore::Has(const std::string& key) const {
   return impl_->Lookup(key, [](int, sqlite3_stmt*) {});
 }

@@ -39,6 +39,9 @@ class KeyValueStore {
 
   const std::string& path() const { return path_; }
   bool inMemory() const;
+  // The SQLite connection (sqlite3*), or nullptr when there is none; for the outbox, which
+  // keeps its table in the same file.
+  void* connection() const;
 
   // The current engine's store, used by game code: opened at <data dir>/store.sqlite3 on
   // first use, closed with the engine. With no engine: an error line and an empty store that
