@@ -3,12 +3,16 @@
 
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "app/game_app.hpp"
+#include "app/version.hpp"
 
 int main(int argc, char** argv) {
   zem::app::AppOptions o;
   CLI::App cli{"Zem Cleaner: restore messy rooms in three stages (trash, furniture, washing)."};
+  cli.set_version_flag("--version", std::string("zem-cleaner ") + zem::app::ProgramVersion() + " (commit " +
+                                        zem::app::BuildCommit() + ")");
   cli.add_flag("--headless", o.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
   cli.add_option("--scene", o.scene, "scene file (default: data/scene.json of the installed or source tree)");
   cli.add_option("--frames", o.frames, "run this many frames, then exit")
