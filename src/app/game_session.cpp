@@ -69,6 +69,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::unique_ptr<GameSession> s(new GameSession());
   s->engine_ = std::make_unique<Engine>();
   Engine& engine = *s->engine_;
+  engine.screen = options.screen;
   engine.logSinks().SetStderr(options.logToStderr);
   engine.logSinks().SetCapture(options.captureLog);
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);

@@ -16,6 +16,7 @@ struct SessionOptions {
   std::string dataDir;    // "" = the per-user data directory
   bool logToStderr = true;
   bool captureLog = false;  // keep log lines in memory (tests read them)
+  Screen screen;            // the screen the scene is laid out for until a window reports its own
 };
 
 class GameSession {

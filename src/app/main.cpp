@@ -23,6 +23,16 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshots", o.screenshots, "save a PNG at each stage's end into this directory");
   cli.add_option("--data-dir", o.dataDir,
                  "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
+  std::string window;
+  cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")
+      ->check([](const std::string& text) {
+        int w = 0, h = 0;
+        return zem::app::ParseWindowSize(text, w, h)
+                   ? std::string()
+                   : "expected WxH with each side from " + std::to_string(zem::app::kMinWindowSide) + " to " +
+                         std::to_string(zem::app::kMaxWindowSide);
+      });
   CLI11_PARSE(cli, argc, argv);
+  if (!window.empty()) zem::app::ParseWindowSize(window, o.width, o.height);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }
