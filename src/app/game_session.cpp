@@ -85,6 +85,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   s->scenePath_ = scene;
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
+  Log::Info("scene " + scene);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");
   return s;
 }

@@ -19,3 +19,9 @@ foreach(size 720x1280 1080x2400)
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
+
+# Installs this build tree into a temporary prefix and plays a level with the installed program
+# from another working directory.
+add_test(NAME install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install_test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(install PROPERTIES LABELS e2e TIMEOUT 300
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
