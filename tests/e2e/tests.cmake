@@ -17,7 +17,7 @@ add_dependencies(test_e2e_window zem-cleaner)
 foreach(size 720x1280 1080x2400)
   add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=*/${size})
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
 
 # Installs this build tree into a temporary prefix and plays a level with the installed program
