@@ -28,11 +28,13 @@ WINDOWED_BOUND_RUN = "window-540x960"
 
 
 def table_rows(readme):
-    """(header first cell, cells) for every body row of every Markdown table."""
-    header = None
+    """(header first cell, cells) for every body row of every Markdown table outside code blocks."""
+    header, fenced = None, False
     for line in open(readme, encoding="utf-8"):
         line = line.strip()
-        if not line.startswith("|"):
+        if line.startswith("```"):
+            fenced = not fenced
+        if fenced or not line.startswith("|"):
             header = None
             continue
         cells = [c.strip() for c in line.strip("|").split("|")]
