@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
@@ -78,6 +79,28 @@ class Screenshots {
 
 }  // namespace
 
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto side = [](std::string_view digits, int& out) {
+    if (digits.empty() || digits.size() > 5) return false;
+    int v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    if (v < kMinWindowSide || v > kMaxWindowSide) return false;
+    out = v;
+    return true;
+  };
+  int w = 0, h = 0;
+  const std::string_view all(text);
+  if (!side(all.substr(0, x), w) || !side(all.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   SecondsSinceProcessStart();  // reads the process start before anything slow happens
 
@@ -89,6 +112,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.remoteConfigUrl = options.remoteConfigUrl;
   so.remoteConfigDelay = options.remoteConfigDelay;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
+  so.screen = {options.width, options.height};
   std::string why;
   std::unique_ptr<GameSession> session = GameSession::Open(so, &why);
   if (!session) {
@@ -104,7 +128,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Renderer> window;
   if (!headless) {
     std::string reason;
-    window = Renderer::Create(engine, WindowOptions{}, &reason);
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    window = Renderer::Create(engine, wo, &reason);
     if (window && window->isOffscreen()) {
       window.reset();
       reason = "no display available";
@@ -181,6 +208,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
+  report.windowed = window != nullptr;
+  report.screenWidth = engine.screen.width;
+  report.screenHeight = engine.screen.height;
 
   int code = 0;
   if (bot && bot->failed()) {

@@ -24,7 +24,15 @@ struct AppOptions {
   std::string remoteConfigFile;    // "" = data/remote_config.json
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
+  // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
+  // of this size. Nothing about the window is kept from one run to the next.
+  int width = 540, height = 960;
 };
+
+// Reads a window size written "WxH" in pixels (e.g. "720x1280", "1920x1080"), each side from
+// kMinWindowSide to kMaxWindowSide. False, leaving width and height alone, for anything else.
+constexpr int kMinWindowSide = 64, kMaxWindowSide = 8192;
+bool ParseWindowSize(const std::string& text, int& width, int& height);
 
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,
 // 3 the report or a screenshot directory could not be written.

@@ -68,6 +68,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::unique_ptr<GameSession> s(new GameSession());
   s->engine_ = std::make_unique<Engine>();
   Engine& engine = *s->engine_;
+  engine.screen = options.screen;
   engine.logSinks().SetStderr(options.logToStderr);
   engine.logSinks().SetCapture(options.captureLog);
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
@@ -92,6 +93,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   s->scenePath_ = scene;
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
+  Log::Info("scene " + scene);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");
   return s;
 }

@@ -22,6 +22,7 @@ struct SessionOptions {
   std::string remoteConfigFile;
   std::string remoteConfigUrl;
   float remoteConfigDelay = 1.5f;
+  Screen screen;            // the screen the scene is laid out for until a window reports its own
 };
 
 class GameSession {

@@ -3,12 +3,16 @@
 
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "app/game_app.hpp"
+#include "app/version.hpp"
 
 int main(int argc, char** argv) {
   zem::app::AppOptions o;
   CLI::App cli{"Zem Cleaner: restore messy rooms in three stages (trash, furniture, washing)."};
+  cli.set_version_flag("--version", std::string("zem-cleaner ") + zem::app::ProgramVersion() + " (commit " +
+                                        zem::app::BuildCommit() + ")");
   cli.add_flag("--headless", o.headless, "run without a window (fixed 1/60 s frames, as fast as possible)");
   cli.add_option("--scene", o.scene, "scene file (default: data/scene.json of the installed or source tree)");
   cli.add_option("--frames", o.frames, "run this many frames, then exit")
@@ -29,6 +33,16 @@ int main(int argc, char** argv) {
                  "real seconds from the analytics start until the remote configuration is read or fetched")
       ->check(CLI::Range(0.0f, 3600.0f))
       ->capture_default_str();
+  std::string window;
+  cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")
+      ->check([](const std::string& text) {
+        int w = 0, h = 0;
+        return zem::app::ParseWindowSize(text, w, h)
+                   ? std::string()
+                   : "expected WxH with each side from " + std::to_string(zem::app::kMinWindowSide) + " to " +
+                         std::to_string(zem::app::kMaxWindowSide);
+      });
   CLI11_PARSE(cli, argc, argv);
+  if (!window.empty()) zem::app::ParseWindowSize(window, o.width, o.height);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }

@@ -3,8 +3,11 @@
 //   { "levels_completed": 5,
 //     "levels": [ { "level": 1, "template": 0, "trash_s": 6.1, "move_s": 2.3, "wash_s": 9.8 } ],
 //     "game_seconds": 91.4, "wall_seconds": 0.31, "speedup": 295.0, "startup_ms": 42.0,
-//     "frame_cpu_us": { "p50": 180, "p99": 610, "max": 900 }, "peak_rss_mb": 48.2 }
+//     "frame_cpu_us": { "p50": 180, "p99": 610, "max": 900 }, "peak_rss_mb": 48.2,
+//     "windowed": false, "screen": { "width": 540, "height": 960 } }
 // Only completed levels are listed. frame_cpu_us is the CPU time of whole frames of the loop.
+// screen is the size the game was laid out for at the end of the run (the window's drawable
+// size, or the virtual screen headless).
 #include <string>
 #include <vector>
 
@@ -19,6 +22,8 @@ struct RunReport {
   double startupMs = 0;
   std::vector<double> frameCpuUs;  // one entry per frame
   double peakRssMb = 0;
+  bool windowed = false;
+  int screenWidth = 0, screenHeight = 0;
 
   // The value at share q (0..1) of the sorted samples, nearest rank; 0 for no samples.
   static double Percentile(std::vector<double> samples, double q);

@@ -72,9 +72,7 @@ std::vector<std::pair<ProgressionStatus, std::string>> Progressions() {
 
 class AutoplayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dataDir = TempDir("e2e");
-  }
+  void SetUp() override { dataDir = TempDir("e2e"); }
   void TearDown() override {
     session.reset();
     std::error_code ec;
@@ -214,6 +212,8 @@ TEST_F(AutoplayTest, HeadlessRunWritesTheReport) {
     EXPECT_GT(r[key].get<double>(), 0) << key;
   EXPECT_LE(r["frame_cpu_us"]["p50"].get<double>(), r["frame_cpu_us"]["p99"].get<double>());
   EXPECT_LE(r["frame_cpu_us"]["p99"].get<double>(), r["frame_cpu_us"]["max"].get<double>());
+  EXPECT_EQ(r["windowed"], false);
+  EXPECT_EQ(r["screen"], json({{"width", 540}, {"height", 960}}));
 }
 
 // Bad input names itself and starts nothing.

@@ -5,3 +5,28 @@ if(TARGET test_e2e)
   target_compile_definitions(test_e2e PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
   add_dependencies(test_e2e zem-cleaner)
 endif()
+# The version line: the project's version and the commit it was built from.
+add_test(NAME version COMMAND zem-cleaner --version)
+string(REPLACE "." "\\." version_re "${PROJECT_VERSION}")
+set_tests_properties(version PROPERTIES LABELS e2e
+  PASS_REGULAR_EXPRESSION "^zem-cleaner ${version_re} \\(commit ([0-9a-f]+(-dirty)?|unknown)\\)\n$")
+
+# The program in a real window under Xvfb at phone sizes, the bot playing every level: one
+# CTest entry per size, so they run side by side. They draw every frame in software for a
+# minute or two, so they also carry the label `window` (ctest -LE window leaves them out).
+file(GLOB window_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/*.cpp)
+add_executable(test_e2e_window ${window_srcs})
+target_link_libraries(test_e2e_window PRIVATE app nlohmann_json::nlohmann_json test_support GTest::gtest_main)
+target_compile_definitions(test_e2e_window PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
+add_dependencies(test_e2e_window zem-cleaner)
+foreach(size 720x1280 1080x2400)
+  add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=*/${size})
+  set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endforeach()
+
+# Installs this build tree into a temporary prefix and plays a level with the installed program
+# from another working directory.
+add_test(NAME install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install_test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(install PROPERTIES LABELS e2e TIMEOUT 300
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
