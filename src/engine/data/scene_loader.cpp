@@ -240,6 +240,12 @@ class Builder : public BindContext {
           }
       }
     }
+    for (Node& node : nodes_)
+      for (auto& comp : node.components)
+        if (std::string why = comp.type->Validate(*comp.component); !why.empty()) {
+          Fail(Where(node) + ": " + comp.type->name + "." + why);
+          return false;
+        }
     current_ = nullptr;
     return true;
   }

@@ -103,12 +103,25 @@ class Needy : public Component {
   }
 };
 
+// A component with a rule across components: a limit of 1 or more needs a Partner beside it.
+class Gauge : public Component {
+ public:
+  int limit = 0;
+  static void Describe(data::TypeBuilder<Gauge>& t) {
+    t.Field("limit", &Gauge::limit).Validate([](const Gauge& g) -> std::string {
+      if (g.limit < 1 || g.object().GetComponent<Partner>()) return {};
+      return "limit: " + std::to_string(g.limit) + " needs a Partner on the object";
+    });
+  }
+};
+
 inline void RegisterTestTypes() {
   static bool done = [] {
     auto& r = data::Registry::Global();
     r.Register<Probe>("Probe");
     r.Register<Partner>("Partner");
     r.Register<Needy>("Needy");
+    r.Register<Gauge>("Gauge");
     return true;
   }();
   (void)done;
