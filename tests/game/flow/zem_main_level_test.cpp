@@ -79,6 +79,7 @@ TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
   EXPECT_EQ(Line("Canvas/Stage/Line"), "LEVEL COMPLETE");
   EXPECT_FALSE(engine->Find("Brush")->activeSelf());
   EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), 1);
+  ASSERT_FALSE(Haptics::Recorded().empty()) << "the completed level vibrates";
   EXPECT_EQ(Haptics::Recorded().back(), HapticPulse::HeavyImpact);
 
   main->OnNext();
