@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/ref.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/flow/zem_main_fixture.hpp"
 #include "game/objects/zem_dirty.hpp"
@@ -75,13 +76,17 @@ TEST_F(ZemMainTouchTest, HeldItemFollowsTheFingerAcrossTheDragPlane) {
   EXPECT_FALSE(item->ready());
 }
 
+// Another item falls into the bin while one is held: its contact with the bin starts its
+// flight, and its landing lets go of the held one.
 TEST_F(ZemMainTouchTest, ItemLandingInTheBinReleasesTheOneBeingDragged) {
   Load(0);
   Zem_Trash* held = Hold("TrashA");
   ASSERT_NE(held, nullptr);
-  Zem_Trash* other = LevelComponent<Zem_Trash>("TrashB");
-  other->Drop(LevelObject("Bin/Mouth")->transform().position());  // what the bin does on contact
-  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 120, kStep));
+  const Ref<Object> other = LevelObject("TrashB");
+  const Vec3 bin = LevelObject("Bin")->transform().position();
+  other.Get()->transform().SetPosition(bin + Vec3(0, 13, 0));  // above the bin's reach, falling in
+  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 200, kStep));
+  EXPECT_FALSE(other.IsAlive());
   EXPECT_EQ(main->dragged(), nullptr);
   EXPECT_FALSE(held->ready());
   EXPECT_EQ(LogCount("free"), 1);

@@ -182,11 +182,14 @@ TEST_F(TrashTest, AnItemAlreadyAtTheTargetReportsInTheSameCall) {
 
 class BinTest : public TrashTest {
  protected:
-  // A 4 × 1 × 4 bin on the ground at the origin, its landing burst at the mouth.
+  // A 4 × 1 × 4 bin at the origin, its landing burst at the mouth. Like the shipped bins its
+  // collider is a trigger: items pass into it rather than bounce off.
   Zem_Box& MakeBin() {
     Object& b = Unbuilt("Bin");
     renderer = &b.AddComponent<MeshRenderer>();
-    b.AddComponent<BoxCollider>().size = {4, 1, 4};
+    auto& zone = b.AddComponent<BoxCollider>();
+    zone.size = {4, 1, 4};
+    zone.isTrigger = true;
     auto& box = b.AddComponent<Zem_Box>();
     Object& mouth = Unbuilt("Mouth", {0, 1.5f, 0}, &b);
     burst = &mouth.AddComponent<ParticleSystem>();
@@ -209,11 +212,14 @@ TEST_F(BinTest, BinShowsForTheTrashStageAndIsGoneFromTheFurnitureStage) {
   EXPECT_EQ(engine->Find("Bin"), nullptr);
 }
 
-// An item falling onto the bin is caught and flies to the mouth; a plain box is ignored.
-// On landing the burst plays and the bin shakes.
+// An item falling into the bin is caught and flies to the mouth; a plain box falls through
+// the bin onto the floor below and is left alone. On landing the burst plays and the bin shakes.
 TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   Zem_Box& bin = MakeBin();
   Zem_State::DoAction("main", "start_trash");
+  Object& floor = Unbuilt("Floor", {0, -1.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {20, 1, 20};
+  Build(floor);
   MakeItem({0, 3, 0}, true);
   Object& plain = Unbuilt("Brick", {1.5f, 3, 1.5f});
   plain.AddComponent<Rigidbody>();
@@ -227,6 +233,7 @@ TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   EXPECT_EQ(engine->Find("Cup"), nullptr);
   EXPECT_NE(engine->Find("Brick"), nullptr);
   Step(40, kStep);  // the shake is over
+  EXPECT_NEAR(plain.transform().position().y, -0.75f, 0.05f) << "through the bin, resting on the floor";
   EXPECT_TRUE(Near(bin.transform().localScale(), {1, 1, 1}));
   EXPECT_EQ(LogCount("EVT: trash:drop"), 1);
 }
