@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/graphics.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/objects/stage_fixture.hpp"
@@ -236,6 +237,47 @@ TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   EXPECT_NEAR(plain.transform().position().y, -0.75f, 0.05f) << "through the bin, resting on the floor";
   EXPECT_TRUE(Near(bin.transform().localScale(), {1, 1, 1}));
   EXPECT_EQ(LogCount("EVT: trash:drop"), 1);
+}
+
+// A trigger sees where bodies are at the end of each physics step; nothing sweeps a body
+// through it. A half-unit item held at the fastest drag, 2 units per step, across a bin
+// 1.3 units wide is caught when one of its steps ends overlapping the bin, and passes through
+// unseen when its steps straddle it (centres at -1 and +1, where 0.9 would be needed).
+TEST_F(BinTest, AFastItemIsCaughtOnlyWhereAStepEndsInTheBin) {
+  struct Case {
+    float startX;
+    bool caught;
+  };
+  const Case cases[] = {{-2, true}, {-2.5f, true}, {-3, false}, {-3.05f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startX);
+    Log::ClearCapture();
+    Zem_Box& bin = MakeBin();
+    bin.object().GetComponent<BoxCollider>()->size = {1.3f, 1, 1.3f};
+    Zem_State::DoAction("main", "start_trash");
+    Zem_Trash& item = MakeItem({c.startX, -5, 0});
+    item.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    Step(1, kStep);
+    HoldUntilReady(item);  // lifted by 5: level with the bin
+    struct Finger : Component {
+      Zem_Drag* rig = nullptr;
+      void OnPhysicsStep() override { rig->Move({2, 0, 0}); }
+    };
+    Object& f = Unbuilt("Finger");
+    f.AddComponent<Finger>().rig = rig;
+    Build(f);
+    const Ref<Zem_Trash> alive = &item;
+    Step(6, kStep);
+    f.Destroy();
+    Step(40, kStep);
+    EXPECT_EQ(LogHas("EVT: trash:drop"), c.caught);
+    if (Zem_Trash* passed = alive.Get()) {
+      EXPECT_GT(passed->transform().position().x, 3.0f);
+      passed->object().Destroy();
+    }
+    bin.object().Destroy();
+    Step(1, kStep);
+  }
 }
 
 TEST_F(TrashTest, DoComponentActionLooksOnTheObjectThenItsActiveDescendants) {
