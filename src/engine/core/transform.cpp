@@ -24,7 +24,8 @@ void Transform::SetLocalPose(Vec3 p, Quat q) {
 
 void Transform::MarkWorldDirty() {
   // A dirty transform has only dirty descendants (they recompute through it), and its
-  // version already differs from any value a reader saw, so there is nothing more to do.
+  // version already differs from any value a reader saw: reading the version recomputes
+  // the transform and its ancestors, so a noted version always belongs to a clean one.
   if (dirty_) return;
   dirty_ = true;
   ++worldVersion_;
@@ -33,8 +34,8 @@ void Transform::MarkWorldDirty() {
 
 void Transform::Recompute() const {
   if (!dirty_) return;
-  Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-               glm::scale(Mat4(1.0f), localScale_);
+  Mat4 local =
+      glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1.0f), localScale_);
   if (Object* p = object_->parent()) {
     const Transform& pt = p->transform();
     world_ = pt.localToWorld() * local;

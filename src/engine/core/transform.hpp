@@ -42,8 +42,13 @@ class Transform {
   Vec3 right() const { return TransformDirection({1, 0, 0}); }
 
   // Grows whenever the world pose of this transform may have changed (own or ancestor change).
-  // Physics and rendering compare it with the value they last saw.
-  std::uint64_t worldVersion() const { return worldVersion_; }
+  // Physics and rendering compare it with the value they last saw. Reading it brings the world
+  // values up to date, so every later change to this transform or an ancestor grows it again,
+  // also when nothing read the pose in between (a write straight after a reader noted it).
+  std::uint64_t worldVersion() const {
+    Recompute();
+    return worldVersion_;
+  }
 
   // Internal: the hierarchy calls this when the parent changes.
   void MarkWorldDirty();

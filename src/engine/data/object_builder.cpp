@@ -138,6 +138,12 @@ bool ObjectBuilder::SetFields() {
         }
     }
   }
+  for (Node& node : nodes_)
+    for (auto& comp : node.components)
+      if (std::string why = comp.type->Validate(*comp.component); !why.empty()) {
+        Fail(Where(node) + ": " + comp.type->name + "." + why);
+        return false;
+      }
   current_ = nullptr;
   return true;
 }

@@ -26,6 +26,17 @@
 //   ActionList           [{"target": "path:Type", "method": "OnNext", "arg": ...}, ...]
 // A Required field must be present; a required reference must not be null and a required
 // list must not be empty nor hold nulls. Setters leave the member unchanged on bad data.
+//
+// A rule that spans fields or needs the object's other components is a validator:
+//   t.Validate([](const Zem_Dirty& d) -> std::string {
+//     return d._MAX_CNT >= 1 && !d.object().GetComponent<ChangedTexelCounter>()
+//                ? "_MAX_CNT: ... needs a ChangedTexelCounter on the object" : "";
+//   });
+// The loader runs the validators once every field of the file is set (all objects and
+// components exist, no notification has run), also on the unbuilt copies of templates, so a
+// broken template refuses its file at load. A message that is not empty refuses the file as
+// "<file>: <object path>: <Type>.<message>", so it starts with the field it is about.
+// Validators only look; they change nothing.
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +95,16 @@ struct TypeInfo {
   std::map<std::string, MethodCall> methods;  // for action lists: "OnNext"
   // Argument kind of each method: "" (none), "bool", "int", "float" or "string".
   std::map<std::string, std::string> methodArgs;
+  // Rules over the whole component, in the order they were added: "" when it is sound,
+  // else "<field>: <what is wrong>".
+  std::vector<std::function<std::string(const Component&)>> validators;
+
+  // The first complaint of the validators, or "" when there is none.
+  std::string Validate(const Component& c) const {
+    for (const auto& rule : validators)
+      if (std::string why = rule(c); !why.empty()) return why;
+    return {};
+  }
 };
 
 class Registry;
@@ -128,6 +149,15 @@ class TypeBuilder {
   TypeBuilder& Method(const char* name, void (T::*fn)(int));
   TypeBuilder& Method(const char* name, void (T::*fn)(float));
   TypeBuilder& Method(const char* name, void (T::*fn)(const std::string&));
+
+  // A rule the loader checks once the file's fields are set (see the top of this file).
+  TypeBuilder& Validate(std::function<std::string(const T&)> rule) {
+    info_->validators.push_back([rule = std::move(rule)](const Component& c) -> std::string {
+      const T* t = dynamic_cast<const T*>(&c);
+      return t ? rule(*t) : std::string();
+    });
+    return *this;
+  }
 
   Registry& registry() { return registry_; }
 

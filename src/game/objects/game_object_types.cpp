@@ -9,6 +9,7 @@
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_part_level.hpp"
 #include "game/objects/zem_repair.hpp"
+#include "game/objects/zem_room.hpp"
 #include "game/objects/zem_trash.hpp"
 
 void RegisterGameObjectTypes(zem::data::Registry& registry) {
@@ -23,4 +24,5 @@ void RegisterGameObjectTypes(zem::data::Registry& registry) {
   registry.Register<Zem_UpHitTarget>();
   registry.Register<Zem_PartLevel>();
   registry.Register<Zem_Gradient>();
+  registry.Register<Zem_Room>();
 }

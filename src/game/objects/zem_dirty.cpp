@@ -1,6 +1,7 @@
 #include "game/objects/zem_dirty.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -12,6 +13,14 @@
 void Zem_Dirty::Describe(zem::data::TypeBuilder<Zem_Dirty>& t) {
   t.Field("_IS_PHYSIC", &Zem_Dirty::_IS_PHYSIC);
   t.Field("_MAX_CNT", &Zem_Dirty::_MAX_CNT);
+  // A patch with a fixed target and no counter could never be washed: its target stays above
+  // 0 and its washed amount at 0, so its level would never end. Without a fixed target it
+  // weighs nothing and is let through.
+  t.Validate([](const Zem_Dirty& d) -> std::string {
+    if (d._MAX_CNT < 1 || d.object().GetComponent<zem::ChangedTexelCounter>()) return {};
+    return "_MAX_CNT: " + std::to_string(d._MAX_CNT) +
+           " changed texels can never be counted: the object has no ChangedTexelCounter";
+  });
 }
 
 void Zem_Dirty::OnEnable() { Zem_State::evt_main_start_win.Subscribe<&Zem_Dirty::OnStartWin>(this); }

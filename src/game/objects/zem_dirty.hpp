@@ -2,7 +2,8 @@
 // A dirt patch: reports how much of it must be washed and how much has been, both weighted by
 // the fourth root of its local scale's volume factor, tells touch control whether the brush
 // must move physically over it, and destroys its own object when the level is won.
-// Its object carries a PaintableSurface and the ChangedTexelCounter read here.
+// Its object carries a PaintableSurface and the ChangedTexelCounter read here; the loader
+// refuses a patch with a _MAX_CNT of 1 or more and no counter (it could never be washed).
 #include <cstdint>
 
 #include "engine/core/component.hpp"

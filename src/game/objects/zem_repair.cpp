@@ -13,10 +13,16 @@
 namespace {
 constexpr float kRepairTime = 0.25f;
 
-// Normalised linear blend of two rotations. The target is taken on the side of the start
-// (q and -q are the same rotation), so the blend never passes through zero length.
+// Below this dot product two unit rotations are each other's negation, up to rounding.
+constexpr float kOppositeDot = -1.0f + 1e-6f;
+
+// Normalised linear blend of two rotations: the components blended linearly as they are,
+// then normalised, so a target on the far side of the start (a negative dot product) is
+// reached the long way round. The blend passes through zero length only when the target is
+// exactly the negated start; that is the same rotation, so it is taken on the start's side
+// and the piece does not turn.
 zem::Quat Nlerp(zem::Quat from, zem::Quat to, float t) {
-  if (glm::dot(from, to) < 0) to = -to;
+  if (glm::dot(from, to) < kOppositeDot) to = -to;
   const zem::Quat q(from.w + (to.w - from.w) * t, from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t,
                     from.z + (to.z - from.z) * t);
   return glm::normalize(q);

@@ -297,6 +297,12 @@ const BadScene kBadScenes[] = {
           "} ] }",
           ""),
      {"bad.json: Room/A: Probe.onNext: item 0: arg: Partner.Add takes an int argument, found string \"x\""}},
+    {"ValidatorRefuses", ROOM("{ \"type\": \"Gauge\", \"limit\": 3 }", ""),
+     {"bad.json: Room/A: Gauge.limit: 3 needs a Partner on the object"}},
+    {"ValidatorRefusesATemplateAtLoad",
+     ROOM("", ", \"templates\": { \"Level\": { \"name\": \"Level\", \"children\": [ { \"name\": \"G\", "
+              "\"components\": [ { \"type\": \"Gauge\", \"limit\": 1 } ] } ] } }"),
+     {"bad.json: template Level: Level/G: Gauge.limit: 1 needs a Partner on the object"}},
     {"UnknownObjectKey",
      "{ \"objects\": [ { \"name\": \"Room\", \"colour\": 1 } ] }",
      {"bad.json: Room: unknown key \"colour\"",
@@ -333,6 +339,16 @@ TEST_P(BadSceneTest, IsRejectedWithAClearMessageAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadSceneTest, ::testing::ValuesIn(kBadScenes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Validators run once the whole file is set: a component listed after the one checked counts.
+TEST_F(SceneLoaderTest, ValidatorsLetSoundComponentsThrough) {
+  auto result = LoadSceneText(*engine, R"({ "objects": [
+      { "name": "Free", "components": [ { "type": "Gauge", "limit": 0 } ] },
+      { "name": "Paired", "components": [ { "type": "Gauge", "limit": 2 }, { "type": "Partner" } ] } ] })",
+                              "good.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(engine->Find("Paired")->GetComponent<Gauge>()->limit, 2);
+}
 
 TEST_F(SceneLoaderTest, FailedLoadLeavesTheCurrentSceneAlone) {
   ASSERT_TRUE(LoadSceneText(*engine, R"({ "objects": [ { "name": "Kept" } ] })", "good.json").ok);

@@ -106,11 +106,25 @@ class Needy : public Component {
   }
 };
 
+// A component with a rule across components: a limit of 1 or more needs a Partner beside it.
+class Gauge : public Component {
+ public:
+  ZEM_COMPONENT(Gauge);
+  int limit = 0;
+  static void Describe(data::TypeBuilder<Gauge>& t) {
+    t.Field("limit", &Gauge::limit).Validate([](const Gauge& g) -> std::string {
+      if (g.limit < 1 || g.object().GetComponent<Partner>()) return {};
+      return "limit: " + std::to_string(g.limit) + " needs a Partner on the object";
+    });
+  }
+};
+
 inline void RegisterTestTypes() {
   auto& r = data::Registry::Global();
   r.Register<Probe>();
   r.Register<Partner>();
   r.Register<Needy>();
+  r.Register<Gauge>();
 }
 
 }  // namespace zem::test

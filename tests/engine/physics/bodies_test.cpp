@@ -42,6 +42,25 @@ TEST_F(PhysicsTest, KinematicBodyIgnoresGravityAndFollowsCodeSetPoses) {
   EXPECT_NEAR(box.transform().position().y, 4.75f, 0.03f);
 }
 
+// A pose written by code straight after a step, with nothing reading the transform between
+// the step's write-back and the write, still teleports the body; so does a second write.
+TEST_F(PhysicsTest, PoseSetRightAfterAStepTeleportsTheBody) {
+  Object& box = Box("Box", {0, 3, 0}, {1, 1, 1}, Kind::Dynamic);
+  Body(box).SetUseGravity(false);
+  Steps(1);
+  box.transform().SetPosition({5, 1, 0});
+  Steps(1);
+  EXPECT_NEAR(box.transform().position().x, 5.0f, 1e-4f);
+  EXPECT_NEAR(box.transform().position().y, 1.0f, 1e-4f);
+
+  box.transform().SetPosition({-2, 4, 0});
+  box.transform().SetRotation(EulerDegrees({0, 90, 0}));
+  Steps(1);
+  EXPECT_NEAR(box.transform().position().x, -2.0f, 1e-4f);
+  EXPECT_NEAR(box.transform().position().y, 4.0f, 1e-4f);
+  EXPECT_NEAR(ToEulerDegrees(box.transform().rotation()).y, 90.0f, 0.01f);
+}
+
 struct VelocityCase {
   const char* name;
   Vec3 distance;

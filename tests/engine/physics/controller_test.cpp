@@ -60,6 +60,18 @@ TEST_F(ControllerTest, TeleportsWithItsTransformAndIsNeverPushedOrDropped) {
   EXPECT_NEAR(crate.transform().position().y, 1.25f, 0.05f);
 }
 
+// A pose set by code right after a Move, with no read in between, is where the capsule is
+// for everything else: a crate dropped there lands on it instead of falling through.
+TEST_F(ControllerTest, PoseSetRightAfterAMoveTeleportsIt) {
+  EXPECT_FALSE(cc_->Move({1, 1, 0}));
+  mover_->transform().SetPosition({6, 1, 0});
+  Object& crate = Box("Crate", {6, 4, 0}, {0.5f, 0.5f, 0.5f}, Kind::Dynamic);
+  Steps(80);
+  EXPECT_EQ(pos(), Vec3(6, 1, 0));
+  EXPECT_NEAR(crate.transform().position().y, 2.25f, 0.05f);
+  EXPECT_NEAR(crate.transform().position().x, 6.0f, 0.3f);
+}
+
 TEST_F(ControllerTest, DisabledControllerDoesNotMove) {
   cc_->SetEnabled(false);
   EXPECT_FALSE(cc_->Move({1, 0, 0}));

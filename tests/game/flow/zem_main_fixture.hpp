@@ -2,6 +2,8 @@
 // A level-controller test: a fresh engine (the hub at `start`), the fixture scene loaded
 // with a chosen stored level counter, and helpers to press, move and lift one finger. Frames
 // are 0.02 s, so every frame runs exactly one physics step.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/data/scene_loader.hpp"
 #include "engine/device/haptics.hpp"
 #include "engine/input/input.hpp"
+#include "engine/paint/paint.hpp"
 #include "engine/store/store.hpp"
 #include "engine/text/typewriter.hpp"
 #include "engine/ui/ui.hpp"
@@ -19,6 +22,7 @@
 #include "game/flow/zem_state.hpp"
 #include "game/flow/zem_storage.hpp"
 #include "game/game_types.hpp"
+#include "game/objects/zem_dirty.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "support/scene_test.hpp"
 
@@ -43,6 +47,24 @@ class ZemMainTest : public SceneTest {
     ASSERT_TRUE(r.ok) << r.error;
     main = engine->Find("Game")->GetComponent<Zem_Main>();
     ASSERT_NE(main, nullptr);
+    Frame();
+    ASSERT_NE(main->level(), nullptr);
+  }
+
+  // The same with another level list (a JSON list of the fixture's template names).
+  void LoadLevels(const std::string& levels, std::int32_t level) {
+    std::ifstream in(ScenePath());
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    const std::string list = "\"_LEVELS\": [\"Room\", \"NoDirt\"]";
+    const auto at = scene.find(list);
+    ASSERT_NE(at, std::string::npos);
+    scene.replace(at, list.size(), "\"_LEVELS\": " + levels);
+    KeyValueStore::Default().SetInt("Zem_cleaner_004__current_level", level);
+    data::LoadResult r = data::LoadSceneText(*engine, scene, ScenePath());
+    ASSERT_TRUE(r.ok) << r.error;
+    main = engine->Find("Game")->GetComponent<Zem_Main>();
     Frame();
     ASSERT_NE(main->level(), nullptr);
   }
@@ -81,6 +103,20 @@ class ZemMainTest : public SceneTest {
     ASSERT_EQ(Zem_State::stage(), Stages::finish_move);
     main->OnNext();
     ASSERT_EQ(Zem_State::stage(), Stages::wash);
+  }
+
+  // Paints every texel of every dirt patch of the level with the brush's painter.
+  void WashAll() {
+    auto* painter = engine->Find("Brush")->GetComponent<SpherePainter>();
+    for (Zem_Dirty* d : main->dirty()) {
+      auto& s = *d->object().GetComponent<PaintableSurface>();
+      for (int y = 0; y < s.texture().height(); ++y)
+        for (int x = 0; x < s.texture().width(); ++x) {
+          PaintHit hit;
+          hit.position = s.TexelToWorld(x, y);
+          painter->PaintOn(s, hit);
+        }
+    }
   }
 
   // Progression events (status, name) recorded by the analytics stand-in.

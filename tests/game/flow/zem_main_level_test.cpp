@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -14,6 +15,8 @@
 #include "game/flow/zem_main_fixture.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_trash.hpp"
+#include "game/ui/zem_figures.hpp"
+#include "game/ui/zem_hint.hpp"
 
 namespace zem::test {
 namespace {
@@ -79,6 +82,7 @@ TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
   EXPECT_EQ(Line("Canvas/Stage/Line"), "LEVEL COMPLETE");
   EXPECT_FALSE(engine->Find("Brush")->activeSelf());
   EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), 1);
+  ASSERT_FALSE(Haptics::Recorded().empty()) << "the completed level vibrates";
   EXPECT_EQ(Haptics::Recorded().back(), HapticPulse::HeavyImpact);
 
   main->OnNext();
@@ -249,6 +253,192 @@ TEST_F(ZemMainTest, SceneWithoutTemplatesOrReferencesIsALoadError) {
     EXPECT_NE(r.error.find(std::string("Zem_Main.") + c.field), std::string::npos) << r.error;
     EXPECT_EQ(engine->Find("Game"), nullptr);
   }
+}
+
+// --- stage ends, the next button and the level after ---------------------------------------
+
+// The next button on the level-complete panel removes the finished room and builds the next
+// one at the top level of the scene: the player sees one room, and it does not hang under
+// the controller's object.
+TEST_F(ZemMainTest, NextAfterTheLevelReplacesTheRoomAtTheTopOfTheScene) {
+  Load(1);  // NoDirt: its wash ends at once
+  Object* finished = main->level();
+  SkipToWash();
+  Frame();
+  ASSERT_EQ(Zem_State::stage(), Stages::win);
+  main->OnNext();
+  EXPECT_FALSE(finished->IsAlive());
+  Frame();
+  EXPECT_EQ(engine->Find("NoDirt"), nullptr);
+  ASSERT_NE(main->level(), nullptr);
+  EXPECT_EQ(main->level()->name(), "Room");
+  EXPECT_EQ(main->level()->parent(), nullptr);
+  int rooms = 0;
+  for (Object* root : engine->roots()) rooms += root->GetComponentInChildren<Zem_Trash>() != nullptr;
+  EXPECT_EQ(rooms, 1);
+}
+
+// Each finished repair moves the bar by one piece's share, read while the stage still runs.
+TEST_F(ZemMainTest, FurnitureBarSharesRepairsOverEveryPiece) {
+  LoadLevels(R"(["Room", "Workshop"])", 1);
+  ASSERT_EQ(main->repairables().size(), 3u);
+  ASSERT_EQ(main->trash().size(), 1u);
+  Zem_State::DoAction("trash", "drop");
+  main->OnNext();
+  ASSERT_EQ(Zem_State::stage(), Stages::move);
+  const char* shown[] = {"33 %", "66 %", "100 %"};
+  for (int i = 0; i < 3; ++i) {
+    Zem_State::DoAction("rep", "repair");
+    EXPECT_EQ(Percent(), shown[i]);
+    EXPECT_EQ(Zem_State::stage(), i < 2 ? Stages::move : Stages::finish_move);
+  }
+}
+
+// The celebration burst plays when the trash stage ends, when the furniture stage ends and
+// when the level is complete, and at no other step.
+TEST_F(ZemMainTest, WinBurstPlaysAtEachStageEndAndAtTheLevelEnd) {
+  Load(1);
+  auto* burst = engine->Find("WinBurst")->GetComponent<ParticleSystem>();
+  struct Row {
+    const char* what;
+    std::function<void()> act;
+    Stages stage;
+    bool plays;
+  };
+  const Row rows[] = {
+      {"level start", [] {}, Stages::trash, false},
+      {"last item dropped", [] { Zem_State::DoAction("trash", "drop"); }, Stages::finish_trash, true},
+      {"next", [this] { main->OnNext(); }, Stages::move, false},
+      {"last piece repaired", [] { Zem_State::DoAction("rep", "repair"); }, Stages::finish_move, true},
+      {"next", [this] { main->OnNext(); }, Stages::wash, false},
+      {"washed", [this] { Frame(); }, Stages::win, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    burst->Stop();
+    r.act();
+    EXPECT_EQ(Zem_State::stage(), r.stage);
+    EXPECT_EQ(burst->IsPlaying(), r.plays);
+  }
+}
+
+// The brush is switched on before the wash stage is announced, so it hears the announcement
+// and starts every wash from its start pose, also after the last level moved it.
+TEST_F(ZemMainTest, BrushStartsTheNextLevelsWashFromItsStartPose) {
+  Load(0);
+  SkipToWash();
+  Transform& brush = engine->Find("Brush")->transform();
+  const Vec3 startPos = brush.position();
+  const Quat startRot = brush.rotation();
+  brush.SetPose({2, 0.03f, -3}, EulerDegrees({0, 75, 0}));  // where touch control left it
+  WashAll();
+  Frame();
+  ASSERT_EQ(Zem_State::stage(), Stages::win);
+  main->OnNext();
+  ASSERT_EQ(main->level()->name(), "NoDirt");
+  SkipToWash();
+  EXPECT_TRUE(glm::all(glm::lessThan(glm::abs(brush.position() - startPos), Vec3(1e-4f))));
+  EXPECT_GT(std::fabs(glm::dot(brush.rotation(), startRot)), 0.99999f);
+}
+
+// Whatever stage the next button is pressed in, it clears the UI selection afterwards, so
+// touch control sees the touches again.
+TEST_F(ZemMainTest, NextButtonClearsTheUiSelectionInEveryStage) {
+  Load(1);
+  struct Row {
+    const char* what;
+    std::function<void()> reach;
+    Stages stage;
+  };
+  const Row rows[] = {
+      {"trash stage", [] {}, Stages::trash},
+      {"trash done", [] { Zem_State::DoAction("trash", "drop"); }, Stages::finish_trash},
+      {"furniture done", [] { Zem_State::DoAction("rep", "repair"); }, Stages::finish_move},
+      {"level done", [this] { Frame(); }, Stages::win},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.reach();
+    ASSERT_EQ(Zem_State::stage(), r.stage);
+    EventSystem::SetSelected(HelpButton());
+    main->OnNext();
+    EXPECT_EQ(EventSystem::selected(), nullptr);
+  }
+}
+
+// --- the tutorial hand ----------------------------------------------------------------------
+
+// A hand left up in the first template's wash stage is taken down as soon as the next
+// template starts, with its line.
+TEST_F(ZemMainTest, LaterTemplatesStartWithTheHandHidden) {
+  Load(0);
+  SkipToWash();
+  for (Zem_Dirty* d : main->dirty()) d->_MAX_CNT = 0;
+  WashAll();
+  Frame();
+  ASSERT_EQ(Zem_State::stage(), Stages::win);
+  ASSERT_TRUE(Hand()->activeSelf()) << "no touch hid it";
+  main->OnNext();
+  ASSERT_EQ(main->level()->name(), "NoDirt");
+  EXPECT_FALSE(Hand()->activeSelf());
+  EXPECT_EQ(Line("Canvas/HintLine"), "");
+}
+
+// The first template's glide hints run from the first item to the bin over 1.6 s and from
+// the brush to the second dirt patch over 2 s: the hand reaches the target's canvas point
+// when that time is up, not a frame before.
+struct GlideCase {
+  const char* stage;
+  float seconds;
+};
+
+class ZemMainGlideTest : public ZemMainTest, public ::testing::WithParamInterface<GlideCase> {};
+
+TEST_P(ZemMainGlideTest, GlideHintAimsAtItsTargetAndTakesItsTime) {
+  const GlideCase& c = GetParam();
+  Load(0);
+  const bool wash = std::string(c.stage) == "wash";
+  if (wash) SkipToWash();
+  const Transform& from = wash ? engine->Find("Brush")->transform() : main->trash()[0]->transform();
+  const Transform& to = wash ? main->dirty()[1]->transform() : LevelObject("Bin")->transform();
+  Vec2 p, q;
+  ASSERT_TRUE(Zem_Hint::CanvasPoint(from.position(), p));
+  ASSERT_TRUE(Zem_Hint::CanvasPoint(to.position(), q));
+  auto* hand = Hand()->GetComponent<RectTransform>();
+  EXPECT_LT(glm::distance(hand->anchoredPosition, p), glm::distance(p, q) * 0.1f) << "starts at its source";
+  // The wash glide starts now; the trash glide started in the frame that Load ran.
+  int frames = wash ? 0 : 1;
+  while (glm::distance(hand->anchoredPosition, q) > 0.01f && frames < 200) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_NEAR(float(frames) * kStep, c.seconds, kStep + 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ZemMainGlideTest, ::testing::Values(GlideCase{"trash", 1.6f}, GlideCase{"wash", 2.0f}),
+                         [](const auto& info) { return std::string(info.param.stage); });
+
+// --- the wash check ---------------------------------------------------------------------------
+
+// The target is summed over every patch: the first patch washed far past its own small target
+// leaves the level running, the bar at the share of all the patches together.
+TEST_F(ZemMainTest, WashTargetAndAmountAreSummedOverEveryPatch) {
+  Load(0);
+  SkipToWash();
+  main->dirty()[0]->_MAX_CNT = 10;
+  main->dirty()[1]->_MAX_CNT = 1000;
+  WashAll();
+  Frame();
+  EXPECT_EQ(Zem_State::stage(), Stages::wash);
+  std::int32_t target = 0, washed = 0;
+  for (Zem_Dirty* d : main->dirty()) {
+    target += d->GetTarget();
+    washed += d->GetCurrent();
+  }
+  ASSERT_GT(main->dirty()[0]->GetCurrent(), main->dirty()[0]->GetTarget());
+  ASSERT_GT(main->dirty()[1]->GetCurrent(), 0);
+  EXPECT_EQ(Percent(), Zem_Figures::Percent(float(washed) / float(target)));
+  EXPECT_EQ(Percent(), "50 %");
 }
 
 }  // namespace

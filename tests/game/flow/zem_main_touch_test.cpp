@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/ref.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/flow/zem_main_fixture.hpp"
 #include "game/objects/zem_dirty.hpp"
@@ -75,13 +76,17 @@ TEST_F(ZemMainTouchTest, HeldItemFollowsTheFingerAcrossTheDragPlane) {
   EXPECT_FALSE(item->ready());
 }
 
+// Another item falls into the bin while one is held: its contact with the bin starts its
+// flight, and its landing lets go of the held one.
 TEST_F(ZemMainTouchTest, ItemLandingInTheBinReleasesTheOneBeingDragged) {
   Load(0);
   Zem_Trash* held = Hold("TrashA");
   ASSERT_NE(held, nullptr);
-  Zem_Trash* other = LevelComponent<Zem_Trash>("TrashB");
-  other->Drop(LevelObject("Bin/Mouth")->transform().position());  // what the bin does on contact
-  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 120, kStep));
+  const Ref<Object> other = LevelObject("TrashB");
+  const Vec3 bin = LevelObject("Bin")->transform().position();
+  other.Get()->transform().SetPosition(bin + Vec3(0, 13, 0));  // above the bin's reach, falling in
+  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 200, kStep));
+  EXPECT_FALSE(other.IsAlive());
   EXPECT_EQ(main->dragged(), nullptr);
   EXPECT_FALSE(held->ready());
   EXPECT_EQ(LogCount("free"), 1);
@@ -170,6 +175,139 @@ TEST_F(ZemMainTouchTest, FurniturePressRepairsThePieceUnderTheFinger) {
   ASSERT_TRUE(engine->RunUntil([] { return Zem_State::stage() == Stages::finish_move; }, 60, kStep));
   EXPECT_EQ(LogCount("EVT: rep:repair"), 1);
 }
+
+// --- more of the touch path -----------------------------------------------------------------
+
+// Only the first finger is followed: a second one neither picks an item, nor steers the held
+// one, nor lets it go when lifted.
+TEST_F(ZemMainTouchTest, ASecondFingerNeitherPicksNorSteers) {
+  Load(0);
+  Zem_Trash* held = Hold("TrashB");
+  ASSERT_NE(held, nullptr);
+  Frame(3);
+  const Vec3 at = held->transform().position();
+  const Vec3 control = main->controlPosition();
+  const Vec2 other = Screen(LevelObject("TrashA")->transform().position());
+  Input::Get().InjectTouchDown(1, other);
+  Frame(2);
+  Input::Get().InjectTouchMove(1, other + Vec2(-3 * kPixelsPerUnit, 2 * kPixelsPerUnit));
+  Frame(3);
+  EXPECT_EQ(main->dragged(), held);
+  EXPECT_EQ(main->controlPosition(), control);
+  EXPECT_TRUE(Near(held->transform().position(), at, 0.05f));
+  Input::Get().InjectTouchUp(1);
+  Frame(2);
+  EXPECT_EQ(main->dragged(), held) << "lifting the second finger lets go of nothing";
+  EXPECT_EQ(LogCount("start"), 1);
+  EXPECT_EQ(LogCount("free"), 0);
+}
+
+// A drag step whose ray meets no drag plane takes the world origin as the finger's point: the
+// item moves towards the origin by the rig's limited step of 2, then holds still there.
+TEST_F(ZemMainTouchTest, DragStepWithoutThePlaneFallsBackToTheWorldOrigin) {
+  Load(0);
+  Zem_Trash* item = Hold("TrashB");
+  ASSERT_NE(item, nullptr);
+  const Vec3 before = item->transform().position();
+  const Vec3 plane = main->startPosition();
+  ASSERT_GT(glm::length(Vec2(plane.x, plane.z)), 2.5f) << "far enough from the origin for a cut step";
+  engine->Find("DragPlane")->SetActive(false);
+  Frame(4);
+  EXPECT_EQ(main->startPosition(), Vec3(0));
+  const Vec3 toward = glm::normalize(Vec3(-plane.x, 0, -plane.z));
+  EXPECT_TRUE(Near(item->transform().position(), before + toward * 2.0f, 0.05f))
+      << item->transform().position().x << ", " << item->transform().position().z;
+}
+
+// The first touch of the wash stage takes the tutorial hand down, wherever it lands.
+TEST_F(ZemMainTouchTest, FirstTouchOfTheWashStageHidesTheHand) {
+  Load(0);
+  SkipToWash();
+  for (Zem_Dirty* d : main->dirty()) d->_MAX_CNT = 1 << 20;
+  Frame(5);
+  ASSERT_TRUE(Hand()->activeSelf());
+  Down(Screen({0, 0, 6}));  // bare floor
+  Frame();
+  EXPECT_FALSE(Hand()->activeSelf());
+  EXPECT_EQ(Line("Canvas/HintLine"), "");
+}
+
+// In the step that completes the level the wash check runs before the pick: the level is won
+// first, so that step neither raises the touch point nor moves the brush.
+TEST_F(ZemMainTouchTest, WashCheckRunsBeforeThePickInEachStep) {
+  Load(0);
+  SkipToWash();
+  Frame();
+  Transform& brush = engine->Find("Brush")->transform();
+  Down(Screen({-3, 0, -6}));
+  Frame(2);
+  ASSERT_EQ(Zem_State::stage(), Stages::wash);
+  const Vec3 placed = brush.position();
+  WashAll();
+  const Vec2 finger = Screen({3, 0, -5});  // would put the brush on the other patch
+  MoveFinger(finger);
+  Frame();
+  ASSERT_EQ(Zem_State::stage(), Stages::win);
+  EXPECT_FLOAT_EQ(main->controlPosition().y, finger.y);
+  EXPECT_TRUE(Near(brush.position(), placed, 1e-4f));
+}
+
+// With several pieces under the finger a tap repairs one: the nearest along the ray.
+TEST_F(ZemMainTouchTest, FurnitureTapRepairsOnlyTheNearestOfThePiecesUnderIt) {
+  LoadLevels(R"(["Room", "Workshop"])", 1);
+  Zem_State::DoAction("trash", "drop");
+  main->OnNext();
+  ASSERT_EQ(Zem_State::stage(), Stages::move);
+  Down(Screen(LevelObject("Low")->transform().position()));  // "High" stands above it
+  Frame(2);
+  Up();
+  Frame(20);
+  EXPECT_EQ(LogCount("EVT: rep:repair"), 1);
+  EXPECT_EQ(LevelObject("High"), nullptr);
+  EXPECT_NE(LevelObject("Low"), nullptr);
+  EXPECT_TRUE(LevelObject("HighFixed")->activeSelf());
+  EXPECT_FALSE(LevelObject("LowFixed")->activeSelf());
+  EXPECT_EQ(Percent(), "33 %");
+}
+
+// On a physical patch the brush goes through its character controller, so a crate between it
+// and the touched point stops it; on a plain patch it is put on the point all the same. On
+// both it takes the rotation of the patch hit (here turned 30° about the vertical).
+struct BrushCase {
+  const char* patch;
+  bool physical;
+};
+
+class ZemMainBrushTest : public ZemMainTouchTest, public ::testing::WithParamInterface<BrushCase> {};
+
+TEST_P(ZemMainBrushTest, BrushMovesThroughItsControllerOnlyOnPhysicalPatches) {
+  const BrushCase& c = GetParam();
+  Load(0);
+  SkipToWash();
+  for (Zem_Dirty* d : main->dirty()) d->_MAX_CNT = 1 << 20;
+  Object* patch = LevelObject(c.patch);
+  ASSERT_EQ(patch->GetComponent<Zem_Dirty>()->IsPhysic(), c.physical);
+  patch->transform().SetRotation(EulerDegrees({0, 30, 0}));
+  Object& crate = engine->CreateObject("Crate");
+  crate.transform().SetPosition({0, 0.5f, -6});
+  crate.AddComponent<BoxCollider>().size = {12, 1, 0.4f};
+  Frame();
+  const Vec3 centre = patch->transform().position();
+  Down(Screen({centre.x, 0, centre.z - 1}));  // one raise above the finger: the patch's centre
+  Frame(3);
+  Transform& brush = engine->Find("Brush")->transform();
+  if (c.physical) {
+    EXPECT_LT(brush.position().z, -6.2f) << "stopped by the crate";
+  } else {
+    EXPECT_NEAR(brush.position().x, centre.x, 0.05f);
+    EXPECT_NEAR(brush.position().z, centre.z, 0.05f);
+  }
+  EXPECT_GT(std::fabs(glm::dot(brush.rotation(), patch->transform().rotation())), 0.99999f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Patches, ZemMainBrushTest,
+                         ::testing::Values(BrushCase{"Dirt2", true}, BrushCase{"Dirt1", false}),
+                         [](const auto& info) { return std::string(info.param.physical ? "Physical" : "Plain"); });
 
 }  // namespace
 }  // namespace zem::test

@@ -7,6 +7,7 @@
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/data/scene_loader.hpp"
+#include "engine/paint/paint_types.hpp"
 #include "game/flow/zem_storage.hpp"
 #include "game/objects/stage_fixture.hpp"
 #include "game/objects/zem_box.hpp"
@@ -23,6 +24,7 @@ class GameTypesTest : public StageTest {
  protected:
   void SetUp() override {
     StageTest::SetUp();
+    RegisterPaintTypes(data::Registry::Global());
     RegisterGameObjectTypes(data::Registry::Global());
     RegisterGameFlowStateTypes(data::Registry::Global());
   }
@@ -44,6 +46,7 @@ std::string Scene(const std::string& drop = "") {
     { "name": "Fixed", "active": false },
     { "name": "Broken", "components": [ { "type": "Zem_Repair")" + field("_NEW_ONE", "\"Fixed\"") + R"( } ] },
     { "name": "Stain", "components": [ { "type": "Zem_Dirty", "_IS_PHYSIC": true, "_MAX_CNT": 500 },
+        { "type": "ChangedTexelCounter" },
         { "type": "Zem_Wall" }, { "type": "Zem_UpHitTarget" }, { "type": "Zem_PartLevel" },
         { "type": "Zem_Brush" }, { "type": "Zem_Trash" } ] },
     { "name": "Camera", "components": [ { "type": "Camera" } ],
@@ -75,6 +78,39 @@ TEST_F(GameTypesTest, AMissingRequiredReferenceRejectsTheScene) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(field), std::string::npos) << result.error;
     EXPECT_EQ(engine->Find("Storage"), nullptr);
+  }
+}
+
+// A patch with a fixed target needs a counter, or its level could never be won; without a
+// fixed target it weighs nothing and may go without one. Templates are checked at load.
+TEST_F(GameTypesTest, APatchThatCouldNeverBeWashedRejectsTheScene) {
+  struct Case {
+    int maxCnt;
+    bool counter;
+    bool inTemplate;
+    bool loads;
+  };
+  const Case cases[] = {
+      {500, false, false, false}, {1, false, false, false}, {1, false, true, false},
+      {0, false, false, true},    {-3, false, false, true}, {500, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.maxCnt << (c.counter ? " with counter" : "")
+                                    << (c.inTemplate ? " in template" : ""));
+    const std::string patch = R"({ "name": "Stain", "components": [ { "type": "Zem_Dirty", "_MAX_CNT": )" +
+                              std::to_string(c.maxCnt) + " }" +
+                              (c.counter ? R"(, { "type": "ChangedTexelCounter" })" : "") + " ] }";
+    const std::string text =
+        c.inTemplate
+            ? R"({ "objects": [], "templates": { "Level": { "name": "Level", "children": [ )" + patch + " ] } } }"
+            : R"({ "objects": [ )" + patch + " ] }";
+    auto result = data::LoadSceneText(*engine, text, "room.json");
+    EXPECT_EQ(result.ok, c.loads) << result.error;
+    if (c.loads) continue;
+    const std::string where = c.inTemplate ? "room.json: template Level: Level/Stain: " : "room.json: Stain: ";
+    EXPECT_NE(result.error.find(where + "Zem_Dirty._MAX_CNT: "), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("ChangedTexelCounter"), std::string::npos) << result.error;
+    EXPECT_EQ(engine->Find("Stain"), nullptr);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "game/flow/zem_storage.hpp"
@@ -24,11 +26,13 @@ class RepairTest : public StageTest {
     Build(storage);
   }
 
-  Zem_Repair& MakePiece(bool withOutline) {
+  Zem_Repair& MakePiece(bool withOutline, Quat brokenRotation = Quat(1, 0, 0, 0),
+                        Quat fixedRotation = EulerDegrees({0, 90, 0})) {
     fixed = &Unbuilt("ChairFixed", {4, 0, 2}, nullptr, false);
-    fixed->transform().SetLocalRotation(EulerDegrees({0, 90, 0}));
+    fixed->transform().SetLocalRotation(fixedRotation);
     Build(*fixed);
     Object& broken = Unbuilt("ChairBroken");
+    broken.transform().SetLocalRotation(brokenRotation);
     if (withOutline) outline = &broken.AddComponent<Outline>();
     auto& r = broken.AddComponent<Zem_Repair>();
     r._NEW_ONE = fixed;
@@ -93,6 +97,50 @@ TEST_F(RepairTest, GlidesToTheRepairedPoseThenReportsBeforeTheRepairedFormAppear
   EXPECT_EQ(Haptics::Recorded(), std::vector<HapticPulse>{HapticPulse::HeavyImpact});
   EXPECT_EQ(engine->Find("ChairBroken"), nullptr);
   EXPECT_EQ(LogCount("EVT: rep:repair"), 1);
+}
+
+// The glide blends the two rotations' components as they are and normalises: a target on
+// the far side of the start (negative dot product) is reached the long way round. Only the
+// exactly negated start, the same rotation, is not turned at all.
+TEST_F(RepairTest, GlideTurnsAlongThePlainComponentBlend) {
+  const Quat start = EulerDegrees({0, -30, -90});
+  struct Case {
+    const char* name;
+    Quat broken, fixed;
+    float turned;   // degrees swept over the whole glide
+    float halfway;  // degrees from the start at t = 1/2
+  };
+  const Case cases[] = {
+      {"quarter turn", Quat(1, 0, 0, 0), EulerDegrees({0, 90, 0}), 90.0f, 45.0f},
+      {"second level chair (dot -0.18)", start, EulerDegrees({0, 180, 0}), 201.09f, 100.55f},
+      {"negated start", start, -start, 0.0f, 0.0f},
+  };
+  auto angle = [](Quat a, Quat b) {  // of the turn from a to b, 0 to 180 degrees
+    const Quat d = glm::inverse(a) * b;
+    return 2.0f * glm::degrees(std::atan2(glm::length(Vec3(d.x, d.y, d.z)), std::fabs(d.w)));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Zem_Repair& piece = MakePiece(false, c.broken, c.fixed);
+    Transform& tf = piece.object().transform();
+    Quat last = tf.rotation();
+    float turned = 0;
+    piece.Repair();
+    for (int frame = 1; frame <= 8; ++frame) {
+      const Quat now = tf.rotation();
+      ASSERT_TRUE(std::isfinite(now.w) && std::isfinite(now.x) && std::isfinite(now.y) && std::isfinite(now.z));
+      turned += angle(last, now);
+      last = now;
+      if (frame == 4) EXPECT_NEAR(angle(c.broken, now), c.halfway, 0.1f);
+      if (frame < 8) Step(1, kDt);
+    }
+    EXPECT_NEAR(turned, c.turned, 0.1f);
+    EXPECT_NEAR(angle(tf.rotation(), c.fixed), 0.0f, 0.01f);
+    Step(2, kDt);
+    ASSERT_TRUE(fixed->activeSelf());
+    fixed->Destroy();
+    Step(1, kDt);
+  }
 }
 
 // A second tap during the glide starts a second glide; the first to end repairs the piece

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/graphics.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/tween/tween.hpp"
 #include "game/objects/stage_fixture.hpp"
@@ -182,11 +183,14 @@ TEST_F(TrashTest, AnItemAlreadyAtTheTargetReportsInTheSameCall) {
 
 class BinTest : public TrashTest {
  protected:
-  // A 4 × 1 × 4 bin on the ground at the origin, its landing burst at the mouth.
+  // A 4 × 1 × 4 bin at the origin, its landing burst at the mouth. Like the shipped bins its
+  // collider is a trigger: items pass into it rather than bounce off.
   Zem_Box& MakeBin() {
     Object& b = Unbuilt("Bin");
     renderer = &b.AddComponent<MeshRenderer>();
-    b.AddComponent<BoxCollider>().size = {4, 1, 4};
+    auto& zone = b.AddComponent<BoxCollider>();
+    zone.size = {4, 1, 4};
+    zone.isTrigger = true;
     auto& box = b.AddComponent<Zem_Box>();
     Object& mouth = Unbuilt("Mouth", {0, 1.5f, 0}, &b);
     burst = &mouth.AddComponent<ParticleSystem>();
@@ -209,11 +213,14 @@ TEST_F(BinTest, BinShowsForTheTrashStageAndIsGoneFromTheFurnitureStage) {
   EXPECT_EQ(engine->Find("Bin"), nullptr);
 }
 
-// An item falling onto the bin is caught and flies to the mouth; a plain box is ignored.
-// On landing the burst plays and the bin shakes.
+// An item falling into the bin is caught and flies to the mouth; a plain box falls through
+// the bin onto the floor below and is left alone. On landing the burst plays and the bin shakes.
 TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   Zem_Box& bin = MakeBin();
   Zem_State::DoAction("main", "start_trash");
+  Object& floor = Unbuilt("Floor", {0, -1.5f, 0});
+  floor.AddComponent<BoxCollider>().size = {20, 1, 20};
+  Build(floor);
   MakeItem({0, 3, 0}, true);
   Object& plain = Unbuilt("Brick", {1.5f, 3, 1.5f});
   plain.AddComponent<Rigidbody>();
@@ -227,8 +234,50 @@ TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   EXPECT_EQ(engine->Find("Cup"), nullptr);
   EXPECT_NE(engine->Find("Brick"), nullptr);
   Step(40, kStep);  // the shake is over
+  EXPECT_NEAR(plain.transform().position().y, -0.75f, 0.05f) << "through the bin, resting on the floor";
   EXPECT_TRUE(Near(bin.transform().localScale(), {1, 1, 1}));
   EXPECT_EQ(LogCount("EVT: trash:drop"), 1);
+}
+
+// A trigger sees where bodies are at the end of each physics step; nothing sweeps a body
+// through it. A half-unit item held at the fastest drag, 2 units per step, across a bin
+// 1.3 units wide is caught when one of its steps ends overlapping the bin, and passes through
+// unseen when its steps straddle it (centres at -1 and +1, where 0.9 would be needed).
+TEST_F(BinTest, AFastItemIsCaughtOnlyWhereAStepEndsInTheBin) {
+  struct Case {
+    float startX;
+    bool caught;
+  };
+  const Case cases[] = {{-2, true}, {-2.5f, true}, {-3, false}, {-3.05f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startX);
+    Log::ClearCapture();
+    Zem_Box& bin = MakeBin();
+    bin.object().GetComponent<BoxCollider>()->size = {1.3f, 1, 1.3f};
+    Zem_State::DoAction("main", "start_trash");
+    Zem_Trash& item = MakeItem({c.startX, -5, 0});
+    item.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    Step(1, kStep);
+    HoldUntilReady(item);  // lifted by 5: level with the bin
+    struct Finger : Component {
+      Zem_Drag* rig = nullptr;
+      void OnPhysicsStep() override { rig->Move({2, 0, 0}); }
+    };
+    Object& f = Unbuilt("Finger");
+    f.AddComponent<Finger>().rig = rig;
+    Build(f);
+    const Ref<Zem_Trash> alive = &item;
+    Step(6, kStep);
+    f.Destroy();
+    Step(40, kStep);
+    EXPECT_EQ(LogHas("EVT: trash:drop"), c.caught);
+    if (Zem_Trash* passed = alive.Get()) {
+      EXPECT_GT(passed->transform().position().x, 3.0f);
+      passed->object().Destroy();
+    }
+    bin.object().Destroy();
+    Step(1, kStep);
+  }
 }
 
 TEST_F(TrashTest, DoComponentActionLooksOnTheObjectThenItsActiveDescendants) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -155,14 +156,29 @@ TEST_F(OverlayTest, ExitButtonIsHiddenUntilTheStepAfterTheCountEnds) {
   EXPECT_TRUE(exitButton->activeSelf());
 }
 
+// Opening the screen counts the earnings to 0 (Show clears the amount, and nothing in the
+// game sets one); an amount set once the count runs shows the count's share of it each frame.
 TEST_F(OverlayTest, OnlyTheEarningsPanelCountsEarningsAndLeavesTheItem) {
   item->SetActive(false);
   earn->SetActive(true);
   auto* earned = engine->Find("Overlay/Win/Earn/Earned")->GetComponent<Text>();
+  win->_earned = 12;
   OpenAndCount();
   EXPECT_TRUE(exitButton->activeSelf());
   EXPECT_EQ(earned->text, "0");
   EXPECT_FLOAT_EQ(win->_start_percent, 0.0f);
+  EXPECT_EQ(percent->text, "");
+  win->Hide();
+
+  Step();  // so every step of the count, the first inside Show included, is 1/60 s
+  win->Show();
+  win->_earned = 30;
+  for (int frame = 1; frame <= 60; ++frame) {
+    Step();
+    const float t = float(frame + 1) / 60.0f;  // the count's time after this frame's step
+    if (frame < 59) EXPECT_NEAR(std::stof(earned->text), std::floor(std::min(t, 1.0f) * 30.0f), 1.0f) << frame;
+  }
+  EXPECT_EQ(earned->text, "30");
   EXPECT_EQ(percent->text, "");
 }
 

@@ -1,0 +1,179 @@
+// The shipped rooms keep their trash: the drag plane meets every touch ray, a held item steered
+// at any side of any room stops at the room's edge, and an item that still ends up outside
+// comes back and is binned like any other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/autoplay_bot.hpp"
+#include "app/game_session.hpp"
+#include "engine/core/camera.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/store/store.hpp"
+#include "game/flow/zem_main.hpp"
+#include "game/flow/zem_state.hpp"
+#include "game/objects/zem_markers.hpp"
+#include "game/objects/zem_room.hpp"
+#include "game/objects/zem_trash.hpp"
+#include "support/scene_test.hpp"
+
+namespace zem::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kStep = 0.02f;  // one physics step per frame
+constexpr int kTemplates = 5;
+
+class ShippedRoomsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dataDir = TempDir("rooms"); }
+  void TearDown() override {
+    session.reset();
+    std::error_code ec;
+    fs::remove_all(dataDir, ec);
+  }
+
+  // The default scene with the stored counter at `level`, after the frame that builds it.
+  void Open(int level) {
+    session.reset();
+    app::SessionOptions o;
+    o.dataDir = dataDir.string();
+    o.logToStderr = false;
+    o.captureLog = true;
+    std::string error;
+    session = app::GameSession::Open(o, &error);
+    ASSERT_NE(session, nullptr) << error;
+    KeyValueStore::Default().SetInt("Zem_cleaner_004__current_level", level);
+    Frame();
+    main = session->main();
+    ASSERT_NE(main->level(), nullptr);
+    room = main->level()->GetComponentInChildren<Zem_Room>();
+    ASSERT_NE(room, nullptr) << main->level()->name() << " has no room";
+  }
+
+  void Frame(int n = 1) {
+    for (int i = 0; i < n; ++i) session->engine().RunFrame(kStep);
+  }
+  Engine& engine() { return session->engine(); }
+  static Vec2 Screen(Vec3 world) {
+    const Vec3 s = Camera::main()->WorldToScreenPoint(world);
+    return {s.x, s.y};
+  }
+
+  fs::path dataDir;
+  std::unique_ptr<app::GameSession> session;
+  Zem_Main* main = nullptr;
+  Zem_Room* room = nullptr;
+};
+
+// A touch anywhere on the screen, on any window shape from a tall phone to a very wide
+// monitor, meets the drag plane, so a drag step never falls back to the world origin.
+TEST_F(ShippedRoomsTest, EveryTouchRayMeetsTheDragPlane) {
+  Open(0);
+  const Vec2 screens[] = {{540, 960}, {1080, 2400}, {1920, 1080}, {3440, 1440}, {5120, 1080}};
+  for (Vec2 size : screens) {
+    engine().screen.width = int(size.x);
+    engine().screen.height = int(size.y);
+    for (float fx : {0.0f, 0.5f, 1.0f})
+      for (float fy : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y << " at " << fx << ", " << fy);
+        const Ray ray = Camera::main()->ScreenPointToRay({fx * size.x, fy * size.y});
+        bool plane = false;
+        for (const RaycastHit& h : PhysicsWorld::Get().RaycastAll(ray.origin, ray.direction, 1000.0f))
+          plane = plane || (h.collider && h.collider->object().GetComponent<Zem_HitTarget>());
+        EXPECT_TRUE(plane);
+      }
+  }
+}
+
+// The finger drags each item of each room far past one side (a mouse may leave the window
+// while its button is held): the item stops at the room's edge while held, and once let go it
+// lands on the floor. The barriers hold it; the safety net behind them never has to act.
+TEST_F(ShippedRoomsTest, AHeldItemSteeredAtAnySideStaysInTheRoom) {
+  struct Side {
+    const char* name;
+    Vec2 finger;  // in screens from the bottom-left corner
+  };
+  const Side sides[] = {{"left", {-2, 0.5f}}, {"right", {3, 0.5f}}, {"back", {0.5f, 2}}, {"front", {0.5f, -1}}};
+  for (int level = 0; level < kTemplates; ++level) {
+    Open(level);
+    SCOPED_TRACE(main->level()->name());
+    // Without the bin the items cannot end their trip in it.
+    for (Object* child : main->level()->children())
+      if (child->name() == "Bin") child->Destroy();
+    Frame();
+    const Vec2 screen(float(engine().screen.width), float(engine().screen.height));
+    for (Zem_Trash* item : main->trash()) {
+      for (const Side& side : sides) {
+        Input& input = Input::Get();
+        const Vec2 finger = Screen(item->transform().position());
+        input.InjectTouchDown(0, finger);
+        for (int i = 0; i < 10 && !(main->dragged() && main->dragged()->ready()); ++i) Frame();
+        Zem_Trash* held = main->dragged();  // the nearest item under the finger
+        ASSERT_NE(held, nullptr);
+        SCOPED_TRACE(held->object().name() + " to the " + side.name);
+        const Vec2 target = side.finger * screen;
+        for (int i = 1; i <= 40; ++i) {
+          input.InjectTouchMove(0, finger + (target - finger) * std::min(1.0f, float(i) / 10.0f));
+          Frame();
+          ASSERT_TRUE(room->Contains(held->transform().position())) << "frame " << i;
+        }
+        input.InjectTouchUp(0);
+        Frame(60);
+        const Vec3 rest = held->transform().position();
+        EXPECT_TRUE(room->Contains(rest));
+        EXPECT_GT(rest.y, 0.0f);
+        EXPECT_LT(rest.y, 3.0f) << "back on the floor or on furniture";
+      }
+    }
+    EXPECT_FALSE(Log::CapturedTexts().empty());
+    for (const std::string& line : Log::CapturedTexts()) EXPECT_EQ(line.find("left the room"), std::string::npos);
+  }
+}
+
+// Items put beyond each side and under the floor come back into the room at rest, and the
+// bot, which plays through the touch path only, still drops every one of them in the bin.
+TEST_F(ShippedRoomsTest, AnItemPutOutsideComesBackAndIsStillBinned) {
+  Open(0);
+  const std::vector<Zem_Trash*> items = main->trash();
+  const Vec3 outside[] = {{-9, 1, 0}, {9, 1, 0}, {0, 1, 9}, {0, 1, -9}, {0, -4, 0}};
+  ASSERT_GE(items.size(), std::size(outside));
+  std::vector<Vec3> homes;
+  for (std::size_t i = 0; i < std::size(outside); ++i) {
+    homes.push_back(items[i]->transform().position());
+    items[i]->transform().SetPosition(outside[i]);
+    items[i]->object().GetComponent<Rigidbody>()->SetVelocity({0, -20, 0});
+  }
+  Frame();
+  for (std::size_t i = 0; i < std::size(outside); ++i) {
+    SCOPED_TRACE(items[i]->object().name());
+    const Vec3 at = items[i]->transform().position();
+    EXPECT_TRUE(room->Contains(at));
+    EXPECT_LT(glm::distance(at, homes[i]), 0.1f) << "where it lay when the level was built";
+    EXPECT_LT(glm::length(items[i]->object().GetComponent<Rigidbody>()->velocity()), 1.0f);
+  }
+  int putBack = 0;
+  for (const std::string& line : Log::CapturedTexts()) putBack += line.find("left the room") != std::string::npos;
+  EXPECT_EQ(putBack, int(std::size(outside)));
+
+  app::AutoplayBot bot(engine(), 1);
+  for (int i = 0; i < 60 * 60 && Zem_State::stage() == Stages::trash && !bot.failed(); ++i) {
+    bot.BeforeFrame();
+    engine().RunFrame(1.0f / 60.0f);
+  }
+  ASSERT_FALSE(bot.failed()) << bot.failure();
+  EXPECT_EQ(Zem_State::stage(), Stages::finish_trash);
+  int drops = 0;
+  for (const std::string& line : Log::CapturedTexts()) drops += line == "EVT: trash:drop";
+  EXPECT_EQ(drops, int(items.size()));
+}
+
+}  // namespace
+}  // namespace zem::test
