@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,7 @@ struct HeadlessCase {
   const char* name;
   float countdown, close;
   bool rewarded;
+  friend void PrintTo(const HeadlessCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HeadlessCloseTest : public AdsStandInTest, public ::testing::WithParamInterface<HeadlessCase> {};
