@@ -13,7 +13,11 @@
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
+#include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
+#include "services/ads/ads_types.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 
@@ -63,6 +67,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The first session registers; later ones find the types there.
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
+  RegisterAdsTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -88,6 +93,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
+  // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
+  sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
+  sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  // The game grants no ad rewards yet: the log shows each one that would be granted.
+  using Ads = VorbelSDK::VorbelAdvertisingManager;
+  Ads::RewardedVideoAdReward.Subscribe([](Ads::RewardedVideoAdType type) {
+    Log::Info(std::string("VorbelAdvertisingManager.RewardedVideoAdReward raised: ") +
+              Ads::RewardedVideoAdTypeName(type));
+  });
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;

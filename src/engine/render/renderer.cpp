@@ -245,6 +245,7 @@ bool Renderer::PumpEvents() {
       case SDL_TEXTINPUT: ui.TypeText(e.text.text); break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        if (!e.key.repeat && e.key.keysym.sym > 0 && e.key.keysym.sym < 128) input.PressKey(char(e.key.keysym.sym));
         break;
       default: break;
     }
