@@ -14,6 +14,7 @@
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/android/java_bridge.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 
@@ -85,6 +86,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
   sdk::Analytics::Use(engine, std::move(analytics));
+  // The desktop has no Java: the overlay fails to start as it does off Android.
+  sdk::Java::Use(engine, std::make_unique<sdk::NoneJavaBridge>());
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });

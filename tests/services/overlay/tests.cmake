@@ -1,8 +1,8 @@
 # The overlay bridge and its manager.
 include(${CMAKE_SOURCE_DIR}/tests/sdk/android_jni/jni_test.cmake)
-# Without Java, as in the desktop game.
+# Without Java, as in the desktop game (and the default scene in a game session).
 zem_test(services_overlay_without_java LABEL services FOLDERS services/overlay/without_java
-  DEPS services_overlay sdk_android)
+  DEPS services_overlay sdk_android app)
 # Against a fake plug-in written in Java (java/), inside OpenJDK's VM. The first use of the
 # overlay's instance, raced by many threads, needs a process of its own.
 if(TARGET sdk_android_jni)

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/game_session.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
 #include "scene_test.hpp"
@@ -103,6 +104,25 @@ TEST_F(OskinWithoutJava, InitializeStopsAtTheFirstStepWithOneErrorLine) {
   EXPECT_EQ(Errors(), (std::vector<std::string>{line, line}));
   EXPECT_EQ(gBridgeCalls, asked);
   EXPECT_FALSE(manager->object().surviveSceneLoads());
+}
+
+TEST_F(OskinWithoutJava, TheDesktopGameCarriesTheManagerAndItStopsAtTheFirstStep) {
+  engine.reset();  // the session makes its own
+  app::SessionOptions options;
+  options.dataDir = dataDir.string();
+  options.logToStderr = false;
+  options.captureLog = true;
+  std::string error;
+  auto session = app::GameSession::Open(options, &error);
+  ASSERT_TRUE(session) << error;
+  auto* manager = VorbelOskinManager::Instance();
+  ASSERT_TRUE(manager);
+  EXPECT_TRUE(Errors().empty());  // the scene leaves the start to the A/B test
+  manager->Initialize();
+  const auto errors = Errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Initialize: setting the overlay side failed"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("there is no Java on this platform"), std::string::npos) << errors[0];
 }
 
 }  // namespace
