@@ -17,7 +17,9 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
 #include "services/ads/ads_types.hpp"
+#include "services/overlay/overlay_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "sdk/android/java_bridge.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 
@@ -68,6 +70,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
+  RegisterOverlayTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -90,6 +93,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
   sdk::Analytics::Use(engine, std::move(analytics));
+  // The desktop has no Java: the overlay fails to start as it does off Android.
+  sdk::Java::Use(engine, std::make_unique<sdk::NoneJavaBridge>());
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });

@@ -1,6 +1,7 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -77,14 +78,15 @@ Engine::~Engine() {
   systemOrder_.clear();
   while (!systems_.empty()) systems_.pop_back();
   // Engine-owned state last, newest first: the store outlives the services that write to it.
-  std::vector<StateEntry> states = std::move(states_);
-  states_.clear();
-  std::vector<StateEntry*> made;
-  for (StateEntry& e : states)
-    if (e.ptr) made.push_back(&e);
-  std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
-  for (StateEntry* e : made) e->ptr.reset();
-  states_.clear();  // anything a destructor made meanwhile
+  // Newest first; a destructor may still make state (it is torn down in a later round).
+  for (;;) {
+    std::vector<StateEntry*> made;
+    for (std::size_t i = 0; i < kMaxStateTypes; ++i)
+      if (states_[i].ptr) made.push_back(&states_[i]);
+    if (made.empty()) break;
+    std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
+    for (StateEntry* e : made) e->ptr.reset();
+  }
   auto& live = LiveEngines();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   gCurrent = saved != this ? saved : live.empty() ? nullptr : live.back();
@@ -93,6 +95,11 @@ Engine::~Engine() {
 std::size_t detail::NextTypeId() {
   static std::atomic<std::size_t> next{0};
   return next++;
+}
+
+void Engine::TooManyStateTypes() {
+  Log::Error("engine: more than 1024 kinds of engine state; raise kMaxStateTypes");
+  std::abort();
 }
 
 Engine& Engine::Current() { return *gCurrent.load(); }

@@ -93,7 +93,7 @@ class Engine {
   template <class T>
   T* FindState() const {
     const std::size_t id = detail::TypeId<T>();
-    return id < states_.size() ? static_cast<T*>(states_[id].ptr.get()) : nullptr;
+    return id < kMaxStateTypes ? static_cast<T*>(states_[id].ptr.get()) : nullptr;
   }
   // Makes a new instance of T from args, destroying the previous one (keeps its place in the
   // teardown order).
@@ -102,7 +102,7 @@ class Engine {
     auto made = StatePtr(new T(std::forward<A>(args)...), [](void* p) { delete static_cast<T*>(p); });
     T& ref = *static_cast<T*>(made.get());
     const std::size_t id = detail::TypeId<T>();
-    if (id >= states_.size()) states_.resize(id + 1);
+    if (id >= kMaxStateTypes) TooManyStateTypes();
     StateEntry& e = states_[id];
     if (!e.ptr) e.order = nextStateOrder_++;
     e.ptr = std::move(made);
@@ -253,7 +253,12 @@ class Engine {
   double startWall_ = 0;
   bool quitRequested_ = false;
   bool tickHoles_ = false;
-  std::vector<StateEntry> states_;  // by detail::TypeId
+  // By detail::TypeId, never reallocated: FindState may be called from another thread (the
+  // analytics stand-in reached from the overlay's thread) while the main thread makes other
+  // state, as long as the state it looks for was made before that thread started.
+  static constexpr std::size_t kMaxStateTypes = 1024;
+  std::unique_ptr<StateEntry[]> states_ = std::make_unique<StateEntry[]>(kMaxStateTypes);
+  [[noreturn]] static void TooManyStateTypes();
   std::uint64_t nextStateOrder_ = 0;
 };
 
