@@ -34,11 +34,12 @@ std::string Describe(sqlite3* db, int rc) {
 }
 
 // Codes that speak about the bytes of the file. A plain SQLITE_ERROR does too where the step
-// that failed only reads our own schema (a table of that name with other columns).
-bool IsContentError(int rc, bool schemaStep) {
+// that failed runs our own statements on what the file holds (a file format version from the
+// future, a table of that name with other columns).
+bool IsContentError(int rc, bool readsFile) {
   const int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
-         (schemaStep && primary == SQLITE_ERROR);
+         (readsFile && primary == SQLITE_ERROR);
 }
 
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
@@ -105,10 +106,10 @@ struct KeyValueStore::Impl {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
-  OpenFailure Fail(int rc, const std::string& what, bool schemaStep = false) {
+  OpenFailure Fail(int rc, const std::string& what, bool readsFile = true) {
     lastError = what + ": " + Describe(db, rc);
     Close();
-    return IsContentError(rc, schemaStep) ? OpenFailure::Damaged : OpenFailure::Unusable;
+    return IsContentError(rc, readsFile) ? OpenFailure::Damaged : OpenFailure::Unusable;
   }
 
   // Runs sql until no other process holds the lock it needs, for up to kBusyMs. Switching a
@@ -129,7 +130,7 @@ struct KeyValueStore::Impl {
     memory = inMemory;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) return Fail(rc, "cannot open");  // opening reads nothing yet
+    if (rc != SQLITE_OK) return Fail(rc, "cannot open", false);  // opening reads nothing yet
     sqlite3_extended_result_codes(db, 1);
     // Until the file has passed the checks, closing must not checkpoint: that would delete
     // the -wal file, which belongs with a damaged file when it is moved aside.
@@ -156,7 +157,7 @@ struct KeyValueStore::Impl {
       // it returns, so a killed process loses nothing; only a power cut can lose the last
       // commits. FULL would add a disk sync to every Set.
       rc = Exec("PRAGMA synchronous=NORMAL");
-      if (rc != SQLITE_OK) return Fail(rc, "cannot set synchronous mode");
+      if (rc != SQLITE_OK) return Fail(rc, "cannot set synchronous mode", false);
       if (OpenFailure f = Check(); f != OpenFailure::None) return f;
     }
     return Prepare();
@@ -177,7 +178,7 @@ struct KeyValueStore::Impl {
 
   OpenFailure Prepare() {
     int rc = Exec(kSchema);
-    if (rc != SQLITE_OK) return Fail(rc, "cannot create the table", true);
+    if (rc != SQLITE_OK) return Fail(rc, "cannot create the table");
     struct {
       sqlite3_stmt** st;
       const char* sql;
@@ -192,7 +193,7 @@ struct KeyValueStore::Impl {
     for (auto& p : prepared) {
       rc = sqlite3_prepare_v3(db, p.sql, -1, SQLITE_PREPARE_PERSISTENT, p.st, nullptr);
       // A table of that name with other columns: the file is not one of ours.
-      if (rc != SQLITE_OK) return Fail(rc, "unexpected table layout", true);
+      if (rc != SQLITE_OK) return Fail(rc, "unexpected table layout");
     }
     if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenFailure::None;
