@@ -82,7 +82,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
   if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
-    Log::Warning("cannot open the log file in " + dir + "; logging to standard error only");
+    Log::Console(LogLevel::Warning, "cannot open the log file in " + dir + "; no log file is kept for this run");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());
   auto analytics = std::make_unique<sdk::DesktopAnalytics>();
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());

@@ -45,7 +45,7 @@ class PaintableSurface : public Component {
   Color dirtColor{0.45f, 0.33f, 0.2f, 0.9f};
   float coverage = 1.0f;  // share of the generated texture that is dirty (0..1)
 
-  static constexpr int kMaxSize = 8192;
+  static constexpr int kMaxSize = Texture::kMaxSize;
 
   // Makes the texture now (normally in OnCreate, earlier when a counter on the object asks
   // first), takes its reference copy, hands it to the MeshRenderer's material (transparent)
