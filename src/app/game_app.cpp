@@ -88,6 +88,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.remoteConfigFile = options.remoteConfigFile;
   so.remoteConfigUrl = options.remoteConfigUrl;
   so.remoteConfigDelay = options.remoteConfigDelay;
+  so.timeline = options.timeline;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   std::string why;
   std::unique_ptr<GameSession> session = GameSession::Open(so, &why);

@@ -24,6 +24,7 @@ struct AppOptions {
   std::string remoteConfigFile;    // "" = data/remote_config.json
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
+  std::string timeline;            // the run's timeline as JSON lines; "" = none
 };
 
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,

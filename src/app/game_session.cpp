@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/run_timeline.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -83,13 +84,18 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   remote.file = options.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : options.remoteConfigFile;
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
+  s->analytics_ = analytics.get();
   sdk::Analytics::Use(engine, std::move(analytics));
+  std::string timelineError;
+  if (!WireTimeline(engine, s->analytics_, options.timeline, options.captureTimeline, &timelineError))
+    return fail(timelineError);
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;
+  if (options.beforeScene) options.beforeScene(engine);
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");

@@ -2,12 +2,17 @@
 // One game: the data directory (save store, log file, analytics file), the component types,
 // an engine and the loaded scene. The windowed and headless runners and the end-to-end tests
 // all start the game this way.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/engine.hpp"
 
 class Zem_Main;
+
+namespace zem::sdk {
+class DesktopAnalytics;
+}
 
 namespace zem::app {
 
@@ -22,13 +27,21 @@ struct SessionOptions {
   std::string remoteConfigFile;
   std::string remoteConfigUrl;
   float remoteConfigDelay = 1.5f;
+  // The run's timeline (engine/core/timeline.hpp) as JSON lines into this file ("" = none),
+  // and kept in memory when captureTimeline (tests read Timeline::Lines).
+  std::string timeline;
+  bool captureTimeline = false;
+  // Runs once the store, the log and the SDK stand-ins are set up and before the scene
+  // loads (a recorder notes the save data here, a replay puts the recorded data back).
+  std::function<void(Engine&)> beforeScene;
 };
 
 class GameSession {
  public:
   // Opens the data directory (store.sqlite3, zem-cleaner.log, analytics.jsonl in it), registers
   // the component types, makes an engine, chooses the SDK stand-ins and loads the scene. Returns nullptr with a message
-  // naming the problem (a missing or malformed scene file) when the game cannot start.
+  // naming the problem (a missing or malformed scene file, a timeline file that cannot be
+  // written) when the game cannot start.
   static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error);
   // Quits the engine (OnQuit runs), then closes the log and analytics files and the store.
   ~GameSession();
@@ -36,6 +49,8 @@ class GameSession {
   GameSession& operator=(const GameSession&) = delete;
 
   Engine& engine() { return *engine_; }
+  // The analytics stand-in chosen for the engine (owned by it).
+  sdk::DesktopAnalytics* analytics() const { return analytics_; }
   const std::string& dataDir() const { return dataDir_; }
   const std::string& scenePath() const { return scenePath_; }
   // The scene's level controller (the loader guarantees one is present).
@@ -47,6 +62,7 @@ class GameSession {
   GameSession() = default;
   std::unique_ptr<Engine> engine_;
   std::string dataDir_, scenePath_;
+  sdk::DesktopAnalytics* analytics_ = nullptr;
   bool quit_ = false;
 };
 

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
                  "real seconds from the analytics start until the remote configuration is read or fetched")
       ->check(CLI::Range(0.0f, 3600.0f))
       ->capture_default_str();
+  cli.add_option("--timeline", o.timeline,
+                 "write one JSON line per hub action, analytics event, ad notification, consent decision and "
+                 "log line, with frame, game time and real time, to this file (scripts/timeline summarises it)");
   CLI11_PARSE(cli, argc, argv);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }
