@@ -25,10 +25,19 @@ struct AppOptions {
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
   std::string timeline;            // the run's timeline as JSON lines; "" = none
+  std::string record;              // write what the run needs to be repeated to this file
+  std::string replay;              // play this recording back instead of the player or the bot
 };
 
-// Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,
-// 3 the report or a screenshot directory could not be written.
+// Runs the game. Returns the exit code: 0 done, 1 the game could not start (a replay whose
+// scene or settings differ from its recording's is refused so, with one line), 2 the bot
+// gave up, 3 the report or a screenshot directory could not be written, 4 a replay did not
+// do what its recording did.
+//
+// A replay (app/replay.hpp) runs the recorded number of frames on the recorded scene,
+// settings and save data, in a data directory of its own (a new temporary one unless
+// --data-dir names one, whose save data it replaces), without the bot; windowed unless
+// headless, as any run.
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace zem::app

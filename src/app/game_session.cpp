@@ -80,7 +80,9 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
   sdk::RemoteConfigSource remote;
   remote.url = options.remoteConfigUrl;
-  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); remote.url.empty() && env) remote.url = env;
+  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL");
+      remote.url.empty() && env && options.remoteConfigUrlFromEnvironment)
+    remote.url = env;
   remote.file = options.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : options.remoteConfigFile;
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);

@@ -26,6 +26,7 @@ struct SessionOptions {
   // GET of that URL; read or fetched this many real seconds after the SDK started.
   std::string remoteConfigFile;
   std::string remoteConfigUrl;
+  bool remoteConfigUrlFromEnvironment = true;  // an empty remoteConfigUrl takes ZEM_REMOTE_CONFIG_URL
   float remoteConfigDelay = 1.5f;
   // The run's timeline (engine/core/timeline.hpp) as JSON lines into this file ("" = none),
   // and kept in memory when captureTimeline (tests read Timeline::Lines).

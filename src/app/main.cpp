@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
   cli.add_option("--timeline", o.timeline,
                  "write one JSON line per hub action, analytics event, ad notification, consent decision and "
                  "log line, with frame, game time and real time, to this file (scripts/timeline summarises it)");
+  cli.add_option("--record", o.record,
+                 "write what the run needs to be repeated (scene and settings with their hashes, seed, save data, "
+                 "every input, frame delta and clock reading) to this file");
+  cli.add_option("--replay", o.replay,
+                 "play a recording back (headless with --headless, else in a window) in a data directory of its own "
+                 "and check that it does what the recorded run did; --autoplay and --frames do not apply");
   CLI11_PARSE(cli, argc, argv);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }
