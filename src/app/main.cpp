@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/game_app.hpp"
+#include "app/lint.hpp"
 
 int main(int argc, char** argv) {
   zem::app::AppOptions o;
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
   cli.add_option("--replay", o.replay,
                  "play a recording back (headless with --headless, else in a window) in a data directory of its own "
                  "and check that it does what the recorded run did; --autoplay and --frames do not apply");
+  std::string lintScene;
+  CLI::Option* lint =
+      cli.add_option("--lint", lintScene,
+                     "check every level template of the scene (default: the default scene) without playing it: one "
+                     "line per problem, \"file: object path: what is wrong\"; exit code 1 when there is any")
+          ->expected(0, 1);
   CLI11_PARSE(cli, argc, argv);
+  if (lint->count() > 0) return zem::app::RunLint(lintScene.empty() ? o.scene : lintScene, std::cout, std::cerr);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }
