@@ -19,6 +19,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/render/renderer.hpp"
 #include "game/flow/zem_main.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -93,6 +94,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.remoteConfigUrl = options.remoteConfigUrl;
   so.remoteConfigDelay = options.remoteConfigDelay;
   so.timeline = options.timeline;
+  so.collector = options.collector;
+  if (const char* env = std::getenv("ZEM_COLLECTOR_URL"); so.collector.empty() && env) so.collector = env;
 
   std::unique_ptr<RunRecorder> recorder;
   std::unique_ptr<RunReplay> replay;
@@ -117,6 +120,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     so.remoteConfigUrl = setup.remoteConfigUrl;
     so.remoteConfigUrlFromEnvironment = false;
     so.remoteConfigDelay = setup.remoteConfigDelay;
+    so.collector.clear();  // what the recorded run shipped is not shipped again
     if (so.dataDir.empty()) {
       std::string tmpl = (fs::temp_directory_path() / "zem-replay-XXXXXX").string();
       if (!mkdtemp(tmpl.data())) {
@@ -254,6 +258,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     engine.Quit();
     session->MarkQuit();
   }
+
+  // An orderly end gives the event shipper a moment to deliver what waits; the rest goes
+  // with a later run.
+  if (auto* shipper = shipping::EventShipper::Of(engine)) shipper->Drain(3.0);
 
   int code = 0;
   if (recorder) {

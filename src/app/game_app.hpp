@@ -27,6 +27,7 @@ struct AppOptions {
   std::string timeline;            // the run's timeline as JSON lines; "" = none
   std::string record;              // write what the run needs to be repeated to this file
   std::string replay;              // play this recording back instead of the player or the bot
+  std::string collector;           // ship events to this ClickHouse HTTP endpoint; "" = $ZEM_COLLECTOR_URL
 };
 
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start (a replay whose

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/run_timeline.hpp"
+#include "app/shipping_bridge.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -17,6 +18,7 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +100,10 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   s->dataDir_ = dir;
   s->scenePath_ = scene;
   if (options.beforeScene) options.beforeScene(engine);
+  shipping::ShippingSettings shipping;
+  shipping.collectorUrl = options.collector;
+  if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))
+    ShipAnalyticsEvents(engine, *s->analytics_, *shipper);
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");

@@ -32,6 +32,9 @@ struct SessionOptions {
   // and kept in memory when captureTimeline (tests read Timeline::Lines).
   std::string timeline;
   bool captureTimeline = false;
+  // The collector that analytics events and ad revenue records are shipped to (a ClickHouse
+  // HTTP endpoint, services/shipping/event_shipper.hpp); "" = none, nothing is sent.
+  std::string collector;
   // Runs once the store, the log and the SDK stand-ins are set up and before the scene
   // loads (a recorder notes the save data here, a replay puts the recorded data back).
   std::function<void(Engine&)> beforeScene;

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   cli.add_option("--replay", o.replay,
                  "play a recording back (headless with --headless, else in a window) in a data directory of its own "
                  "and check that it does what the recorded run did; --autoplay and --frames do not apply");
+  cli.add_option("--collector", o.collector,
+                 "ship analytics events and ad revenue records to this ClickHouse HTTP endpoint (e.g. "
+                 "http://127.0.0.1:8123/); default: $ZEM_COLLECTOR_URL, else nothing is sent");
   std::string lintScene;
   CLI::Option* lint =
       cli.add_option("--lint", lintScene,

@@ -122,7 +122,9 @@ TEST_F(Replay, ABotRunAndItsReplayHaveTheSameTimelineButForRealTime) {
     if (r["complete"] == true) complete.push_back(r["level"]);
   EXPECT_EQ(complete, (std::vector<std::string>{"1", "2"}));
   for (const json& r : rows)
-    if (r["level"] != "start-up") EXPECT_GT(r["drops"].get<int>(), 0) << r.dump();
+    if (r["level"] != "start-up") {
+      EXPECT_GT(r["drops"].get<int>(), 0) << r.dump();
+    }
 }
 
 // The scene, a level file or the remote configuration changed after the recording.
