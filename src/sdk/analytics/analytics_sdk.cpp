@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
 #include "engine/web/web_request.hpp"
 
@@ -182,8 +183,11 @@ void DesktopAnalytics::AddDesignEvent(const std::string& id, float value) {
 }
 
 void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
-  std::lock_guard lock(s_->mutex);
-  s_->submission = on;
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->submission = on;
+  }
+  Timeline::Note("consent", on ? "analytics event submission on" : "analytics event submission off");
 }
 
 bool DesktopAnalytics::EventSubmissionEnabled() const {
