@@ -181,9 +181,12 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       window.reset();
       reason = "no display available";
     }
-    if (!window) {
+    if (!window && replay) {
       headless = true;
-      if (autoplay < 0 && !replay) autoplay = int(main->_LEVELS.size());
+      out << reason << ": replaying headless\n";
+    } else if (!window) {
+      headless = true;
+      if (autoplay < 0) autoplay = int(main->_LEVELS.size());
       if (shotDir.empty()) shotDir = (fs::path(session->dataDir()) / "screenshots").string();
       out << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
     }
