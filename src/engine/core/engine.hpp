@@ -153,7 +153,7 @@ class Engine {
     }
     return pred();
   }
-  // Seconds since the engine was made (wall clock).
+  // Seconds since the engine was made (wall clock), through the outside-time source.
   double RealtimeSinceStartup() const;
 
   // --- systems -----------------------------------------------------------------------
