@@ -76,6 +76,8 @@ class Engine {
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
   void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
+  // Name of the active scene: the one the scene loader loaded last in place of the previous.
+  std::string sceneName;
 
   // This engine's log sinks (standard error, file, capture); Log:: writes here while the
   // engine is current.
