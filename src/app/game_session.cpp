@@ -14,6 +14,7 @@
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/social/social_sdk.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 
@@ -85,6 +86,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
   sdk::Analytics::Use(engine, std::move(analytics));
+  sdk::SocialSettings social;
+  const std::string socialFile =
+      options.socialSettingsFile.empty() ? DefaultDataFile("social.json") : options.socialSettingsFile;
+  if (!socialFile.empty()) {
+    std::string why;
+    if (!sdk::LoadSocialSettings(socialFile, social, &why))
+      Log::Warning("social SDK settings: " + why + "; using the stand-in's defaults");
+  }
+  sdk::Social::Use(engine, std::make_unique<sdk::DesktopSocial>(social));
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });

@@ -22,6 +22,9 @@ struct SessionOptions {
   std::string remoteConfigFile;
   std::string remoteConfigUrl;
   float remoteConfigDelay = 1.5f;
+  // What the social SDK stand-in does (sdk::LoadSocialSettings); "" = DefaultDataFile
+  // ("social.json"), and its defaults when there is none.
+  std::string socialSettingsFile;
   Screen screen;            // the screen the scene is laid out for until a window reports its own
 };
 

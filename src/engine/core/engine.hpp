@@ -136,7 +136,7 @@ class Engine {
   // One frame with the given real delta (seconds). Frame order:
   //   input → physics steps at the fixed rate (each: pending starts, OnPhysicsStep of
   //   every component, systems' step: world step and contacts) → pending starts →
-  //   OnFrame → routines → late systems (tweens, particles, paint) → render →
+  //   OnFrame → routines → late systems (tweens, particles, paint) → render → frame end →
   //   deferred destroys.
   void RunFrame(float realDelta);
   // Frames of a fixed delta, for tests and headless play.
@@ -150,6 +150,10 @@ class Engine {
     }
     return pred();
   }
+  // Whether frames run their drawing stage (on by default). A headless run that draws only
+  // now and then turns it off and calls its renderer itself.
+  void SetDrawFrames(bool on) { drawFrames_ = on; }
+  bool drawFrames() const { return drawFrames_; }
   // Seconds since the engine was made (wall clock).
   double RealtimeSinceStartup() const;
 
@@ -254,6 +258,7 @@ class Engine {
   double accumulator_ = 0;
   double startWall_ = 0;
   bool quitRequested_ = false;
+  bool drawFrames_ = true;
   bool tickHoles_ = false;
   std::vector<StateEntry> states_;  // by detail::TypeId
   std::uint64_t nextStateOrder_ = 0;

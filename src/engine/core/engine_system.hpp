@@ -12,7 +12,8 @@ class EngineSystem {
   virtual void OnBeforePhysicsStep(float) {}      // after OnPhysicsStep of components
   virtual void OnPhysicsStep(float) {}            // world step, contact delivery
   virtual void OnLateFrame(float) {}              // after routines: tweens, particles, paint
-  virtual void OnRender() {}                      // drawing
+  virtual void OnRender() {}                      // drawing (skipped while the engine draws no frames)
+  virtual void OnFrameEnd() {}                    // after drawing, before deferred destroys
   virtual void OnObjectDestroyed(Object&) {}      // before the object's memory is freed
   virtual int Order() const { return 0; }         // lower runs first within a hook
 };

@@ -121,6 +121,12 @@ struct TypeInfo {
 
 class Registry;
 
+namespace detail {
+// The registered name of U, or "component" while it has none (defined in registry_impl.hpp).
+template <class U>
+std::string ComponentTypeName(const Registry& registry);
+}  // namespace detail
+
 template <class T>
 class TypeBuilder {
  public:
@@ -173,10 +179,7 @@ class TypeBuilder {
       if (T* t = dynamic_cast<T*>(&c)) (t->*fn)(dynamic_cast<U*>(arg));
     };
     m.is = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
-    m.typeName = [](const Registry& r) {
-      std::string n = r.template NameOf<U>();
-      return n.empty() ? std::string("component") : n;
-    };
+    m.typeName = &detail::ComponentTypeName<U>;
     info_->componentMethods[name] = std::move(m);
     return *this;
   }
