@@ -6,6 +6,7 @@
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_drag.hpp"
 #include "game/objects/zem_gradient.hpp"
+#include "game/objects/zem_help_outline.hpp"
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_part_level.hpp"
 #include "game/objects/zem_repair.hpp"
@@ -25,4 +26,5 @@ void RegisterGameObjectTypes(zem::data::Registry& registry) {
   registry.Register<Zem_PartLevel>();
   registry.Register<Zem_Gradient>();
   registry.Register<Zem_Room>();
+  registry.Register<Zem_HelpOutline>();
 }

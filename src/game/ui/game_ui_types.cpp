@@ -8,6 +8,7 @@
 #include "game/ui/zem_gui_fail.hpp"
 #include "game/ui/zem_gui_win.hpp"
 #include "game/ui/zem_hint.hpp"
+#include "game/ui/zem_level_label.hpp"
 #include "game/ui/zem_progress.hpp"
 
 void RegisterGameUiTypes(zem::data::Registry& registry) {
@@ -19,4 +20,5 @@ void RegisterGameUiTypes(zem::data::Registry& registry) {
   registry.Register<Zem_Btn>();
   registry.Register<Zem_fb>();
   registry.Register<MakeScreenshotByMouseClick>();
+  registry.Register<Zem_LevelLabel>();
 }
