@@ -9,6 +9,7 @@
 
 #include "app/game_session.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/paint/paint.hpp"
 #include "engine/store/store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
@@ -103,6 +104,20 @@ TEST_F(ShippedLookTest, EachStageOutlinesWhatIsLeftInItAndNothingElse) {
     main->OnHelp();
     Frame();
     EXPECT_TRUE(renderer->enabled()) << "help pulses the outlines of the dirt";
+  }
+}
+
+// A patch counts as washed at about 95 % of its texels, so nobody hunts the last corner.
+TEST_F(ShippedLookTest, EachPatchIsDoneAtAboutNinetyFivePercent) {
+  for (int level = 0; level < kTemplates; ++level) {
+    Open(level);
+    for (Zem_Dirty* d : main->dirty()) {
+      auto* counter = d->object().GetComponent<ChangedTexelCounter>();
+      ASSERT_NE(counter, nullptr);
+      const double share = double(d->_MAX_CNT) / double(counter->total());
+      EXPECT_TRUE(share >= 0.93 && share <= 0.97) << main->level()->name() << "/" << d->object().name() << ": _MAX_CNT "
+                                                  << d->_MAX_CNT << " of " << counter->total() << " texels";
+    }
   }
 }
 

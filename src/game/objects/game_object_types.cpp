@@ -3,6 +3,7 @@
 #include "engine/data/registry.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_brush.hpp"
+#include "game/objects/zem_brush_fx.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_drag.hpp"
 #include "game/objects/zem_gradient.hpp"
@@ -27,4 +28,5 @@ void RegisterGameObjectTypes(zem::data::Registry& registry) {
   registry.Register<Zem_Gradient>();
   registry.Register<Zem_Room>();
   registry.Register<Zem_HelpOutline>();
+  registry.Register<Zem_BrushFx>();
 }
