@@ -1,6 +1,7 @@
 #include "game/objects/game_object_types.hpp"
 
 #include "engine/data/registry.hpp"
+#include "game/objects/zem_bin_catch.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_brush.hpp"
 #include "game/objects/zem_brush_fx.hpp"
@@ -29,4 +30,5 @@ void RegisterGameObjectTypes(zem::data::Registry& registry) {
   registry.Register<Zem_Room>();
   registry.Register<Zem_HelpOutline>();
   registry.Register<Zem_BrushFx>();
+  registry.Register<Zem_BinCatch>();
 }
