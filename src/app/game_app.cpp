@@ -16,8 +16,13 @@
 #include "app/run_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/device/screen_capture.hpp"
+#include "engine/core/log.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
+#include "sdk/ads/desktop_ads.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +90,26 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+void RunDebugKeys(Engine& engine) {
+  const Input* input = engine.GetSystem<Input>();
+  const UiSystem* ui = engine.GetSystem<UiSystem>();
+  if (!input || (ui && ui->focusedField)) return;
+  using Ads = VorbelSDK::VorbelAdvertisingManager;
+  if (input->keyDown('r')) {
+    if (Ads* ads = Ads::Instance(); ads && ads->IsRewardedVideoAdReady()) {
+      Log::Info("debug key R: showing a rewarded video");
+      ads->ShowRewardedVideoAd();
+    } else if (ads) {
+      Log::Info("debug key R: no rewarded video is ready yet");
+    }
+  }
+  if (input->keyDown('i'))
+    if (Ads* ads = Ads::Instance()) {
+      Log::Info("debug key I: showing an interstitial");
+      ads->ShowInterstitialAd();
+    }
+}
+
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   SecondsSinceProcessStart();  // reads the process start before anything slow happens
 
@@ -131,6 +156,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
+
+  // In the window a test ad waits for the player's close; headless it closes itself.
+  if (window)
+    if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) ads->SetWindowed(true);
 
   Pictures pictures(engine, window.get());
   // The developer's screenshot tool and anything else that asks the engine for a capture.
@@ -185,6 +214,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
         engine.RequestQuit();
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
+      RunDebugKeys(engine);
       ++frames;
     });
     session->MarkQuit();

@@ -11,6 +11,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace zem {
+class Engine;
+}
+
 namespace zem::app {
 
 struct AppOptions {
@@ -38,5 +42,9 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,
 // 3 the report or a screenshot directory could not be written.
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+// The window's debug keys, read once per frame: R shows a rewarded video, I an interstitial
+// (each when one is ready; the log says so when none is). Nothing while a text field has focus.
+void RunDebugKeys(Engine& engine);
 
 }  // namespace zem::app

@@ -13,7 +13,13 @@
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
+#include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
+#include "services/ads/ads_types.hpp"
+#include "services/overlay/overlay_types.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
+#include "sdk/android/java_bridge.hpp"
 #include "sdk/social/social_sdk.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
@@ -64,6 +70,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The first session registers; later ones find the types there.
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
+  RegisterAdsTypes(data::Registry::Global());
+  RegisterOverlayTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -75,7 +83,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
   if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
-    Log::Warning("cannot open the log file in " + dir + "; logging to standard error only");
+    Log::Console(LogLevel::Warning, "cannot open the log file in " + dir + "; no log file is kept for this run");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());
   auto analytics = std::make_unique<sdk::DesktopAnalytics>();
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
@@ -86,6 +94,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
   sdk::Analytics::Use(engine, std::move(analytics));
+  // The desktop has no Java: the overlay fails to start as it does off Android.
+  sdk::Java::Use(engine, std::make_unique<sdk::NoneJavaBridge>());
   sdk::SocialSettings social;
   const std::string socialFile =
       options.socialSettingsFile.empty() ? DefaultDataFile("social.json") : options.socialSettingsFile;
@@ -98,6 +108,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
+  // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
+  sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
+  sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  // The game grants no ad rewards yet: the log shows each one that would be granted.
+  using Ads = VorbelSDK::VorbelAdvertisingManager;
+  Ads::RewardedVideoAdReward.Subscribe([](Ads::RewardedVideoAdType type) {
+    Log::Info(std::string("VorbelAdvertisingManager.RewardedVideoAdReward raised: ") +
+              Ads::RewardedVideoAdTypeName(type));
+  });
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;

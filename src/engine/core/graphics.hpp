@@ -29,9 +29,19 @@ class Texture {
   std::vector<std::uint8_t>& pixels() { return pixels_; }
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
-  // Loads a PNG (or any stb_image format) as RGBA8, flipped so row 0 is the bottom.
-  // Returns false and leaves the texture unchanged when the file cannot be read.
+  // Largest width and height of a texture read from a file (and of generated dirt).
+  static constexpr int kMaxSize = 8192;
+  // Largest texture file read: a PNG of kMaxSize² texels compresses far below this.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
+
+  // Loads a PNG file as RGBA8, flipped so row 0 is the bottom. Only regular files up to
+  // kMaxFileBytes, only PNG (no other image format, whatever the name), and only images whose
+  // header gives sides of 1..kMaxSize: the header is checked before anything is decoded, so a
+  // small file that claims a huge image costs nothing. Returns false, with
+  // "<path>: cannot read image (<why>)" in error, and leaves the texture unchanged otherwise.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
+  // The same from the bytes of a PNG file; name is used in the error.
+  bool LoadPng(const void* bytes, std::size_t size, const std::string& name, std::string* error = nullptr);
 
   // Changed region, inclusive-exclusive texel bounds; empty when x0 >= x1.
   struct Rect {

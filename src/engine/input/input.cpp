@@ -56,7 +56,13 @@ void Input::ClearInjected() {
   releaseAfterLatch_.clear();
 }
 
+bool Input::keyDown(char key) const { return std::find(keysDown_.begin(), keysDown_.end(), key) != keysDown_.end(); }
+
+void Input::PressKey(char key) { pressedKeys_.push_back(key); }
+
 void Input::OnInput() {
+  keysDown_ = std::move(pressedKeys_);
+  pressedKeys_.clear();
   for (int b = 0; b < 3; ++b) {
     prevButtons_[b] = buttons_[b];
     buttons_[b] = rawButtons_[b] || pressedSinceLatch_[b];

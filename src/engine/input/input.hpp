@@ -48,6 +48,11 @@ class Input : public EngineSystem {
   // Whether the left mouse button counts as the first touch (true on the desktop).
   bool mouseIsTouch = true;
 
+  // Keys by the character they stand for ('r'): true in the frame after the key went down.
+  bool keyDown(char key) const;
+  // Raw, from the window: a key went down (takes effect at the next frame start).
+  void PressKey(char key);
+
   void OnInput() override;
   int Order() const override { return -100; }
 
@@ -59,6 +64,7 @@ class Input : public EngineSystem {
   bool pressedSinceLatch_[3]{};         // went down since the last frame start
   std::vector<int> unlatched_;          // fingers put down since the last frame start
   std::vector<int> releaseAfterLatch_;  // of those, lifted before a frame saw them
+  std::vector<char> keysDown_, pressedKeys_;
 };
 
 // The UI event system's selected element: pressing a button or toggle selects it; it stays

@@ -55,7 +55,7 @@ class PaintableSurface : public Component {
   float coverage = 1.0f;  // share of the generated texture that is dirty (0..1)
   DirtEdges edges;        // soft and irregular edges of generated dirt (hard by default)
 
-  static constexpr int kMaxSize = 8192;
+  static constexpr int kMaxSize = Texture::kMaxSize;
 
   // Makes the texture now (normally in OnCreate, earlier when a counter on the object asks
   // first), takes its reference copy, hands it to the MeshRenderer's material (transparent)

@@ -1,12 +1,16 @@
 #include "engine/render/renderer.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -29,6 +33,23 @@ class RenderHook : public EngineSystem {
   int Order() const override { return 100; }
   Renderer::Impl* impl;
 };
+
+// Keeps every shared library loaded now (after a context exists: the GL driver and all it
+// pulled in) loaded until the process exits. Reopening a window needs no reload then, and a
+// leak checker at exit can name the driver's own allocations by library, which it cannot once
+// the driver has been unloaded with the video subsystem.
+void KeepGlDriverLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names)  // outside the iteration, which holds the loader's lock
+    if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+}
 
 bool HaveDisplay() {
   auto set = [](const char* name) {
@@ -103,8 +124,8 @@ struct Renderer::Impl {
       Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
       if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
       flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-      window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(o.width, 1), std::max(o.height, 1), flags);
+      window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 1),
+                                std::max(o.height, 1), flags);
       if (window == nullptr) {
         reasons += std::string(reasons.empty() ? "" : "; ") + "window: " + SDL_GetError();
         continue;
@@ -127,6 +148,7 @@ struct Renderer::Impl {
       Close();
       return false;
     }
+    KeepGlDriverLoaded();
     if (o.vsync) {
       bool synced = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
       paced = !synced && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
@@ -220,7 +242,9 @@ bool Renderer::PumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: m.closed = true; break;
+      case SDL_QUIT:
+        m.closed = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != windowId) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.closed = true;
@@ -232,9 +256,10 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int index = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                    : e.button.button == SDL_BUTTON_MIDDLE                                      ? 2
-                                                                                                : -1;
+        int index = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                           : -1;
         if (index >= 0) m.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN;
         input.SetMouse(mousePixel(e.button.x, e.button.y), m.buttons[0], m.buttons[1], m.buttons[2]);
         break;
@@ -242,11 +267,15 @@ bool Renderer::PumpEvents() {
       case SDL_MOUSEMOTION:
         input.SetMouse(mousePixel(e.motion.x, e.motion.y), m.buttons[0], m.buttons[1], m.buttons[2]);
         break;
-      case SDL_TEXTINPUT: ui.TypeText(e.text.text); break;
+      case SDL_TEXTINPUT:
+        ui.TypeText(e.text.text);
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        if (!e.key.repeat && e.key.keysym.sym > 0 && e.key.keysym.sym < 128) input.PressKey(char(e.key.keysym.sym));
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return !m.closed;

@@ -12,10 +12,14 @@ float Evaluate(Ease ease, float t) {
   if (!(t > 0)) return 0;  // NaN too
   if (t >= 1) return 1;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InQuad: return t * t;
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InQuad:
+      return t * t;
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     case Ease::OutBack: {
       constexpr float kBack = 1.70158f;  // the usual overshoot, about 10 %
       const float u = t - 1;
@@ -78,8 +82,14 @@ std::size_t Tweens::Count() const {
                      std::count_if(pending_.begin(), pending_.end(), live));
 }
 
-void Tweens::OnObjectDestroyed(Object& obj) {
-  RemoveIf([&](const Running& r) { return r.desc.owner == &obj; });
+// Tweens of destroyed owners go in one pass per batch of destroys, before the owners' memory
+// is freed (one pass per destroyed object would cost tweens × objects).
+void Tweens::OnObjectDestroyed(Object&) { ownerDestroyed_ = true; }
+
+void Tweens::OnObjectsFreeing() {
+  if (!ownerDestroyed_) return;
+  ownerDestroyed_ = false;
+  RemoveIf([](const Running& r) { return r.desc.owner && !r.desc.owner->IsAlive(); });
 }
 
 void Tweens::OnLateFrame(float dt) {

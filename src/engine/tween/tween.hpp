@@ -51,6 +51,7 @@ class Tweens : public EngineSystem {
 
   void OnLateFrame(float dt) override;
   void OnObjectDestroyed(Object& obj) override;
+  void OnObjectsFreeing() override;
   int Order() const override { return 0; }
 
  private:
@@ -68,6 +69,7 @@ class Tweens : public EngineSystem {
   std::vector<Running> pending_;  // started while ticking; joins running_ after the pass
   TweenId next_ = 1;
   bool ticking_ = false;
+  bool ownerDestroyed_ = false;  // since the last OnObjectsFreeing
 };
 
 // Convenience tweens on transforms (target key: the Transform). The start value is read

@@ -89,8 +89,12 @@ TEST(DirtTexture, SoftAndIrregularEdges) {
       }
     ASSERT_GT(edgeCount, 0);
     ASSERT_GT(innerCount, 0);
-    if (edges.softness > 0) EXPECT_LT(edgeSum / edgeCount, 0.5 * innerSum / innerCount) << "a soft edge";
-    if (edges.border > 0) EXPECT_LT(ringDirty, ring / 20) << "the texture's own edge stays almost clean";
+    if (edges.softness > 0) {
+      EXPECT_LT(edgeSum / edgeCount, 0.5 * innerSum / innerCount) << "a soft edge";
+    }
+    if (edges.border > 0) {
+      EXPECT_LT(ringDirty, ring / 20) << "the texture's own edge stays almost clean";
+    }
   }
 }
 
