@@ -13,11 +13,13 @@
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
+#include "app/pictures.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
 #include "app/replay.hpp"
 #include "app/run_report.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/device/screen_capture.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
@@ -40,49 +42,31 @@ std::string Seconds(double s) {
   return buf;
 }
 
-// Stage screenshots: from the window's last frame, or, headless, from an offscreen surface
-// opened for the one picture (drawing every headless frame would cost far more than the game).
-class Screenshots {
+// Stage screenshots: a picture of the room when a stage has just finished (its panel only
+// beginning to open), and one of the level-complete panel once its line has typed out.
+class StageShots {
  public:
-  Screenshots(Engine& engine, std::string dir, Renderer* window, std::ostream& err)
-      : engine_(engine), dir_(std::move(dir)), window_(window), err_(err) {}
+  StageShots(Pictures& pictures, std::string dir, std::ostream& err)
+      : pictures_(pictures), dir_(std::move(dir)), err_(err) {}
 
   bool enabled() const { return !dir_.empty() && !off_; }
-  const std::string& dir() const { return dir_; }
 
-  // Returns the file written, or "" (with one message the first time something fails).
+  // Returns the file asked for, or "" (with one message the first time something fails).
   std::string Take(const std::string& name) {
     if (!enabled()) return "";
     std::error_code ec;
     fs::create_directories(dir_, ec);
     const std::string path = (fs::path(dir_) / (name + ".png")).string();
     std::string why;
-    bool ok = false;
-    if (window_) {
-      ok = window_->CapturePng(path, &why);
-    } else {
-      WindowOptions o;
-      o.width = engine_.screen.width;
-      o.height = engine_.screen.height;
-      o.hidden = true;
-      o.offscreen = true;
-      o.vsync = false;
-      std::unique_ptr<Renderer> r = Renderer::Create(engine_, o, &why);
-      if (r) {
-        r->OnRender();
-        ok = r->CapturePng(path, &why);
-      }
-    }
-    if (ok) return path;
+    if (pictures_.Take(path, &why)) return path;
     err_ << "screenshots off: " << why << "\n";
     off_ = true;
     return "";
   }
 
  private:
-  Engine& engine_;
+  Pictures& pictures_;
   std::string dir_;
-  Renderer* window_;
   std::ostream& err_;
   bool off_ = false;
 };
@@ -206,6 +190,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     so.scenePath = setup.scene;
     so.beforeScene = [&recorder, setup](Engine& e) { recorder->Begin(e, setup); };
   }
+  so.socialSettingsFile = options.socialSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   so.screen = {options.width, options.height};
   std::string why;
@@ -251,15 +236,30 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   if (window)
     if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) ads->SetWindowed(true);
 
-  Screenshots shots(engine, shotDir, window.get(), err);
+  Pictures pictures(engine, window.get());
+  // The developer's screenshot tool and anything else that asks the engine for a capture.
+  ScreenCapture::SetCapturer(engine, [&pictures](const std::string& path, std::string* why) {
+    if (!pictures.Take(path, why)) return false;
+    const std::string failure = pictures.Flush();
+    if (why) *why = failure;
+    return failure.empty();
+  });
+  StageShots shots(pictures, shotDir, err);
   LevelTimer timer;
   timer.panelWait = AutoplayBot::kPanelWait;
+  std::string roomShot;
+  auto shotName = [](const StageDone& s) { return "level" + std::to_string(s.level) + "-" + s.stage; };
+  timer.onStageEnd = [&](const StageDone& s) { roomShot = shots.Take(shotName(s)); };
   timer.onStageDone = [&](const StageDone& s) {
     std::ostringstream line;
     line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Seconds(s.seconds)
          << " s";
-    const std::string file = shots.Take("level" + std::to_string(s.level) + "-" + s.stage);
-    if (!file.empty()) line << ", screenshot " << file;
+    if (!roomShot.empty()) line << ", screenshot " << roomShot;
+    if (s.stage == "wash") {
+      const std::string panel = shots.Take(shotName(s) + "-panel");
+      if (!panel.empty()) line << " and " << panel;
+    }
+    roomShot.clear();
     out << line.str() << "\n" << std::flush;
   };
   std::unique_ptr<AutoplayBot> bot;
@@ -310,6 +310,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;
+  const std::string unwritten = pictures.Flush();  // the run ends when its pictures are on disk
+  ScreenCapture::SetCapturer(engine, {});
   report.wallSeconds = WallSeconds() - wall0;
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
@@ -348,6 +350,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   if (bot && bot->failed()) {
     err << bot->failure() << "\n";
     code = 2;
+  }
+  if (!unwritten.empty()) {
+    err << "zem-cleaner: " << unwritten << "\n";
+    if (code == 0) code = 3;
   }
   if (shots.enabled() && timer.levelsCompleted() + int(timer.levels().size()) > 0 && !shotDir.empty())
     out << "screenshots in " << shotDir << "\n";

@@ -28,6 +28,7 @@ struct AppOptions {
   std::string remoteConfigFile;    // "" = data/remote_config.json
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
+  std::string socialSettingsFile;  // "" = data/social.json (the stand-in's defaults when absent)
   // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
   // of this size. Nothing about the window is kept from one run to the next.
   int width = 540, height = 960;

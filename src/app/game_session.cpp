@@ -22,6 +22,7 @@
 #include "services/overlay/overlay_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
 #include "sdk/android/java_bridge.hpp"
+#include "sdk/social/social_sdk.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 #include "services/shipping/event_shipper.hpp"
@@ -104,6 +105,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::string timelineError;
   if (!WireTimeline(engine, s->analytics_, options.timeline, options.captureTimeline, &timelineError))
     return fail(timelineError);
+  sdk::SocialSettings social;
+  const std::string socialFile =
+      options.socialSettingsFile.empty() ? DefaultDataFile("social.json") : options.socialSettingsFile;
+  if (!socialFile.empty()) {
+    std::string why;
+    if (!sdk::LoadSocialSettings(socialFile, social, &why))
+      Log::Warning("social SDK settings: " + why + "; using the stand-in's defaults");
+  }
+  sdk::Social::Use(engine, std::make_unique<sdk::DesktopSocial>(social));
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   cli.add_option("--autoplay", o.autoplay, "let the bot play this many levels through the touch path")
       ->check(CLI::Range(0, 1000000));
   cli.add_option("--report", o.report, "write what the run measured as JSON to this file");
-  cli.add_option("--screenshots", o.screenshots, "save a PNG at each stage's end into this directory");
+  cli.add_option("--screenshots", o.screenshots,
+                 "save PNGs of each stage's end (and of each level-complete panel) into this directory");
   cli.add_option("--data-dir", o.dataDir,
                  "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
   cli.add_option("--remote-config", o.remoteConfigFile,
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
                  "real seconds from the analytics start until the remote configuration is read or fetched")
       ->check(CLI::Range(0.0f, 3600.0f))
       ->capture_default_str();
+  cli.add_option("--social-settings", o.socialSettingsFile,
+                 "what the social SDK stand-in does: a JSON object (default: data/social.json)");
   std::string window;
   cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")
       ->check([](const std::string& text) {

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_types.hpp"
 #include "engine/text/text_types.hpp"
 #include "engine/ui/ui_types.hpp"
+#include "game/flow/zem_drop_help.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_storage.hpp"
 #include "game/objects/game_object_types.hpp"
@@ -21,4 +22,5 @@ void RegisterGameTypes(zem::data::Registry& registry) {
   RegisterGameUiTypes(registry);
   RegisterGameFlowStateTypes(registry);
   registry.Register<Zem_Main>();
+  registry.Register<Zem_DropHelp>();
 }

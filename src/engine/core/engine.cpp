@@ -436,7 +436,8 @@ void Engine::RunFrame(float realDelta) {
   // 4. routines, 5. late systems (tweens, particles, paint), 6. render
   TickRoutines();
   eachSystem([&](EngineSystem& s) { s.OnLateFrame(c.frameDeltaTime); });
-  eachSystem([](EngineSystem& s) { s.OnRender(); });
+  if (drawFrames_) eachSystem([](EngineSystem& s) { s.OnRender(); });
+  eachSystem([](EngineSystem& s) { s.OnFrameEnd(); });
 
   // 7. deferred destroys
   FlushDestroys();

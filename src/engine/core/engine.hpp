@@ -76,6 +76,8 @@ class Engine {
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
   void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
+  // Name of the active scene: the one the scene loader loaded last in place of the previous.
+  std::string sceneName;
 
   // This engine's log sinks (standard error, file, capture); Log:: writes here while the
   // engine is current.
@@ -139,7 +141,7 @@ class Engine {
   // One frame with the given real delta (seconds). Frame order:
   //   input → physics steps at the fixed rate (each: pending starts, OnPhysicsStep of
   //   every component, systems' step: world step and contacts) → pending starts →
-  //   OnFrame → routines → late systems (tweens, particles, paint) → render →
+  //   OnFrame → routines → late systems (tweens, particles, paint) → render → frame end →
   //   deferred destroys.
   void RunFrame(float realDelta);
   // Frames of a fixed delta, for tests and headless play.
@@ -153,6 +155,10 @@ class Engine {
     }
     return pred();
   }
+  // Whether frames run their drawing stage (on by default). A headless run that draws only
+  // now and then turns it off and calls its renderer itself.
+  void SetDrawFrames(bool on) { drawFrames_ = on; }
+  bool drawFrames() const { return drawFrames_; }
   // Seconds since the engine was made (wall clock), through the outside-time source.
   double RealtimeSinceStartup() const;
 
@@ -268,6 +274,7 @@ class Engine {
   double accumulator_ = 0;
   double startWall_ = 0;
   bool quitRequested_ = false;
+  bool drawFrames_ = true;
   bool tickHoles_ = false;
   // By detail::TypeId, never reallocated: FindState may be called from another thread (the
   // analytics stand-in reached from the overlay's thread) while the main thread makes other

@@ -12,7 +12,8 @@ class EngineSystem {
   virtual void OnBeforePhysicsStep(float) {}  // after OnPhysicsStep of components
   virtual void OnPhysicsStep(float) {}        // world step, contact delivery
   virtual void OnLateFrame(float) {}          // after routines: tweens, particles, paint
-  virtual void OnRender() {}                  // drawing
+  virtual void OnRender() {}                  // drawing (skipped while the engine draws no frames)
+  virtual void OnFrameEnd() {}                // after drawing, before deferred destroys
   // Each destroyed object, right after its destroy notifications (keep it O(1): a batch may
   // destroy many objects). Its memory stays valid until OnObjectsFreeing.
   virtual void OnObjectDestroyed(Object&) {}

@@ -190,15 +190,26 @@ void ParticleSystem::Emit(int count) {
     p.position = origin;
     p.velocity = rot * local * (startSpeed * (0.6f + 0.4f * unit(rng_)));
     p.lifetime = std::max(0.01f, lifetime * (1.0f + lifetimeJitter * (unit(rng_) * 2.0f - 1.0f)));
+    // Draws beyond the basic ones only for the options in use: systems without them stay as
+    // they were for a seed.
+    if (!palette.empty())
+      p.paletteIndex =
+          std::uint16_t(std::min<std::size_t>(std::size_t(unit(rng_) * float(palette.size())), palette.size() - 1));
+    if (shapeRadius > 0) {
+      const float rr = shapeRadius * std::sqrt(unit(rng_)), a = unit(rng_) * 2.0f * kPi;
+      p.position += rot * Vec3(rr * std::cos(a), 0.0f, rr * std::sin(a));
+    }
     particles_.push_back(p);
   }
 }
 
 void ParticleSystem::Simulate(float dt) {
   if (dt <= 0) return;
+  const float keep = drag > 0 ? std::exp(-drag * dt) : 1.0f;
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
+    p.velocity *= keep;
     p.position += p.velocity * dt;
   }
   particles_.erase(
@@ -215,12 +226,18 @@ void ParticleSystem::Simulate(float dt) {
 
 float ParticleSystem::SizeOf(const Particle& p) const {
   float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-  return startSize + (endSize - startSize) * t;
+  const float size = startSize + (endSize - startSize) * t;
+  return fadeIn > 0 && t < fadeIn ? size * (t / fadeIn) : size;
 }
 
 Color ParticleSystem::ColorOf(const Particle& p) const {
   float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-  return startColor + (endColor - startColor) * t;
+  Color c = startColor + (endColor - startColor) * t;
+  if (!palette.empty()) {
+    const Color& own = palette[std::min<std::size_t>(p.paletteIndex, palette.size() - 1)];
+    c = Color(own.x, own.y, own.z, own.w * c.w);
+  }
+  return c;
 }
 
 void ParticleSimulation::Add(ParticleSystem* p) {

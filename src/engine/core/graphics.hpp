@@ -114,6 +114,7 @@ struct Particle {
   Vec3 velocity;
   float age = 0;
   float lifetime = 1;
+  std::uint16_t paletteIndex = 0;  // its colour in the system's palette, when it has one
 };
 
 // A particle emitter simulated on scaled game time (frozen at time scale 0).
@@ -132,6 +133,12 @@ class ParticleSystem : public Component {
   float gravity = 9.81f;        // downward acceleration, units/s²
   float startSize = 0.3f, endSize = 0.05f;
   Color startColor{1, 1, 0.6f, 1}, endColor{1, 0.5f, 0.2f, 0};
+  // When not empty, each particle takes one of these colours at random; its alpha still
+  // runs from startColor's to endColor's over its life (confetti).
+  std::vector<Color> palette;
+  float drag = 0;         // share of the velocity lost per second (0 = none), as air slows paper
+  float shapeRadius = 0;  // particles start anywhere on a disc of this radius in the local X–Z plane
+  float fadeIn = 0;       // share of the life over which a particle grows from nothing to startSize
   std::uint32_t seed = 1;
 
   // Emits the burst and starts playing. Plays again from where it is when already playing.

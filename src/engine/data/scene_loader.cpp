@@ -25,7 +25,7 @@ using detail::ObjectBuilder;
 using detail::Scope;
 
 // The keys of a scene file.
-constexpr std::string_view kSceneKeys[] = {"objects", "templates"};
+constexpr std::string_view kSceneKeys[] = {"name", "objects", "templates"};
 
 // Destroys the matching roots at once (used for trees the loader made and discards, and for
 // the old scene just before the new one is built).
@@ -160,6 +160,13 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   if (auto key = detail::UnknownKey(doc, kSceneKeys))
     return Failed(file + ": unknown key \"" + *key + "\" (a scene file takes " + detail::KeyNames(kSceneKeys) + ")");
 
+  std::string sceneName = std::filesystem::path(file).stem().string();
+  if (doc.contains("name")) {
+    if (!doc["name"].is_string())
+      return Failed(file + ": name: expected a string, found " + detail::Found(doc["name"]));
+    sceneName = doc["name"].get<std::string>();
+  }
+
   // Templates first: objects may place instances of them and fields refer to them.
   std::vector<std::unique_ptr<Template>> templates;
   auto set = std::make_unique<SceneLibrary::TemplateSet>();
@@ -199,6 +206,7 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   if (clearScene) DestroyRootsNow(engine, [&](Object* r) { return !kept.Has(r) && !r->surviveSceneLoads(); });
 
   engine.System<SceneLibrary>().Add(std::move(templates), std::move(set));
+  if (clearScene) engine.sceneName = sceneName;
 
   for (Object* r : roots) zem::detail::EngineBuild::Build(engine, *r);
   LoadResult result;

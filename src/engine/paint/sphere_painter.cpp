@@ -131,6 +131,7 @@ RowPainter PickRows(bool oneCounter) {
 
 void SpherePainter::HandleHit(const PaintHit& hit) {
   if (hit.preview || !Engine::HasCurrent()) return;
+  lastChanged_ = 0;
   auto* system = engine().GetSystem<PaintSurfaces>();
   if (!system) return;
   // Painting never adds or removes surfaces, so the list is stable while we walk it.
@@ -140,7 +141,7 @@ void SpherePainter::HandleHit(const PaintHit& hit) {
     float reach = f.boundsRadius + radius;
     Vec3 d = hit.position - f.centre;
     if (glm::dot(d, d) > reach * reach) continue;
-    PaintOn(*surface, hit);
+    lastChanged_ += PaintOn(*surface, hit);
   }
 }
 

@@ -20,6 +20,11 @@ float Evaluate(Ease ease, float t) {
       return t * t;
     case Ease::InOutQuad:
       return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::OutBack: {
+      constexpr float kBack = 1.70158f;  // the usual overshoot, about 10 %
+      const float u = t - 1;
+      return 1 + (kBack + 1) * u * u * u + kBack * u * u;
+    }
   }
   return t;
 }
@@ -136,11 +141,11 @@ TweenId StartSpec(const void* target, Object* owner, float duration, std::functi
 // A value moved from what get() says on the first tick to `to`, written through set.
 template <class V, class Get, class Set>
 TweenId Between(const void* target, Object* owner, Get get, Set set, V to, float duration,
-                std::function<void()> onComplete) {
+                std::function<void()> onComplete, Ease ease = Ease::OutQuad) {
   auto from = std::make_shared<V>();
   return StartSpec(
       target, owner, duration, [from, get = std::move(get)] { *from = get(); },
-      [from, set = std::move(set), to](float e) { set(*from + (to - *from) * e); }, std::move(onComplete));
+      [from, set = std::move(set), to](float e) { set(*from + (to - *from) * e); }, std::move(onComplete), ease);
 }
 
 // A unit vector in a uniformly random direction.
@@ -190,9 +195,13 @@ TweenId RotateBy(Transform& t, Vec3 eulerDegrees, float duration, std::function<
 }
 
 TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, std::function<void()> onComplete) {
+  return ScaleTo(t, localScale, duration, Ease::OutQuad, std::move(onComplete));
+}
+
+TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, Ease ease, std::function<void()> onComplete) {
   return Between(
       &t, &t.object(), [&t] { return t.localScale(); }, [&t](Vec3 s) { t.SetLocalScale(s); }, localScale, duration,
-      std::move(onComplete));
+      std::move(onComplete), ease);
 }
 
 TweenId ShakeScale(Transform& t, float duration, float strength, int vibrato, float randomness, bool fadeOut,

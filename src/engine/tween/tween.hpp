@@ -20,7 +20,8 @@
 
 namespace zem {
 
-enum class Ease { Linear, OutQuad, InQuad, InOutQuad };
+// OutBack overshoots by about 10 % before it settles (a pop).
+enum class Ease { Linear, OutQuad, InQuad, InOutQuad, OutBack };
 float Evaluate(Ease ease, float t);
 
 using TweenId = std::uint64_t;
@@ -79,6 +80,7 @@ TweenId Move(Transform& t, Vec3 world, float duration, std::function<void()> onC
 // Adds Euler angles (degrees) about the world axes to the rotation at start, over duration.
 TweenId RotateBy(Transform& t, Vec3 eulerDegrees, float duration, std::function<void()> onComplete = {});
 TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, std::function<void()> onComplete = {});
+TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, Ease ease, std::function<void()> onComplete = {});
 // Shakes the local scale around its start value: strength (scale units), vibrato (shakes
 // over the duration), randomness (degrees of direction change), fadeOut (decays to zero).
 // Ends exactly on the start scale.

@@ -13,9 +13,13 @@ void Button::Click() {
   onClick.Raise();
 }
 
-void Button::PointerDown() { pointerDown.Raise(this); }
+void Button::PointerDown() {
+  onPointerDown.Raise();
+  pointerDown.Raise(this);
+}
 
 void Button::PointerUp(bool inside) {
+  onPointerUp.Raise();
   pointerUp.Raise(this);
   if (inside) Click();
 }

@@ -38,6 +38,18 @@ TEST_F(ButtonTest, ReleaseOutsideDoesNotClick) {
   EXPECT_EQ(calls, (std::vector<std::string>{"down", "up"}));
 }
 
+// The scene-set press lists run before the code events, on press and on any release.
+TEST_F(ButtonTest, PressListsRunOnPressAndRelease) {
+  button->onPointerDown.AddListener([this] { calls.push_back("down list"); });
+  button->onPointerUp.AddListener([this] { calls.push_back("up list"); });
+  TapAndRelease({500, 500}, {900, 900});
+  EXPECT_EQ(calls, (std::vector<std::string>{"down list", "down", "up list", "up"}));
+  button->interactable = false;
+  calls.clear();
+  Tap({500, 500});
+  EXPECT_TRUE(calls.empty()) << "a button that is not interactable hears no press";
+}
+
 TEST_F(ButtonTest, PressOnEmptyCanvasReachesNothing) {
   Tap({50, 50});
   EXPECT_TRUE(calls.empty());
