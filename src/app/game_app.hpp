@@ -19,12 +19,12 @@ namespace zem::app {
 
 struct AppOptions {
   bool headless = false;
-  std::string scene;        // "" = the default scene
-  std::string dataDir;      // "" = $XDG_DATA_HOME/zem-cleaner
-  long long frames = -1;    // run this many frames and exit; < 0 = no limit
-  int autoplay = -1;        // levels for the bot to play; < 0 = none
-  std::string report;       // JSON report file; "" = none
-  std::string screenshots;  // directory for stage screenshots; "" = none
+  std::string scene;               // "" = the default scene
+  std::string dataDir;             // "" = $XDG_DATA_HOME/zem-cleaner
+  long long frames = -1;           // run this many frames and exit; < 0 = no limit
+  int autoplay = -1;               // levels for the bot to play; < 0 = none
+  std::string report;              // JSON report file; "" = none
+  std::string screenshots;         // directory for stage screenshots; "" = none
   std::string remoteConfigFile;    // "" = data/remote_config.json
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
@@ -32,10 +32,10 @@ struct AppOptions {
   // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
   // of this size. Nothing about the window is kept from one run to the next.
   int width = 540, height = 960;
-  std::string timeline;            // the run's timeline as JSON lines; "" = none
-  std::string record;              // write what the run needs to be repeated to this file
-  std::string replay;              // play this recording back instead of the player or the bot
-  std::string collector;           // ship events to this ClickHouse HTTP endpoint; "" = $ZEM_COLLECTOR_URL
+  std::string timeline;   // the run's timeline as JSON lines; "" = none
+  std::string record;     // write what the run needs to be repeated to this file
+  std::string replay;     // play this recording back instead of the player or the bot
+  std::string collector;  // ship events to this ClickHouse HTTP endpoint; "" = $ZEM_COLLECTOR_URL
 };
 
 // Reads a window size written "WxH" in pixels (e.g. "720x1280", "1920x1080"), each side from

@@ -17,14 +17,14 @@
 #include "game/game_types.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
-#include "sdk/attribution/desktop_attribution.hpp"
-#include "services/ads/ads_types.hpp"
-#include "services/overlay/overlay_types.hpp"
-#include "services/ads/vorbel_advertising_manager.hpp"
 #include "sdk/android/java_bridge.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
 #include "sdk/social/social_sdk.hpp"
+#include "services/ads/ads_types.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
+#include "services/overlay/overlay_types.hpp"
 #include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;

@@ -31,7 +31,7 @@ struct SessionOptions {
   // What the social SDK stand-in does (sdk::LoadSocialSettings); "" = DefaultDataFile
   // ("social.json"), and its defaults when there is none.
   std::string socialSettingsFile;
-  Screen screen;            // the screen the scene is laid out for until a window reports its own
+  Screen screen;  // the screen the scene is laid out for until a window reports its own
   // The run's timeline (engine/core/timeline.hpp) as JSON lines into this file ("" = none),
   // and kept in memory when captureTimeline (tests read Timeline::Lines).
   std::string timeline;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/game_app.hpp"
-#include "app/version.hpp"
 #include "app/lint.hpp"
+#include "app/version.hpp"
 
 int main(int argc, char** argv) {
   zem::app::AppOptions o;

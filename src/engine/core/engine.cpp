@@ -1,9 +1,9 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/core/component.hpp"
