@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/json_depth.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
@@ -73,34 +74,10 @@ std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 constexpr int kMaxNesting = 64;
 
-// The deepest nesting of arrays and objects in a JSON text (strings skipped), so that a
-// hostile document cannot make the recursive parts of the JSON library run out of stack.
-int Nesting(const std::string& text) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 // Why the document is not a usable configuration, or "" when it is (then *out holds it).
 std::string Unusable(const std::string& document, nlohmann::json* out) {
   if (document.size() > kMaxDocumentBytes) return "larger than 1 MiB";
-  if (Nesting(document) > kMaxNesting) return "nested deeper than 64 levels";
+  if (JsonNesting(document) > kMaxNesting) return "nested deeper than 64 levels";
   nlohmann::json j = nlohmann::json::parse(document, nullptr, false);
   if (j.is_discarded()) return "not valid JSON";
   if (!j.is_object()) return "not a JSON object of keys and values";

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/json_depth.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
 
@@ -14,30 +15,6 @@ namespace {
 
 constexpr std::size_t kMaxConversionBytes = 1024 * 1024;
 constexpr int kMaxNesting = 64;
-
-// The deepest nesting of arrays and objects (strings skipped), so that a hostile text cannot
-// make the JSON library's recursion run out of stack.
-int Nesting(const std::string& text) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 class AttributionPump : public EngineSystem {
  public:
@@ -57,7 +34,7 @@ void EnsurePump(Engine& engine) {
 
 std::map<std::string, std::string> ParseConversionDataText(const std::string& text) {
   std::map<std::string, std::string> out;
-  if (text.size() > kMaxConversionBytes || Nesting(text) > kMaxNesting) return out;
+  if (text.size() > kMaxConversionBytes || JsonNesting(text) > kMaxNesting) return out;
   const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return out;
   for (auto& [key, value] : j.items())
