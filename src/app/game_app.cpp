@@ -14,9 +14,10 @@
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
 #include "app/run_report.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
-#include "engine/device/screen_capture.hpp"
 #include "engine/core/log.hpp"
+#include "engine/device/screen_capture.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
@@ -155,6 +156,18 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   } else if (autoplay <= 0 && options.frames < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
+  }
+
+  // Sound in a window only: a headless run stays silent (its back-end records what it would
+  // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
+  if (window && !options.mute) {
+    std::string why;
+    if (auto audio = audio::SdlAudio::Open(&why)) {
+      Log::Info("sound through SDL's " + audio->driver() + " audio driver");
+      audio::Audio::Use(engine, std::move(audio));
+    } else {
+      Log::Warning("no sound: " + why);
+    }
   }
 
   // In the window a test ad waits for the player's close; headless it closes itself.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_session.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/input/input.hpp"
@@ -24,6 +25,7 @@
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "game/ui/zem_btn.hpp"
+#include "game/ui/zem_sound.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -228,6 +230,7 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
   for (int i = 0; i < 20 && !item->ready(); ++i) Frame();
   Frame();
   ASSERT_TRUE(help->marker()->activeSelf());
+  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kPickUp) << "the pick-up is heard";
   EXPECT_NEAR(help->marker()->transform().position().x, item->transform().position().x, 1e-3f);
   EXPECT_NEAR(help->ShadowOf(item)->transform().position().y, 0.025f, 0.02f) << "the held item's shadow too";
   EXPECT_EQ(help->glow(), 0.0f);
@@ -242,6 +245,7 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
     glow = std::max(glow, help->glow());
   }
   EXPECT_FALSE(item->object().IsAlive()) << "it landed";
+  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kLanding);
   EXPECT_GT(glow, 0.5f) << "the bin lit up";
   Input::Get().InjectTouchUp(0);
   Frame(20);
@@ -286,6 +290,7 @@ TEST_F(ShippedLookTest, EveryButtonGivesPressFeedback) {
       const bool active = b->object().activeSelf();
       b->object().SetActive(true);
       b->onPointerDown.Raise();
+      EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kClick) << "a press is heard";
       Frame(8);
       EXPECT_FLOAT_EQ(b->transform().localScale().x, Zem_Btn::kPressedScale);
       b->onPointerUp.Raise();
