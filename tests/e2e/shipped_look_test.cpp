@@ -22,6 +22,7 @@
 #include "game/flow/zem_state.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_dirty.hpp"
+#include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "game/ui/zem_btn.hpp"
@@ -112,6 +113,16 @@ TEST_F(ShippedLookTest, EachStageOutlinesWhatIsLeftInItAndNothingElse) {
     main->OnHelp();
     Frame();
     EXPECT_TRUE(renderer->enabled()) << "help pulses the outlines of the dirt";
+    // The reveal: the walls put away for the wash rise again once the level is won.
+    std::vector<Object*> walls;
+    for (Zem_Wall* w : main->walls()) walls.push_back(&w->object());
+    for (Object* w : walls) ASSERT_FALSE(w->activeSelf());
+    Zem_State::DoAction("main", "start_win");
+    Frame(30);
+    for (Object* w : walls) {
+      EXPECT_TRUE(w->activeSelf()) << w->name();
+      EXPECT_GT(w->transform().localScale().y, 0.1f) << w->name();
+    }
   }
 }
 
