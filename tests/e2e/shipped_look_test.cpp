@@ -12,6 +12,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/input/input.hpp"
 #include "engine/paint/paint.hpp"
 #include "engine/physics/physics.hpp"
@@ -247,7 +248,8 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
   EXPECT_EQ(help->glow(), 0.0f);
   float glow = 0;
   const Vec2 mouth = screen(bin->_PART->transform().position());
-  for (int i = 0; i < 200 && item->object().IsAlive(); ++i) {
+  const Ref<Zem_Trash> held(item);  // the item frees itself once it has landed
+  for (int i = 0; i < 200 && held.Get(); ++i) {
     Vec2 error = mouth - screen(item->transform().position());
     if (glm::length(error) > 12) error *= 12 / glm::length(error);
     finger += error;
@@ -255,7 +257,7 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
     Frame();
     glow = std::max(glow, help->glow());
   }
-  EXPECT_FALSE(item->object().IsAlive()) << "it landed";
+  EXPECT_EQ(held.Get(), nullptr) << "it landed";
   EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kLanding);
   EXPECT_GT(glow, 0.5f) << "the bin lit up";
   Input::Get().InjectTouchUp(0);
