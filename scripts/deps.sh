@@ -9,7 +9,8 @@ pkgs=(build-essential cmake pkg-config
   libegl-dev libgles-dev libopengl-dev libgl1-mesa-dri
   xvfb xauth fonts-dejavu-core ca-certificates python3 clang-format
   openjdk-17-jdk-headless
-  clang-14 libclang-rt-14-dev llvm-14)  # the fuzzers: clang, libFuzzer, the sanitizers' symbolizer
+  clang-14 libclang-rt-14-dev llvm-14  # the fuzzers: clang, libFuzzer, the sanitizers' symbolizer
+  clickhouse-server)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,9 @@
 #include "app/game_app.hpp"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -13,6 +16,7 @@
 #include "app/pictures.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
+#include "app/replay.hpp"
 #include "app/run_report.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
@@ -24,6 +28,7 @@
 #include "game/flow/zem_main.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +126,71 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.remoteConfigFile = options.remoteConfigFile;
   so.remoteConfigUrl = options.remoteConfigUrl;
   so.remoteConfigDelay = options.remoteConfigDelay;
+  so.timeline = options.timeline;
+  so.collector = options.collector;
+  if (const char* env = std::getenv("ZEM_COLLECTOR_URL"); so.collector.empty() && env) so.collector = env;
+
+  std::unique_ptr<RunRecorder> recorder;
+  std::unique_ptr<RunReplay> replay;
+  if (!options.record.empty() && !options.replay.empty()) {
+    err << "zem-cleaner: --record and --replay cannot be used together\n";
+    return 1;
+  }
+  if (!options.replay.empty()) {
+    replay = std::make_unique<RunReplay>();
+    std::string why;
+    if (!replay->Load(options.replay, &why)) {
+      err << "zem-cleaner: " << why << "\n";
+      return 1;
+    }
+    const RunSetup& setup = replay->setup();
+    if (so.scenePath.empty()) so.scenePath = setup.scene;
+    if (std::string differs = replay->CheckData(so.scenePath); !differs.empty()) {
+      err << "replay refused: " << differs << "\n";
+      return 1;
+    }
+    so.remoteConfigFile = setup.remoteConfigFile;
+    so.remoteConfigUrl = setup.remoteConfigUrl;
+    so.remoteConfigUrlFromEnvironment = false;
+    so.remoteConfigDelay = setup.remoteConfigDelay;
+    so.collector.clear();  // what the recorded run shipped is not shipped again
+    if (so.dataDir.empty()) {
+      std::string tmpl = (fs::temp_directory_path() / "zem-replay-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        err << "zem-cleaner: cannot make a data directory for the replay\n";
+        return 1;
+      }
+      so.dataDir = tmpl;
+    }
+    out << "replay: " << options.replay << ", " << replay->frames() << " frames"
+        << (replay->complete() ? "" : " (the recorded run did not quit in order)") << ", data directory " << so.dataDir
+        << "\n";
+    if (!setup.remoteConfigUrl.empty())
+      out << "replay: the recorded run fetched its remote configuration from a URL; web answers are not recorded, "
+             "so the replay may differ\n";
+    so.beforeScene = [&replay](Engine& e) { replay->Begin(e); };
+  }
+  if (!options.record.empty()) {
+    recorder = std::make_unique<RunRecorder>();
+    std::string why;
+    if (!recorder->Open(options.record, &why)) {
+      err << "zem-cleaner: " << why << "\n";
+      return 1;
+    }
+    RunSetup setup;
+    setup.scene = fs::absolute(so.scenePath.empty() ? DefaultScenePath() : so.scenePath).lexically_normal().string();
+    setup.sceneFiles = SceneStamps(setup.scene);
+    setup.remoteConfigUrl = so.remoteConfigUrl;
+    if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); setup.remoteConfigUrl.empty() && env)
+      setup.remoteConfigUrl = env;
+    setup.remoteConfigFile = so.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : so.remoteConfigFile;
+    if (setup.remoteConfigUrl.empty() && !setup.remoteConfigFile.empty())
+      setup.settings.push_back({"remote_config", setup.remoteConfigFile, FileHash(setup.remoteConfigFile)});
+    setup.remoteConfigDelay = so.remoteConfigDelay;
+    setup.headless = options.headless;
+    so.scenePath = setup.scene;
+    so.beforeScene = [&recorder, setup](Engine& e) { recorder->Begin(e, setup); };
+  }
   so.socialSettingsFile = options.socialSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   so.screen = {options.width, options.height};
@@ -134,7 +204,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   Zem_Main* main = session->main();
 
   bool headless = options.headless;
-  int autoplay = options.autoplay;
+  int autoplay = replay ? 0 : options.autoplay;
+  // A replay runs the recorded frames; the recorded input plays, nothing else.
+  const long long frameLimit = replay ? (long long)replay->frames() : options.frames;
   std::string shotDir = options.screenshots;
   std::unique_ptr<Renderer> window;
   if (!headless) {
@@ -147,13 +219,16 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       window.reset();
       reason = "no display available";
     }
-    if (!window) {
+    if (!window && replay) {
+      headless = true;
+      out << reason << ": replaying headless\n";
+    } else if (!window) {
       headless = true;
       if (autoplay < 0) autoplay = int(main->_LEVELS.size());
       if (shotDir.empty()) shotDir = (fs::path(session->dataDir()) / "screenshots").string();
       out << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
     }
-  } else if (autoplay <= 0 && options.frames < 0) {  // nothing else would ever end the run
+  } else if (autoplay <= 0 && frameLimit < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
@@ -214,17 +289,32 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   const double wall0 = WallSeconds();
   long long frames = 0;
 
+  // Process CPU from the end of the first frame (start-up, the first level built and the
+  // driver's first compiles left out) to the end of the last measured frame.
+  double processCpuFirst = 0, processCpuLast = 0;
+  long long processFrames = 0;
+  auto noteProcessCpu = [&] {
+    const double cpu = ProcessCpuSeconds();
+    if (frames == 1) processCpuFirst = cpu;
+    if (frames >= 1) {
+      processCpuLast = cpu;
+      processFrames = frames - 1;
+    }
+  };
+
   if (window) {
     double cpuLast = ThreadCpuSeconds();
     window->RunWindowed([&] {
       const double cpu = ThreadCpuSeconds();
       if (frames > 0) report.frameCpuUs.push_back((cpu - cpuLast) * 1e6);  // the whole previous frame
       cpuLast = cpu;
+      noteProcessCpu();
       noteStartup();
       // The bot's levels are played (or it gave up): the run is over, as it is headless.
-      if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())) ||
+      if ((options.frames >= 0 && frames >= options.frames && !replay) || (bot && (bot->done() || bot->failed())) ||
           QuitSignals::Requested())
         engine.RequestQuit();
+      if (replay && engine.clock().frameCount + 1 >= frameLimit) engine.RequestQuit();  // this frame is the last
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
       RunDebugKeys(engine);
@@ -233,7 +323,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     session->MarkQuit();
   } else {
     while (!engine.quitRequested()) {
-      if (options.frames >= 0 && frames >= options.frames) break;
+      if (frameLimit >= 0 && frames >= frameLimit) break;
       if (QuitSignals::Requested()) break;
       if (bot && (bot->done() || bot->failed())) break;
       timer.Poll(engine.clock().time);
@@ -243,6 +333,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       report.frameCpuUs.push_back((ThreadCpuSeconds() - cpu) * 1e6);
       ++frames;
       noteStartup();
+      noteProcessCpu();
     }
   }
 
@@ -253,11 +344,40 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
+  report.frames = frames;
+  report.framesDrawn = window ? window->framesDrawn() : 0;
+  if (processFrames > 0) report.processCpuMsPerFrame = (processCpuLast - processCpuFirst) * 1e3 / double(processFrames);
   report.windowed = window != nullptr;
   report.screenWidth = engine.screen.width;
   report.screenHeight = engine.screen.height;
+  if (!window) {  // the windowed loop ran the quit notifications itself
+    engine.Quit();
+    session->MarkQuit();
+  }
+
+  // An orderly end gives the event shipper a moment to deliver what waits; the rest goes
+  // with a later run.
+  if (auto* shipper = shipping::EventShipper::Of(engine)) shipper->Drain(3.0);
 
   int code = 0;
+  if (recorder) {
+    recorder->Finish(engine, timer.levels());
+    out << "recording written to " << options.record << "\n";
+  }
+  if (replay) {
+    const std::string differs = replay->Compare(engine, timer.levels());
+    if (differs.empty()) {
+      out << "replay: the same " << engine.clock().frameCount
+          << " frames, hub actions, stage times and final save data as recorded\n";
+    } else if (replay->complete()) {
+      err << "replay differs from the recording: " << differs << "\n";
+      code = 4;
+    } else {
+      out << "replay: " << differs << "\n";
+    }
+    if (replay->unrecordedReads() > 0)
+      out << "replay: the run read the clock " << replay->unrecordedReads() << " times more than recorded\n";
+  }
   if (bot && bot->failed()) {
     err << bot->failure() << "\n";
     code = 2;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/run_timeline.hpp"
+#include "app/shipping_bridge.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -15,14 +17,15 @@
 #include "game/game_types.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
-#include "sdk/attribution/desktop_attribution.hpp"
-#include "services/ads/ads_types.hpp"
-#include "services/overlay/overlay_types.hpp"
-#include "services/ads/vorbel_advertising_manager.hpp"
 #include "sdk/android/java_bridge.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
 #include "sdk/social/social_sdk.hpp"
+#include "services/ads/ads_types.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
+#include "services/overlay/overlay_types.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -89,13 +92,19 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
   sdk::RemoteConfigSource remote;
   remote.url = options.remoteConfigUrl;
-  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); remote.url.empty() && env) remote.url = env;
+  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL");
+      remote.url.empty() && env && options.remoteConfigUrlFromEnvironment)
+    remote.url = env;
   remote.file = options.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : options.remoteConfigFile;
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
+  s->analytics_ = analytics.get();
   sdk::Analytics::Use(engine, std::move(analytics));
   // The desktop has no Java: the overlay fails to start as it does off Android.
   sdk::Java::Use(engine, std::make_unique<sdk::NoneJavaBridge>());
+  std::string timelineError;
+  if (!WireTimeline(engine, s->analytics_, options.timeline, options.captureTimeline, &timelineError))
+    return fail(timelineError);
   sdk::SocialSettings social;
   const std::string socialFile =
       options.socialSettingsFile.empty() ? DefaultDataFile("social.json") : options.socialSettingsFile;
@@ -111,6 +120,9 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
   sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
   sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  // The install's identifier exists from the start, with the rest of the save data a recording
+  // keeps and a replay puts back.
+  (void)sdk::Attribution::Current().InstallId();
   // The game grants no ad rewards yet: the log shows each one that would be granted.
   using Ads = VorbelSDK::VorbelAdvertisingManager;
   Ads::RewardedVideoAdReward.Subscribe([](Ads::RewardedVideoAdType type) {
@@ -120,6 +132,11 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;
+  if (options.beforeScene) options.beforeScene(engine);
+  shipping::ShippingSettings shipping;
+  shipping.collectorUrl = options.collector;
+  if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))
+    ShipAnalyticsEvents(engine, *s->analytics_, *shipper);
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
   Log::Info("scene " + scene);

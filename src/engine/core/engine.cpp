@@ -1,13 +1,14 @@
 #include "engine/core/engine.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/outside_time.hpp"
 #include "engine/core/ref.hpp"
 
 namespace zem {
@@ -110,7 +111,11 @@ ObjectHandle ObjectHandle::Of(const Object* obj) {
 
 Object* ObjectHandle::Peek() const { return engine ? engine->ObjectAt(slot, generation) : nullptr; }
 
-double Engine::RealtimeSinceStartup() const { return WallSeconds() - startWall_; }
+double Engine::RealtimeSinceStartup() const {
+  const double measured = WallSeconds() - startWall_;
+  auto* slot = FindState<detail::OutsideTimeSlot>();
+  return slot && slot->source ? slot->source->Realtime(measured) : measured;
+}
 
 // --- objects -------------------------------------------------------------------------
 
@@ -377,8 +382,11 @@ void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) {
 void Engine::RunFrame(float realDelta) {
   Engine* saved = gCurrent;
   gCurrent = this;
-  if (realDelta < 0) realDelta = 0;
   Clock& c = clock_;
+  // The run's real delta comes through its outside-time source (recorded, or fed back).
+  if (auto* slot = FindState<detail::OutsideTimeSlot>(); slot && slot->source)
+    realDelta = slot->source->FrameDelta(c.frameCount + 1, realDelta);
+  if (!(realDelta >= 0)) realDelta = 0;
   c.unscaledDeltaTime = realDelta;
   c.frameDeltaTime = realDelta * c.timeScale;
   c.deltaTime = c.frameDeltaTime;

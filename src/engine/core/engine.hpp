@@ -159,7 +159,7 @@ class Engine {
   // now and then turns it off and calls its renderer itself.
   void SetDrawFrames(bool on) { drawFrames_ = on; }
   bool drawFrames() const { return drawFrames_; }
-  // Seconds since the engine was made (wall clock).
+  // Seconds since the engine was made (wall clock), through the outside-time source.
   double RealtimeSinceStartup() const;
 
   // --- systems -----------------------------------------------------------------------

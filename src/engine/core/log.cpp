@@ -52,6 +52,7 @@ struct LogSinks::Impl {
   std::vector<LogLine> captured;
   std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   std::shared_ptr<spdlog::sinks::basic_file_sink_mt> fileSink;
+  std::function<void(const LogLine&)> observer;
 };
 
 LogSinks::LogSinks() : impl_(std::make_unique<Impl>()) { impl_->stderrSink->set_pattern("[%l] %v"); }
@@ -74,7 +75,16 @@ void LogSinks::Write(LogLevel level, std::string_view text, std::string context,
       } catch (...) {
       }
   }
+  if (s.observer) try {
+      s.observer(LogLine{level, std::string(text), context});
+    } catch (...) {
+    }
   if (s.capture) s.captured.push_back(LogLine{level, std::string(text), std::move(context)});
+}
+
+void LogSinks::SetObserver(std::function<void(const LogLine&)> observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->observer = std::move(observer);
 }
 
 void LogSinks::SetStderr(bool on) {

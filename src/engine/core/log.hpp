@@ -5,6 +5,7 @@
 // engine it writes to the process-wide fallback sink, standard error, which always exists.
 // Safe to call from any thread. Writing never throws: a sink that fails (a full disk) is
 // skipped for that line, and the caller carries on.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ class LogSinks {
   void SetCapture(bool on);
   void ClearCapture();
   std::vector<LogLine> Captured() const;
+  // Called with every later line, on the writing thread, while the sinks are locked (so in
+  // the order the lines were written); it must not log. An empty function removes it.
+  void SetObserver(std::function<void(const LogLine&)> observer);
 
  private:
   struct Impl;

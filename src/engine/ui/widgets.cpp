@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "engine/ui/ui.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace zem {
 

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
 #include "engine/web/web_request.hpp"
 
@@ -24,6 +25,7 @@ struct DesktopAnalytics::State {
   std::string path;
   std::unique_ptr<std::ofstream> file;
   bool fileFailedSaid = false;
+  std::function<void(const AnalyticsEvent&, const std::string&)> listener;
 };
 
 namespace {
@@ -142,9 +144,12 @@ DesktopAnalytics::~DesktopAnalytics() = default;
 void DesktopAnalytics::Record(AnalyticsEvent e) {
   State& s = *s_;
   if (!s.submission) return;
+  std::string line;
+  // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
+  if (s.file || s.listener) line = Dump(ToJson(e));
+  if (s.listener) s.listener(e, line);
   if (s.file) {
-    // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
-    *s.file << ToJson(e).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    *s.file << line << '\n';
     s.file->flush();
     if (!*s.file && !s.fileFailedSaid) {
       s.fileFailedSaid = true;
@@ -178,8 +183,11 @@ void DesktopAnalytics::AddDesignEvent(const std::string& id, float value) {
 }
 
 void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
-  std::lock_guard lock(s_->mutex);
-  s_->submission = on;
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->submission = on;
+  }
+  Timeline::Note("consent", on ? "analytics event submission on" : "analytics event submission off");
 }
 
 bool DesktopAnalytics::EventSubmissionEnabled() const {
@@ -354,6 +362,11 @@ void DesktopAnalytics::UseKept() {
 std::vector<AnalyticsEvent> DesktopAnalytics::Events() const {
   std::lock_guard lock(s_->mutex);
   return s_->events;
+}
+
+void DesktopAnalytics::SetEventListener(std::function<void(const AnalyticsEvent&, const std::string&)> listener) {
+  std::lock_guard lock(s_->mutex);
+  s_->listener = std::move(listener);
 }
 
 void DesktopAnalytics::ClearEvents() {

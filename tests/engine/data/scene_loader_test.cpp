@@ -431,19 +431,20 @@ TEST_F(SceneLoaderTest, RefusesFilesAndTemplatesThatCostWithoutBound) {
   for (int i = 0; i < 8; ++i) {
     const std::string next = "T" + std::to_string(i + 1);
     const std::string inst = "{ \"template\": \"" + next + "\" }";
-    templates += "\"T" + std::to_string(i) + "\": { \"children\": [" + inst + "," + inst + "," + inst + "," + inst +
-                 "] },";
+    templates +=
+        "\"T" + std::to_string(i) + "\": { \"children\": [" + inst + "," + inst + "," + inst + "," + inst + "] },";
   }
   templates += "\"T8\": { \"name\": \"Leaf\" }";
-  auto wide = LoadSceneText(*engine, "{ \"objects\": [ { \"template\": \"T0\" } ], \"templates\": {" + templates + "} }",
-                            "wide.json");
+  auto wide = LoadSceneText(
+      *engine, "{ \"objects\": [ { \"template\": \"T0\" } ], \"templates\": {" + templates + "} }", "wide.json");
   EXPECT_FALSE(wide.ok);
   EXPECT_NE(wide.error.find("more than 50000 objects in one load"), std::string::npos) << wide.error;
 
   // A chain of templates nested deeper than the limit.
   std::string chain;
   for (int i = 0; i < 20; ++i)
-    chain += "\"C" + std::to_string(i) + "\": { \"children\": [ { \"template\": \"C" + std::to_string(i + 1) + "\" } ] },";
+    chain +=
+        "\"C" + std::to_string(i) + "\": { \"children\": [ { \"template\": \"C" + std::to_string(i + 1) + "\" } ] },";
   chain += "\"C20\": {}";
   auto deep = LoadSceneText(*engine, "{ \"templates\": {" + chain + "} }", "deep.json");
   EXPECT_FALSE(deep.ok);
@@ -476,7 +477,9 @@ TEST_F(SceneLoaderTest, TexturePathsResolveFromTheFileThatNamesThem) {
     "templates": { "Room": "levels/room.json" } })");
   auto r = data::LoadScene(*engine, (dir / "main.json").string());
   ASSERT_TRUE(r.ok) << r.error;
-  auto texture = [&](const char* path) { return engine->Find(path)->GetComponent<MeshRenderer>()->material.texturePath; };
+  auto texture = [&](const char* path) {
+    return engine->Find(path)->GetComponent<MeshRenderer>()->material.texturePath;
+  };
   EXPECT_EQ(texture("Floor"), (dir / "textures" / "floor.png").lexically_normal().string());
   EXPECT_EQ(texture("Sky"), "/abs/sky.png");
   EXPECT_EQ(texture("Room"), (dir / "levels" / "wall.png").lexically_normal().string());

@@ -95,8 +95,8 @@ class ButtonBlockTest : public ButtonTest, public ::testing::WithParamInterface<
 
 const BlockCase kBlockCases[] = {
     {"OwnFlagOff", [](UiTest&, Button& b) { b.interactable = false; }, false},
-    {"GroupNotInteractable",
-     [](UiTest&, Button& b) { b.object().AddComponent<CanvasGroup>().interactable = false; }, false},
+    {"GroupNotInteractable", [](UiTest&, Button& b) { b.object().AddComponent<CanvasGroup>().interactable = false; },
+     false},
     {"DisabledGroupIgnored",
      [](UiTest&, Button& b) {
        auto& g = b.object().AddComponent<CanvasGroup>();
@@ -104,8 +104,7 @@ const BlockCase kBlockCases[] = {
        g.SetEnabled(false);
      },
      true},
-    {"ImageOnTop",
-     [](UiTest& t, Button&) { static_cast<ButtonBlockTest&>(t).Cover().AddComponent<Image>(); }, false},
+    {"ImageOnTop", [](UiTest& t, Button&) { static_cast<ButtonBlockTest&>(t).Cover().AddComponent<Image>(); }, false},
     {"ImageOnTopInGroupThatLetsPressesThrough",
      [](UiTest& t, Button&) {
        Object& cover = static_cast<ButtonBlockTest&>(t).Cover();
@@ -301,9 +300,8 @@ TEST_F(UiTest, GraphicsAreWalkedInDrawingOrder) {
   canvas->sortOrder = 0;
 
   std::vector<std::string> names;
-  UiSystem::Get().ForEachGraphic([&](Graphic& g, const Canvas& c) {
-    names.push_back(g.object().name() + (&c == canvas ? "" : "@overlay"));
-  });
+  UiSystem::Get().ForEachGraphic(
+      [&](Graphic& g, const Canvas& c) { names.push_back(g.object().name() + (&c == canvas ? "" : "@overlay")); });
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "B", "Top@overlay"}));
 }
 

@@ -13,9 +13,9 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "sdk/android_jni/test_vm.hpp"
 #include "services/core/service_types.hpp"
-#include "services/overlay/overlay_types.hpp"
 #include "services/overlay/delay_timer.hpp"
 #include "services/overlay/oskin.hpp"
+#include "services/overlay/overlay_types.hpp"
 
 namespace zem::test {
 

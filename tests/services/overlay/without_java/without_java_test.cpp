@@ -12,8 +12,8 @@
 #include "scene_test.hpp"
 #include "sdk/android/java_bridge.hpp"
 #include "services/core/service_types.hpp"
-#include "services/overlay/overlay_types.hpp"
 #include "services/overlay/oskin.hpp"
+#include "services/overlay/overlay_types.hpp"
 #include "services/overlay/vorbel_oskin_manager.hpp"
 
 namespace zem::test {
