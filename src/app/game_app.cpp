@@ -18,6 +18,7 @@
 #include "app/quit_signals.hpp"
 #include "app/replay.hpp"
 #include "app/run_report.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/screen_capture.hpp"
@@ -230,6 +231,18 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   } else if (autoplay <= 0 && frameLimit < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
+  }
+
+  // Sound in a window only: a headless run stays silent (its back-end records what it would
+  // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
+  if (window && !options.mute) {
+    std::string why;
+    if (auto audio = audio::SdlAudio::Open(&why)) {
+      Log::Info("sound through SDL's " + audio->driver() + " audio driver");
+      audio::Audio::Use(engine, std::move(audio));
+    } else {
+      Log::Warning("no sound: " + why);
+    }
   }
 
   // In the window a test ad waits for the player's close; headless it closes itself.

@@ -3,7 +3,8 @@
 // headless runner, lets the autoplay bot play when asked, saves stage screenshots and writes
 // the run report.
 //
-// Windowed by default (the mouse is the finger, wall-clock frames). Headless runs use a fixed
+// Windowed by default (the mouse is the finger, wall-clock frames, sound through SDL's audio
+// device unless muted). Headless runs use a fixed
 // frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
 // plays every level headless with the bot, saving a screenshot at each stage's end. Headless
 // without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
@@ -29,6 +30,7 @@ struct AppOptions {
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
   std::string socialSettingsFile;  // "" = data/social.json (the stand-in's defaults when absent)
+  bool mute = false;               // no sound in a window (headless runs are silent anyway)
   // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
   // of this size. Nothing about the window is kept from one run to the next.
   int width = 540, height = 960;

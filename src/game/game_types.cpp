@@ -9,6 +9,7 @@
 #include "game/flow/zem_drop_help.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_storage.hpp"
+#include "game/flow/zem_walls_back.hpp"
 #include "game/objects/game_object_types.hpp"
 #include "game/ui/game_ui_types.hpp"
 
@@ -23,4 +24,5 @@ void RegisterGameTypes(zem::data::Registry& registry) {
   RegisterGameFlowStateTypes(registry);
   registry.Register<Zem_Main>();
   registry.Register<Zem_DropHelp>();
+  registry.Register<Zem_WallsBack>();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_session.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/ref.hpp"
@@ -22,9 +23,11 @@
 #include "game/flow/zem_state.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_dirty.hpp"
+#include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "game/ui/zem_btn.hpp"
+#include "game/ui/zem_sound.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -111,6 +114,16 @@ TEST_F(ShippedLookTest, EachStageOutlinesWhatIsLeftInItAndNothingElse) {
     main->OnHelp();
     Frame();
     EXPECT_TRUE(renderer->enabled()) << "help pulses the outlines of the dirt";
+    // The reveal: the walls put away for the wash rise again once the level is won.
+    std::vector<Object*> walls;
+    for (Zem_Wall* w : main->walls()) walls.push_back(&w->object());
+    for (Object* w : walls) ASSERT_FALSE(w->activeSelf());
+    Zem_State::DoAction("main", "start_win");
+    Frame(30);
+    for (Object* w : walls) {
+      EXPECT_TRUE(w->activeSelf()) << w->name();
+      EXPECT_GT(w->transform().localScale().y, 0.1f) << w->name();
+    }
   }
 }
 
@@ -229,13 +242,14 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
   for (int i = 0; i < 20 && !item->ready(); ++i) Frame();
   Frame();
   ASSERT_TRUE(help->marker()->activeSelf());
+  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kPickUp) << "the pick-up is heard";
   EXPECT_NEAR(help->marker()->transform().position().x, item->transform().position().x, 1e-3f);
   EXPECT_NEAR(help->ShadowOf(item)->transform().position().y, 0.025f, 0.02f) << "the held item's shadow too";
   EXPECT_EQ(help->glow(), 0.0f);
   float glow = 0;
   const Vec2 mouth = screen(bin->_PART->transform().position());
-  const Ref<Zem_Trash> held = item;  // the item frees itself when it lands
-  for (int i = 0; i < 200 && held.IsAlive(); ++i) {
+  const Ref<Zem_Trash> held(item);  // the item frees itself once it has landed
+  for (int i = 0; i < 200 && held.Get(); ++i) {
     Vec2 error = mouth - screen(item->transform().position());
     if (glm::length(error) > 12) error *= 12 / glm::length(error);
     finger += error;
@@ -243,7 +257,8 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
     Frame();
     glow = std::max(glow, help->glow());
   }
-  EXPECT_FALSE(held.IsAlive()) << "it landed";
+  EXPECT_EQ(held.Get(), nullptr) << "it landed";
+  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kLanding);
   EXPECT_GT(glow, 0.5f) << "the bin lit up";
   Input::Get().InjectTouchUp(0);
   Frame(20);
@@ -288,6 +303,7 @@ TEST_F(ShippedLookTest, EveryButtonGivesPressFeedback) {
       const bool active = b->object().activeSelf();
       b->object().SetActive(true);
       b->onPointerDown.Raise();
+      EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kClick) << "a press is heard";
       Frame(8);
       EXPECT_FLOAT_EQ(b->transform().localScale().x, Zem_Btn::kPressedScale);
       b->onPointerUp.Raise();

@@ -12,6 +12,7 @@
 #include "game/ui/zem_level_label.hpp"
 #include "game/ui/zem_pop_in.hpp"
 #include "game/ui/zem_progress.hpp"
+#include "game/ui/zem_sound.hpp"
 
 void RegisterGameUiTypes(zem::data::Registry& registry) {
   registry.Register<Zem_Progress>();
@@ -25,4 +26,5 @@ void RegisterGameUiTypes(zem::data::Registry& registry) {
   registry.Register<Zem_LevelLabel>();
   registry.Register<Zem_PopIn>();
   registry.Register<Zem_Fade>();
+  registry.Register<Zem_Sound>();
 }

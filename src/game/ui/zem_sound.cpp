@@ -1,0 +1,214 @@
+#include "game/ui/zem_sound.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/audio/synth.hpp"
+#include "engine/core/object.hpp"
+#include "game/flow/zem_main.hpp"
+#include "game/flow/zem_state.hpp"
+#include "game/objects/zem_brush_fx.hpp"
+#include "game/objects/zem_trash.hpp"
+
+namespace {
+
+using zem::audio::Clip;
+using zem::audio::synth::Add;
+using zem::audio::synth::Noise;
+using zem::audio::synth::Tone;
+using zem::audio::synth::Wave;
+
+float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, float(semitonesFromA4) / 12.0f); }
+
+Tone Bell(float hz, float seconds, float gain, float decay) {
+  Tone t;
+  t.from = t.to = hz;
+  t.seconds = seconds;
+  t.attack = 0.004f;
+  t.decay = decay;
+  t.gain = gain;
+  t.harmonics = 0.35f;
+  return t;
+}
+
+}  // namespace
+
+Clip Zem_Sound::Make(const std::string& name) {
+  namespace s = zem::audio::synth;
+  Clip c;
+  if (name == kClick) {
+    c = s::Silence(name, 0.06f);
+    Tone t = Bell(1750, 0.05f, 0.5f, 0.012f);
+    t.harmonics = 0.1f;
+    Add(c, 0, t);
+    Noise n;
+    n.seconds = 0.02f;
+    n.highpass = 2500;
+    n.decay = 0.004f;
+    n.gain = 0.25f;
+    Add(c, 0, n);
+  } else if (name == kPickUp) {
+    c = s::Silence(name, 0.16f);
+    Tone t;
+    t.from = 320;
+    t.to = 880;
+    t.seconds = 0.14f;
+    t.attack = 0.01f;
+    t.decay = 0.07f;
+    t.gain = 0.6f;
+    t.wave = Wave::Triangle;
+    Add(c, 0, t);
+  } else if (name == kLanding) {
+    c = s::Silence(name, 0.6f);
+    Tone thump;
+    thump.from = 150;
+    thump.to = 55;
+    thump.seconds = 0.18f;
+    thump.attack = 0.002f;
+    thump.decay = 0.06f;
+    thump.gain = 0.9f;
+    Add(c, 0, thump);
+    Noise rattle;
+    rattle.seconds = 0.12f;
+    rattle.lowpass = 1800;
+    rattle.decay = 0.03f;
+    rattle.gain = 0.35f;
+    rattle.seed = 3;
+    Add(c, 0, rattle);
+    Add(c, 0.04f, Bell(Note(15), 0.5f, 0.35f, 0.16f));   // C6
+    Add(c, 0.04f, Bell(Note(22), 0.45f, 0.18f, 0.12f));  // G6
+  } else if (name == kRepair) {
+    c = s::Silence(name, 0.7f);
+    Noise whoosh;
+    whoosh.seconds = 0.25f;
+    whoosh.lowpass = 4000;
+    whoosh.highpass = 600;
+    whoosh.attack = 0.08f;
+    whoosh.decay = 0.06f;
+    whoosh.gain = 0.25f;
+    whoosh.seed = 7;
+    Add(c, 0, whoosh);
+    const int notes[] = {15, 19, 22, 27};  // C6 E6 G6 C7
+    for (int i = 0; i < 4; ++i) Add(c, 0.08f + 0.055f * float(i), Bell(Note(notes[i]), 0.4f, 0.3f, 0.12f));
+  } else if (name == kStage) {
+    c = s::Silence(name, 0.9f);
+    Add(c, 0, Bell(Note(10), 0.6f, 0.4f, 0.2f));       // G5
+    Add(c, 0.14f, Bell(Note(15), 0.7f, 0.45f, 0.3f));  // C6
+  } else if (name == kWin) {
+    c = s::Silence(name, 1.8f);
+    const int notes[] = {3, 7, 10, 15};  // C5 E5 G5 C6
+    for (int i = 0; i < 3; ++i) Add(c, 0.13f * float(i), Bell(Note(notes[i]), 0.3f, 0.35f, 0.12f));
+    Tone last = Bell(Note(notes[3]), 1.4f, 0.45f, 0.55f);
+    last.vibrato = 0.15f;
+    Add(c, 0.39f, last);
+    Add(c, 0.39f, Bell(Note(notes[3] - 5), 1.3f, 0.25f, 0.5f));  // G5 under it
+    Add(c, 0.39f, Bell(Note(notes[3] - 9), 1.3f, 0.2f, 0.5f));   // E5
+    Noise shimmer;
+    shimmer.seconds = 1.0f;
+    shimmer.highpass = 5000;
+    shimmer.attack = 0.2f;
+    shimmer.decay = 0.35f;
+    shimmer.gain = 0.08f;
+    shimmer.tremolo = 11;
+    shimmer.seed = 11;
+    Add(c, 0.4f, shimmer);
+  } else if (name == kScrub) {
+    c = s::Silence(name, 1.25f);
+    Noise scrub;
+    scrub.seconds = 1.25f;
+    scrub.lowpass = 3200;
+    scrub.highpass = 900;
+    scrub.attack = 0;
+    scrub.decay = 0;
+    scrub.gain = 0.5f;
+    scrub.tremolo = 8;  // strokes of the bristles
+    scrub.seed = 5;
+    Add(c, 0, scrub);
+    Noise bubbles;
+    bubbles.seconds = 1.25f;
+    bubbles.lowpass = 700;
+    bubbles.decay = 0;
+    bubbles.gain = 0.2f;
+    bubbles.seed = 9;
+    Add(c, 0, bubbles);
+    s::MakeLoop(c, 0.25f);
+  } else {
+    c.name = name;
+    return c;
+  }
+  s::Normalize(c, name == kScrub ? 0.35f : name == kClick ? 0.4f : 0.8f);
+  return c;
+}
+
+void Zem_Sound::Describe(zem::data::TypeBuilder<Zem_Sound>& t) {
+  t.Field("_BRUSH_FX", &Zem_Sound::_BRUSH_FX).Field("_VOLUME", &Zem_Sound::_VOLUME).Method("Click", &Zem_Sound::Click);
+}
+
+void Zem_Sound::OnCreate() { MakeClips(); }
+
+void Zem_Sound::MakeClips() {
+  // Made only when they can be heard: a silent run costs nothing. A back-end chosen later
+  // (the window opens after the scene) gets them at the next frame.
+  const bool audible = zem::audio::Audio::Current().audible();
+  if (click_ && audible == audible_) return;
+  audible_ = audible;
+  auto make = [audible](const char* name) {
+    if (audible) return std::make_shared<const Clip>(Make(name));
+    Clip named;
+    named.name = name;
+    return std::make_shared<const Clip>(std::move(named));
+  };
+  click_ = make(kClick);
+  pickUp_ = make(kPickUp);
+  landing_ = make(kLanding);
+  repair_ = make(kRepair);
+  stage_ = make(kStage);
+  win_ = make(kWin);
+  scrub_ = make(kScrub);
+}
+
+void Zem_Sound::OnEnable() {
+  Zem_State::evt_trash_drop.Subscribe<&Zem_Sound::OnDrop>(this);
+  Zem_State::evt_rep_repair.Subscribe<&Zem_Sound::OnRepair>(this);
+  Zem_State::evt_main_finish_trash.Subscribe<&Zem_Sound::OnStage>(this);
+  Zem_State::evt_main_finish_move.Subscribe<&Zem_Sound::OnStage>(this);
+  Zem_State::evt_main_start_win.Subscribe<&Zem_Sound::OnWin>(this);
+}
+
+void Zem_Sound::OnDisable() {
+  Zem_State::evt_trash_drop.Unsubscribe<&Zem_Sound::OnDrop>(this);
+  Zem_State::evt_rep_repair.Unsubscribe<&Zem_Sound::OnRepair>(this);
+  Zem_State::evt_main_finish_trash.Unsubscribe<&Zem_Sound::OnStage>(this);
+  Zem_State::evt_main_finish_move.Unsubscribe<&Zem_Sound::OnStage>(this);
+  Zem_State::evt_main_start_win.Unsubscribe<&Zem_Sound::OnWin>(this);
+  zem::audio::Audio::Stop(scrubVoice_);
+  scrubVoice_ = 0;
+}
+
+void Zem_Sound::Play(const zem::audio::ClipRef& clip, float volume) {
+  if (!audible_ && zem::audio::Audio::Current().audible()) MakeClips();
+  zem::audio::Audio::Play(clip, std::clamp(volume * _VOLUME, 0.0f, 1.0f));
+}
+
+void Zem_Sound::Click() { Play(click_); }
+void Zem_Sound::OnDrop() { Play(landing_); }
+void Zem_Sound::OnRepair() { Play(repair_); }
+void Zem_Sound::OnStage() { Play(stage_, 0.8f); }
+void Zem_Sound::OnWin() { Play(win_); }
+
+void Zem_Sound::OnFrame() {
+  MakeClips();
+  const Zem_Main* main = object().GetComponent<Zem_Main>();
+  Zem_Trash* held = main ? main->dragged() : nullptr;
+  Zem_Trash* ready = held && held->ready() ? held : nullptr;
+  if (ready && !lifted_.Is(ready)) Play(pickUp_);
+  lifted_ = ready;
+
+  const bool scrubbing = _BRUSH_FX && _BRUSH_FX->isActiveAndEnabled() && _BRUSH_FX->scrubbing();
+  if (scrubbing && !scrubVoice_) scrubVoice_ = zem::audio::Audio::Loop(scrub_, std::clamp(_VOLUME, 0.0f, 1.0f));
+  if (!scrubbing && scrubVoice_) {
+    zem::audio::Audio::Stop(scrubVoice_);
+    scrubVoice_ = 0;
+  }
+}
