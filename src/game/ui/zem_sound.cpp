@@ -42,53 +42,33 @@ Clip Zem_Sound::Make(const std::string& name) {
     Tone t = Bell(1750, 0.05f, 0.5f, 0.012f);
     t.harmonics = 0.1f;
     Add(c, 0, t);
-    Noise n;
-    n.seconds = 0.02f;
-    n.highpass = 2500;
-    n.decay = 0.004f;
-    n.gain = 0.25f;
-    Add(c, 0, n);
+    Add(c, 0, Noise{.seconds = 0.02f, .highpass = 2500, .decay = 0.004f, .gain = 0.25f});
   } else if (name == kPickUp) {
     c = s::Silence(name, 0.16f);
-    Tone t;
-    t.from = 320;
-    t.to = 880;
-    t.seconds = 0.14f;
-    t.attack = 0.01f;
-    t.decay = 0.07f;
-    t.gain = 0.6f;
-    t.wave = Wave::Triangle;
-    Add(c, 0, t);
+    Add(c, 0,
+        Tone{.from = 320,
+             .to = 880,
+             .seconds = 0.14f,
+             .attack = 0.01f,
+             .decay = 0.07f,
+             .gain = 0.6f,
+             .wave = Wave::Triangle});
   } else if (name == kLanding) {
     c = s::Silence(name, 0.6f);
-    Tone thump;
-    thump.from = 150;
-    thump.to = 55;
-    thump.seconds = 0.18f;
-    thump.attack = 0.002f;
-    thump.decay = 0.06f;
-    thump.gain = 0.9f;
-    Add(c, 0, thump);
-    Noise rattle;
-    rattle.seconds = 0.12f;
-    rattle.lowpass = 1800;
-    rattle.decay = 0.03f;
-    rattle.gain = 0.35f;
-    rattle.seed = 3;
-    Add(c, 0, rattle);
-    Add(c, 0.04f, Bell(Note(15), 0.5f, 0.35f, 0.16f));   // C6
-    Add(c, 0.04f, Bell(Note(22), 0.45f, 0.18f, 0.12f));  // G6
+    Add(c, 0, Tone{.from = 150, .to = 55, .seconds = 0.18f, .attack = 0.002f, .decay = 0.06f, .gain = 0.9f});  // thump
+    Add(c, 0, Noise{.seconds = 0.12f, .lowpass = 1800, .decay = 0.03f, .gain = 0.35f, .seed = 3});             // rattle
+    Add(c, 0.04f, Bell(Note(15), 0.5f, 0.35f, 0.16f));                                                         // C6
+    Add(c, 0.04f, Bell(Note(22), 0.45f, 0.18f, 0.12f));                                                        // G6
   } else if (name == kRepair) {
     c = s::Silence(name, 0.7f);
-    Noise whoosh;
-    whoosh.seconds = 0.25f;
-    whoosh.lowpass = 4000;
-    whoosh.highpass = 600;
-    whoosh.attack = 0.08f;
-    whoosh.decay = 0.06f;
-    whoosh.gain = 0.25f;
-    whoosh.seed = 7;
-    Add(c, 0, whoosh);
+    Add(c, 0,
+        Noise{.seconds = 0.25f,
+              .lowpass = 4000,
+              .highpass = 600,
+              .attack = 0.08f,
+              .decay = 0.06f,
+              .gain = 0.25f,
+              .seed = 7});                 // whoosh
     const int notes[] = {15, 19, 22, 27};  // C6 E6 G6 C7
     for (int i = 0; i < 4; ++i) Add(c, 0.08f + 0.055f * float(i), Bell(Note(notes[i]), 0.4f, 0.3f, 0.12f));
   } else if (name == kStage) {
@@ -104,34 +84,27 @@ Clip Zem_Sound::Make(const std::string& name) {
     Add(c, 0.39f, last);
     Add(c, 0.39f, Bell(Note(notes[3] - 5), 1.3f, 0.25f, 0.5f));  // G5 under it
     Add(c, 0.39f, Bell(Note(notes[3] - 9), 1.3f, 0.2f, 0.5f));   // E5
-    Noise shimmer;
-    shimmer.seconds = 1.0f;
-    shimmer.highpass = 5000;
-    shimmer.attack = 0.2f;
-    shimmer.decay = 0.35f;
-    shimmer.gain = 0.08f;
-    shimmer.tremolo = 11;
-    shimmer.seed = 11;
-    Add(c, 0.4f, shimmer);
+    Add(c, 0.4f,
+        Noise{.seconds = 1.0f,
+              .highpass = 5000,
+              .attack = 0.2f,
+              .decay = 0.35f,
+              .gain = 0.08f,
+              .tremolo = 11,
+              .seed = 11});  // shimmer
   } else if (name == kScrub) {
     c = s::Silence(name, 1.25f);
-    Noise scrub;
-    scrub.seconds = 1.25f;
-    scrub.lowpass = 3200;
-    scrub.highpass = 900;
-    scrub.attack = 0;
-    scrub.decay = 0;
-    scrub.gain = 0.5f;
-    scrub.tremolo = 8;  // strokes of the bristles
-    scrub.seed = 5;
-    Add(c, 0, scrub);
-    Noise bubbles;
-    bubbles.seconds = 1.25f;
-    bubbles.lowpass = 700;
-    bubbles.decay = 0;
-    bubbles.gain = 0.2f;
-    bubbles.seed = 9;
-    Add(c, 0, bubbles);
+    // Strokes of the bristles over a low bubbling; held, not decaying.
+    Add(c, 0,
+        Noise{.seconds = 1.25f,
+              .lowpass = 3200,
+              .highpass = 900,
+              .attack = 0,
+              .decay = 0,
+              .gain = 0.5f,
+              .tremolo = 8,
+              .seed = 5});
+    Add(c, 0, Noise{.seconds = 1.25f, .lowpass = 700, .decay = 0, .gain = 0.2f, .seed = 9});
     s::MakeLoop(c, 0.25f);
   } else {
     c.name = name;
