@@ -1,0 +1,8 @@
+# The review and feedback dialogs, the review flow and its automatic trigger, and feedback
+# pages posted to a local server on 127.0.0.1 (the country look-up too).
+if(TARGET PkgConfig::HTTPLIB)
+  zem_test(services_review LABEL services FOLDERS services/review
+    DEPS services_review sdk_review sdk_attribution engine_ui engine_web PkgConfig::HTTPLIB nlohmann_json::nlohmann_json)
+else()
+  message(STATUS "test services_review: cpp-httplib not found, skipped")
+endif()
