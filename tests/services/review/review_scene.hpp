@@ -27,6 +27,22 @@ namespace zem::test {
 
 class ReviewScene : public SceneTest {
  protected:
+  // The game's press feedback on the buttons (Zem_Btn, the click sound) belongs to the game,
+  // which these tests leave out: taken off the block before it loads.
+  static void WithoutGameParts(nlohmann::json& object) {
+    auto& components = object["components"];
+    for (auto it = components.begin(); it != components.end();) {
+      if ((*it)["type"] == "Zem_Btn") {
+        it = components.erase(it);
+        continue;
+      }
+      it->erase("onPointerDown");
+      it->erase("onPointerUp");
+      ++it;
+    }
+    if (object.contains("children"))
+      for (auto& child : object["children"]) WithoutGameParts(child);
+  }
   // Loads the block into the current engine; false (with the loader's error) when it fails.
   ::testing::AssertionResult Load() {
     RegisterUiTypes(data::Registry::Global());
@@ -38,7 +54,10 @@ class ReviewScene : public SceneTest {
     const nlohmann::json scene = nlohmann::json::parse(text.str());
     nlohmann::json objects = nlohmann::json::array();
     for (const auto& o : scene["objects"])
-      if (o["name"] == "ReviewCanvas" || o["name"] == "VorbelSession") objects.push_back(o);
+      if (o["name"] == "ReviewCanvas" || o["name"] == "VorbelSession") {
+        objects.push_back(o);
+        WithoutGameParts(objects.back());
+      }
     if (objects.size() != 2) return ::testing::AssertionFailure() << "no ReviewCanvas or VorbelSession in the scene";
     const data::LoadResult r = data::LoadSceneText(*engine, nlohmann::json({{"objects", objects}}).dump(),
                                                    SourcePath("data/scene.json"), SourcePath("data"));

@@ -6,3 +6,7 @@ if(TARGET PkgConfig::HTTPLIB)
 else()
   message(STATUS "test services_review: cpp-httplib not found, skipped")
 endif()
+# Both dialogs of the default scene as a player sees them, drawn offscreen at a phone's size.
+# The pictures are kept in $ZEM_REVIEW_PICTURES when it is set.
+zem_test(services_review_look LABEL services FOLDERS services/review/look DEPS app PkgConfig::STB
+  ENV "ASAN_OPTIONS=detect_leaks=0")
