@@ -124,6 +124,21 @@ TEST_F(DialogsLook, TheFeedbackDialogWithTypedText) {
   for (float x = r.min.x; x < r.min.x + 400; x += 2)
     for (float y = r.max.y - 60; y < r.max.y - 4; y += 2) darkest = std::min(darkest, Brightness(shot.At({x, y})));
   EXPECT_LT(darkest, 3 * 120);
+
+  // As much as the field takes stays inside it: its bottom edge is free of text.
+  std::string longer;
+  while (longer.size() < 300) longer += " and the lamp keeps falling over";
+  session->engine().System<UiSystem>().TypeText(longer);
+  Frames(2);
+  const std::string full = Take("feedback-dialog-full");
+  EXPECT_EQ(typed->text.size(), 240u);
+  const Png all(full);
+  ASSERT_NE(all.px, nullptr);
+  const Rect2 field = feedback->Prompt()->description->object().GetComponent<RectTransform>()->CanvasRect();
+  int below = 3 * 255;
+  for (float x = field.min.x + 40; x < field.max.x - 40; x += 2)
+    for (float y = field.min.y + 4; y < field.min.y + 24; y += 2) below = std::min(below, Brightness(all.At({x, y})));
+  EXPECT_GT(below, 3 * 200);
 }
 
 }  // namespace
