@@ -10,3 +10,7 @@ endif()
 # The pictures are kept in $ZEM_REVIEW_PICTURES when it is set.
 zem_test(services_review_look LABEL services FOLDERS services/review/look DEPS app PkgConfig::STB
   ENV "ASAN_OPTIONS=detect_leaks=0")
+# The default scene in a hidden window: the debug keys S and F open the dialogs; the feedback
+# field takes typed text and a paste.
+zem_test(services_review_window LABEL services FOLDERS services/review/window DEPS app SDL2::SDL2
+  ENV "ASAN_OPTIONS=detect_leaks=0")
