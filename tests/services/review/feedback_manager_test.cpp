@@ -48,6 +48,8 @@ struct Services {
   std::string geo = R"({"ip": "203.0.113.7", "country_name": "France", "country_code": "FR"})";
   std::atomic<bool> holdGeo{false};
 
+  // The server's threads read the members above: it stops before they go.
+  ~Services() { local.Stop(); }
   Services() {
     local.server.Post("/v1/pages", [this](const httplib::Request& req, httplib::Response& res) {
       int status = 200;
