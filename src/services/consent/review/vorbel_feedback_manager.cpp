@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::size_t kLookupBytes = 64 * 1024;
 constexpr float kDeliverCheckSeconds = 1.0f;
-constexpr std::size_t kDeliverBatch = 20;
+constexpr std::size_t kDeliverBatch = 100;
 
 // Removes an id from the in-flight set when the attempt ends, also when its routine is
 // stopped with the manager's object.
