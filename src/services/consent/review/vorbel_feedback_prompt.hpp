@@ -40,10 +40,6 @@ class VorbelFeedbackPrompt : public zem::Component {
 
   void Show(std::function<void(const std::string&)> onValidate);
 
-  // For tests and the debug tools: the handlers the buttons call.
-  void PressValidate() { Validate(); }
-  void PressCancel() { Cancel(); }
-
  private:
   void OnCreate() override;
   void Hide();

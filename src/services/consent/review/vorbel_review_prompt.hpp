@@ -52,11 +52,8 @@ class VorbelReviewPrompt : public zem::Component {
   // The dialog's callbacks: the rating, and a cancellation.
   void Show(std::function<void(std::int32_t)> onValidate, std::function<void()> onCancel);
 
-  // For tests and the debug tools: the last rating chosen, and the handlers the buttons call.
+  // The rating last chosen (0 before any star was tapped).
   std::int32_t Rating() const { return rating; }
-  void PressStar(std::int32_t rating) { Set(rating); }
-  void PressValidate() { Validate(); }
-  void PressCancel() { Cancel(); }
 
  private:
   void OnCreate() override;
