@@ -50,8 +50,8 @@ Journal TakeJournal() {
 
 // One InitializeAds with the units of the fixture, and one overlay Initialize.
 const Journal kAds = {"ads LoadInterstitial int", "ads CreateBanner ban"};
-const Journal kOverlay = {"overlay setOverlaySide left", "overlay setOverlayTopPadding 80",
-                          "overlay subscribeToEvents", "overlay launch"};
+const Journal kOverlay = {"overlay setOverlaySide left", "overlay setOverlayTopPadding 80", "overlay subscribeToEvents",
+                          "overlay launch"};
 Journal Then(std::initializer_list<Journal> parts) {
   Journal all;
   for (const Journal& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -260,14 +260,20 @@ TEST_F(ABTestManagerTest, AnAbsentServiceEndsThePass) {
   };
   const std::vector<Case> cases = {
       {"no ad manager", {kOverlayManager}, {"ads"}, {}, "VorbelAdvertisingManager", "ads"},
-      {"no overlay manager", {kAdsManager}, {"ads", "oskin"}, Then({kAds, {"after ads"}}), "VorbelOskinManager", "oskin"},
+      {"no overlay manager",
+       {kAdsManager},
+       {"ads", "oskin"},
+       Then({kAds, {"after ads"}}),
+       "VorbelOskinManager",
+       "oskin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VorbelABTestManager* manager = Load(c.objects);
     ASSERT_TRUE(manager);
     // Code listeners after the built-in actions, and a test added by code after the built-in one.
-    for (Variation& v : manager->Tests().back().Variations) v.On.AddListener([value = v.Value] { Note("after " + value); });
+    for (Variation& v : manager->Tests().back().Variations)
+      v.On.AddListener([value = v.Value] { Note("after " + value); });
     Variation later("");
     later.On.AddListener([] { Note("later test"); });
     manager->Tests().push_back(ABTest{"ads", {later}});
@@ -279,9 +285,9 @@ TEST_F(ABTestManagerTest, AnAbsentServiceEndsThePass) {
                     "' of test 'ads' failed; the later variations and tests are not evaluated");
     EXPECT_EQ(ABLines(), lines);
     EXPECT_EQ(TakeJournal(), c.calls);
-    EXPECT_EQ(Errors(), (std::vector<std::string>{c.absent + ".Instance: there is no live " + c.absent +
-                                                      " in the scene; the call is skipped",
-                                                  lines.back()}));
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            c.absent + ".Instance: there is no live " + c.absent + " in the scene; the call is skipped",
+                            lines.back()}));
     TearDown();
     SetUp();
   }
@@ -364,8 +370,8 @@ TEST_F(ABTestManagerTest, BadTestsAreRefusedWithTheirPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tests);
     const std::string scene =
-        R"({"objects": [{"name": "VorbelABTest", "components": [{"type": "VorbelABTestManager", "Tests": )" +
-        c.tests + "}]}]}";
+        R"({"objects": [{"name": "VorbelABTest", "components": [{"type": "VorbelABTestManager", "Tests": )" + c.tests +
+        "}]}]}";
     const data::LoadResult r = data::LoadSceneText(*engine, scene, "abtest.json");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("abtest.json: VorbelABTest: VorbelABTestManager." + c.message), std::string::npos)

@@ -59,7 +59,7 @@ struct Variation {
 };
 
 struct Test {
-  std::string Key;                   // the remote configuration key to read
+  std::string Key;                    // the remote configuration key to read
   std::vector<Variation> Variations;  // evaluated in this order
 };
 

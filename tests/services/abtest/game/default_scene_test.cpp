@@ -67,7 +67,8 @@ TEST_P(DefaultSceneABTest, TheRemoteValueStartsAdsOrTheOverlay) {
 
 INSTANTIATE_TEST_SUITE_P(Values, DefaultSceneABTest,
                          ::testing::Values(Case{"", true, 0}, Case{R"({"ads": "oskin"})", false, 1},
-                                           Case{R"({"ads": "adsoskin"})", true, 2}, Case{R"({"banner": "ads"})", false, 0}));
+                                           Case{R"({"ads": "adsoskin"})", true, 2},
+                                           Case{R"({"banner": "ads"})", false, 0}));
 
 }  // namespace
 }  // namespace zem::test
