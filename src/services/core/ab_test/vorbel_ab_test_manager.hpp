@@ -17,7 +17,8 @@
 //   "oskin"    On: the overlay manager's Initialize
 //   "adsoskin" On: the overlay manager's Initialize, then the ad manager's InitializeAds
 // with empty Off lists. The two managers are reached through their Instance slots when the
-// actions run, so "adsoskin" (which contains "ads" and "oskin" too) starts each of them twice.
+// actions run. The value "adsoskin" contains "ads" and "oskin" too, so it starts each of them
+// twice: InitializeAds, Initialize, Initialize, InitializeAds.
 //
 // Log lines (information, plain engine lines without the service prefix):
 //   "Vorbel AB Test : Ready"                          once per evaluation
