@@ -6,6 +6,7 @@
 #include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
@@ -16,6 +17,8 @@
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
+#include "services/consent/review/vorbel_feedback_prompt.hpp"
+#include "services/consent/review/vorbel_review_prompt.hpp"
 
 namespace zem::app {
 namespace {
@@ -27,6 +30,7 @@ constexpr double kRepairWait = 1.0;     // s for a tapped piece to finish before
 constexpr double kClickWait = 1.0;      // s for the next button to take effect
 constexpr double kStartLimit = 10.0;    // s from the start (or a level's end) to the next level's start
 constexpr float kCarryStep = 24.0f;     // px the finger moves per frame while steering
+constexpr double kDialogWait = 2.0;     // seconds a dialog is given to fade out after its cancel
 constexpr int kHoldFrames = 3;          // a tap or click holds the finger this many frames
 constexpr int kEdgeFrames = 8;          // frames pinned at the screen edge before taking the item anew
 constexpr float kSweepMargin = 0.22f;   // world units kept inside a patch's edge
@@ -165,6 +169,8 @@ void AutoplayBot::BeforeFrame() {
   if (levelStart_ < 0 && now_ - idleSince_ > kStartLimit)
     return Fail("no level started within " + std::to_string(int(kStartLimit)) + " s of game time");
 
+  if (CloseDialog()) return;
+
   switch (stage) {
     case Stages::trash:
       return Trash();
@@ -239,6 +245,52 @@ void AutoplayBot::Panel() {
   Down(rect->ScreenRect().center());
   phase_ = Phase::Clicking;
   frames_ = 0;
+}
+
+// A service dialog over the game (the review prompt comes up after two minutes on some play
+// days; a low rating leads to the feedback dialog): the bot lets go of what it holds and
+// presses the dialog's cancel button once it is fully shown, as a player would, then plays on.
+bool AutoplayBot::CloseDialog() {
+  if (!dialogsFound_) {
+    dialogsFound_ = true;
+    for (Object* root : engine_.roots()) {
+      for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelReviewPrompt>(true)) dialogs_.emplace_back(p);
+      for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelFeedbackPrompt>(true)) dialogs_.emplace_back(p);
+    }
+  }
+  Component* open = nullptr;
+  for (const Ref<Component>& d : dialogs_)
+    if (Component* c = d.Get(); c && c->isActiveAndEnabled()) open = c;
+  if (!open) {
+    dialogFrames_ = 0;
+    dialogReleased_ = -1;
+    return false;
+  }
+  if (dialogFrames_ > 0) {
+    if (++dialogFrames_ > kHoldFrames) {
+      Up();
+      dialogFrames_ = 0;
+      dialogReleased_ = now_;
+    }
+    return true;
+  }
+  if (dialogReleased_ >= 0 && now_ - dialogReleased_ < kDialogWait) return true;
+  if (fingerDown_) {
+    Up();
+    phase_ = Phase::Idle;
+    return true;
+  }
+  const auto* group = open->object().GetComponent<CanvasGroup>();
+  if (group && group->alpha < 1) return true;  // fading in, or already on its way out
+  Button* cancel = nullptr;
+  if (auto* review = dynamic_cast<VorbelSDK::VorbelReviewPrompt*>(open)) cancel = review->cancel;
+  if (auto* feedback = dynamic_cast<VorbelSDK::VorbelFeedbackPrompt*>(open)) cancel = feedback->cancel;
+  const auto* rect = cancel ? cancel->object().GetComponent<RectTransform>() : nullptr;
+  if (!rect) return true;
+  Log::Info("autoplay: closing the " + std::string(open->TypeName()) + " over the game");
+  Down(rect->ScreenRect().center());
+  dialogFrames_ = 1;
+  return true;
 }
 
 void AutoplayBot::Trash() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "engine/core/ref.hpp"
 #include "game/flow/zem_state.hpp"
 
 namespace zem {
@@ -62,6 +63,7 @@ class AutoplayBot {
   void Repair();
   void Wash();
   void Panel();
+  bool CloseDialog();
 
   void Down(Vec2 pixel);
   void MoveTo(Vec2 pixel);
@@ -94,6 +96,11 @@ class AutoplayBot {
   Object* target_ = nullptr;  // the repairable being tapped
   std::vector<Vec3> sweep_;   // world points of the current wash pass
   std::size_t sweepAt_ = 0;
+  // The service dialogs that can come up over the game, found at the first frame.
+  bool dialogsFound_ = false;
+  std::vector<Ref<Component>> dialogs_;
+  int dialogFrames_ = 0;        // frames the finger has held a dialog's cancel button
+  double dialogReleased_ = -1;  // when it let go of it (the dialog is fading out)
 };
 
 }  // namespace zem::app

@@ -28,6 +28,8 @@
 #include "game/flow/zem_main.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/consent/review/vorbel_feedback_manager.hpp"
+#include "services/consent/review/vorbel_reviews_manager.hpp"
 #include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
@@ -113,6 +115,16 @@ void RunDebugKeys(Engine& engine) {
     if (Ads* ads = Ads::Instance()) {
       Log::Info("debug key I: showing an interstitial");
       ads->ShowInterstitialAd();
+    }
+  if (input->keyDown('s'))
+    if (auto* reviews = VorbelSDK::VorbelReviewsManager::Instance()) {
+      Log::Info("debug key S: showing the review dialog");
+      reviews->Show();
+    }
+  if (input->keyDown('f'))
+    if (auto* feedback = VorbelSDK::VorbelFeedbackManager::Instance()) {
+      Log::Info("debug key F: showing the feedback dialog");
+      feedback->Show();
     }
 }
 

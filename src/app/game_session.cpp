@@ -8,9 +8,11 @@
 
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
+#include "app/version.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
+#include "engine/device/app_info.hpp"
 #include "engine/device/device.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
@@ -19,9 +21,11 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "sdk/android/java_bridge.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
+#include "sdk/review/desktop_review.hpp"
 #include "sdk/social/social_sdk.hpp"
 #include "services/ads/ads_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/consent/review/review_types.hpp"
 #include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
@@ -77,6 +81,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterAdsTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
   RegisterABTestTypes(data::Registry::Global());
+  RegisterReviewTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -122,6 +127,10 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
   sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
   sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  // The store-review stand-in (the reviews manager gives it the script of its settings), and
+  // what the feedback pages say about the application.
+  sdk::Review::Use(engine, std::make_unique<sdk::DesktopReview>());
+  Device::SetApplication({.identifier = "com.zem.cleaner", .version = ProgramVersion()});
   // The install's identifier exists from the start, with the rest of the save data a recording
   // keeps and a replay puts back.
   (void)sdk::Attribution::Current().InstallId();

@@ -165,6 +165,22 @@ bool Read(const json& j, Quat& out, std::string& error) {
   return true;
 }
 
+bool Read(const json& j, AnimationCurve& out, std::string& error) {
+  const char* expected = "curve keys [[time, value(, inTangent, outTangent)], ...]";
+  if (!j.is_array()) return Fail(error, expected, j);
+  std::vector<CurveKey> keys;
+  keys.reserve(j.size());
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    const json& k = j[i];
+    if (!k.is_array() || (k.size() != 2 && k.size() != 4)) return Fail(error, expected, j);
+    float v[4] = {0, 0, 0, 0};
+    if (!Numbers(k, k.size(), k.size(), v, expected, error)) return false;
+    keys.push_back(CurveKey{v[0], v[1], v[2], v[3]});
+  }
+  out = AnimationCurve(std::move(keys));
+  return true;
+}
+
 bool ReadInteger(const json& j, long long lo, long long hi, long long& out, std::string& error) {
   const std::string expected = lo < 0 ? "integer" : "non-negative integer";
   long double v = 0;

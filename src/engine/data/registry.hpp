@@ -17,6 +17,7 @@
 //   Vec2, Vec3           [x, y], [x, y, z]
 //   Color (Vec4)         [r, g, b, a], [r, g, b] (a = 1), "#rrggbb" or "#rrggbbaa"
 //   Quat                 Euler degrees [x, y, z] (see EulerDegrees)
+//   AnimationCurve       key points [[time, value], [time, value, inTangent, outTangent], ...]
 //   enums                a name given to EnumField
 //   Object*              an object path, or null
 //   U* (U a component)   "path:Type" or "path" (the first U on that object), or null; the
@@ -48,6 +49,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/animation_curve.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 

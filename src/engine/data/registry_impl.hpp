@@ -25,6 +25,7 @@ bool Read(const nlohmann::json& j, Vec2& out, std::string& error);
 bool Read(const nlohmann::json& j, Vec3& out, std::string& error);
 bool Read(const nlohmann::json& j, Vec4& out, std::string& error);  // a colour
 bool Read(const nlohmann::json& j, Quat& out, std::string& error);  // Euler degrees
+bool Read(const nlohmann::json& j, AnimationCurve& out, std::string& error);
 bool ReadInteger(const nlohmann::json& j, long long lo, long long hi, long long& out, std::string& error);
 bool ReadEnum(const nlohmann::json& j, const std::vector<std::string>& names, std::size_t& index, std::string& error);
 bool ReadObject(const nlohmann::json& j, Object*& out, BindContext& ctx, std::string& error);
@@ -102,6 +103,11 @@ struct Codec<Vec4> : SimpleCodec<Vec4> {
 template <>
 struct Codec<Quat> : SimpleCodec<Quat> {
   static std::string Expected(const Registry&) { return "Euler degrees [x, y, z]"; }
+};
+
+template <>
+struct Codec<AnimationCurve> : SimpleCodec<AnimationCurve> {
+  static std::string Expected(const Registry&) { return "curve keys [[time, value(, inTangent, outTangent)], ...]"; }
 };
 
 template <class M>

@@ -316,6 +316,14 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
+          // Paste: the field takes what it accepts of the clipboard (one line, its limit).
+          if (char* clip = SDL_GetClipboardText()) {
+            ui.TypeText(clip);
+            SDL_free(clip);
+          }
+          break;
+        }
         if (!e.key.repeat && e.key.keysym.sym > 0 && e.key.keysym.sym < 128) input.PressKey(char(e.key.keysym.sym));
         break;
       default:

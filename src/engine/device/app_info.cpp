@@ -1,0 +1,66 @@
+#include "engine/device/app_info.hpp"
+
+#include <sys/utsname.h>
+
+#include <fstream>
+#include <optional>
+
+#include "engine/core/engine.hpp"
+
+namespace zem::Device {
+namespace {
+
+struct AppFacts {
+  ApplicationInfo app;
+  std::optional<std::string> model, os;
+};
+
+std::string ReadModel() {
+  for (const char* path : {"/sys/devices/virtual/dmi/id/product_name", "/proc/device-tree/model"}) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) continue;
+    // Firmware strings may end in blanks or a NUL; keep printable ASCII only, at most 80.
+    std::string kept;
+    for (char c : line)
+      if (c >= 0x20 && c < 0x7F && kept.size() < 80) kept += c;
+    while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+    if (!kept.empty()) return kept;
+  }
+  return "desktop";
+}
+
+std::string ReadOs() {
+  utsname u{};
+  if (uname(&u) != 0) return "unknown";
+  return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+}  // namespace
+
+ApplicationInfo Application() {
+  Engine* e = Engine::CurrentOrNull();
+  return e ? e->State<AppFacts>().app : ApplicationInfo{};
+}
+
+void SetApplication(ApplicationInfo info) {
+  if (Engine* e = Engine::CurrentOrNull()) e->State<AppFacts>().app = std::move(info);
+}
+
+std::string DeviceModel() {
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) return ReadModel();
+  AppFacts& f = e->State<AppFacts>();
+  if (!f.model) f.model = ReadModel();
+  return *f.model;
+}
+
+std::string OperatingSystem() {
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) return ReadOs();
+  AppFacts& f = e->State<AppFacts>();
+  if (!f.os) f.os = ReadOs();
+  return *f.os;
+}
+
+}  // namespace zem::Device

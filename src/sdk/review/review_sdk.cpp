@@ -1,0 +1,141 @@
+#include "sdk/review/review_sdk.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "sdk/review/desktop_review.hpp"
+
+namespace zem::sdk {
+namespace {
+
+class ReviewPump : public EngineSystem {
+ public:
+  explicit ReviewPump(Engine& engine) : engine_(engine) {}
+  void OnInput() override;
+  int Order() const override { return -90; }
+
+ private:
+  Engine& engine_;
+};
+
+void EnsurePump(Engine& engine) {
+  if (!engine.GetSystem<ReviewPump>()) engine.AddSystem<ReviewPump>(engine);
+}
+
+}  // namespace
+
+const char* ReviewErrorCodeName(ReviewErrorCode code) {
+  switch (code) {
+    case ReviewErrorCode::NoError:
+      return "NoError";
+    case ReviewErrorCode::ErrorRequestingFlow:
+      return "ErrorRequestingFlow";
+    case ReviewErrorCode::ErrorLaunchingFlow:
+      return "ErrorLaunchingFlow";
+  }
+  return "Unknown";
+}
+
+std::optional<ReviewErrorCode> ReviewErrorCodeFromName(const std::string& name) {
+  for (ReviewErrorCode c :
+       {ReviewErrorCode::NoError, ReviewErrorCode::ErrorRequestingFlow, ReviewErrorCode::ErrorLaunchingFlow})
+    if (name == ReviewErrorCodeName(c)) return c;
+  return std::nullopt;
+}
+
+void ReviewFlowRequest::Complete(ReviewErrorCode error, std::optional<ReviewInfo> info) {
+  if (done_) return;
+  done_ = true;
+  error_ = error;
+  info_ = error == ReviewErrorCode::NoError ? std::move(info) : std::nullopt;
+  if (error == ReviewErrorCode::NoError && !info_) info_ = ReviewInfo{};
+}
+
+void ReviewLaunchOperation::Complete(bool successful) {
+  if (done_) return;
+  done_ = true;
+  successful_ = successful;
+}
+
+// The null implementation answers at the next frame start, like any other.
+struct NullReview::Pending {
+  std::vector<std::shared_ptr<ReviewFlowRequest>> requests;
+  std::vector<std::shared_ptr<ReviewLaunchOperation>> launches;
+};
+
+namespace {
+class NullClient : public ReviewClient {
+ public:
+  explicit NullClient(std::shared_ptr<NullReview::Pending> p) : p_(std::move(p)) {}
+  std::shared_ptr<ReviewFlowRequest> RequestReviewFlow() override {
+    auto r = std::make_shared<ReviewFlowRequest>();
+    p_->requests.push_back(r);
+    return r;
+  }
+  std::shared_ptr<ReviewLaunchOperation> LaunchReviewFlow(const ReviewInfo&) override {
+    auto op = std::make_shared<ReviewLaunchOperation>();
+    p_->launches.push_back(op);
+    return op;
+  }
+
+ private:
+  std::shared_ptr<NullReview::Pending> p_;
+};
+}  // namespace
+
+std::unique_ptr<ReviewClient> NullReview::CreateClient() {
+  if (!pending_) pending_ = std::make_shared<Pending>();
+  return std::make_unique<NullClient>(pending_);
+}
+
+void NullReview::Tick() {
+  if (!pending_) return;
+  auto requests = std::move(pending_->requests);
+  auto launches = std::move(pending_->launches);
+  pending_->requests.clear();
+  pending_->launches.clear();
+  for (auto& r : requests) r->Complete(ReviewErrorCode::ErrorRequestingFlow, std::nullopt);
+  for (auto& op : launches) op->Complete(false);
+}
+
+namespace Review {
+namespace {
+struct Slot {
+  std::unique_ptr<ReviewSdk> sdk = std::make_unique<DesktopReview>();
+};
+}  // namespace
+
+ReviewSdk& Current() {
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) {
+    Log::Error("Review: no engine; the call goes to a review SDK that does nothing");
+    static NullReview none;
+    return none;
+  }
+  EnsurePump(*e);
+  return *e->State<Slot>().sdk;
+}
+
+void Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk) {
+  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullReview>();
+  EnsurePump(engine);
+}
+
+DesktopReview* StandIn() {
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) return nullptr;
+  EnsurePump(*e);
+  return dynamic_cast<DesktopReview*>(e->State<Slot>().sdk.get());
+}
+
+}  // namespace Review
+
+namespace {
+void ReviewPump::OnInput() {
+  if (auto* slot = engine_.FindState<Review::Slot>()) slot->sdk->Tick();
+}
+}  // namespace
+
+}  // namespace zem::sdk
