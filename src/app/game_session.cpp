@@ -22,6 +22,7 @@
 #include "sdk/social/social_sdk.hpp"
 #include "services/ads/ads_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/consent/privacy/privacy_types.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 #include "services/overlay/overlay_types.hpp"
@@ -74,6 +75,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
+  RegisterPrivacyTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
