@@ -51,8 +51,7 @@ std::optional<PrivacySettings> ParsePrivacySettings(const std::string& text, con
                        : key == "supportMail"        ? &s.supportMail
                        : key == "supportMailSubject" ? &s.supportMailSubject
                                                      : nullptr;
-    if (!out)
-      return fail(key + ": unknown key (known: \"privacyPolicyUrl\", \"supportMail\", \"supportMailSubject\")");
+    if (!out) return fail(key + ": unknown key (known: \"privacyPolicyUrl\", \"supportMail\", \"supportMailSubject\")");
     if (!value.is_string()) return fail(key + ": expected a string, found " + value.type_name());
     *out = value.get<std::string>();
   }

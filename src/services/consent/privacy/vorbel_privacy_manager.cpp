@@ -74,8 +74,9 @@ void Manager::OnAwake() {
   if (ui)
     ui->Initialize(partnerPolicies);
   else
-    zem::Log::Error("VorbelPrivacyManager: no VorbelPrivacyUI below " + object().Path() +
-                    "; the consent form cannot be shown", &object());
+    zem::Log::Error(
+        "VorbelPrivacyManager: no VorbelPrivacyUI below " + object().Path() + "; the consent form cannot be shown",
+        &object());
   // Stays subscribed for the run; once this manager is gone it does nothing.
   zem::Ref<Manager> self = this;
   sdk::Ads::Current().SdkInitialized().Subscribe([self](const sdk::SdkConfiguration& configuration) {

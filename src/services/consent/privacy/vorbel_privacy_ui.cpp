@@ -105,9 +105,7 @@ void UI::Hide() {
   object().SetActive(false);
 }
 
-void UI::UpdatePlayButton(bool) {
-  playImage->color = age16->isOn() && agree->isOn() ? playColor : lockedPlayColor;
-}
+void UI::UpdatePlayButton(bool) { playImage->color = age16->isOn() && agree->isOn() ? playColor : lockedPlayColor; }
 
 void UI::OnAcceptTracking() {
   if (!age16->isOn() || !agree->isOn()) return;

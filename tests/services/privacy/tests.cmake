@@ -1,0 +1,4 @@
+# The privacy consent manager and its screens on a small scene, with the ad and analytics
+# stand-ins and a recording link opener.
+zem_test(services_privacy LABEL services FOLDERS services/privacy
+  DEPS services_privacy sdk_ads sdk_analytics engine_store engine_ui engine_device nlohmann_json::nlohmann_json)
