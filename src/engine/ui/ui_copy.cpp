@@ -13,10 +13,28 @@ namespace {
 
 using ComponentMap = std::map<const Component*, Component*>;
 
-ActionList SceneEntries(const ActionList& from) {
-  ActionList to;
-  for (const ActionList::Entry& e : from.entries()) to.Add(e.target.Get(), e.call);
-  return to;
+Component* Mapped(Component* c, const ComponentMap& made) {
+  auto it = made.find(c);
+  return c && it != made.end() ? it->second : c;
+}
+
+// Filled in once every component of the copy exists, so targets and arguments inside the
+// original can point into the copy.
+struct PendingList {
+  const ActionList* from;
+  ActionList* to;
+};
+
+void CopyEntries(const PendingList& list, const ComponentMap& made) {
+  ActionList copy;
+  for (const ActionList::Entry& e : list.from->entries()) {
+    Component* target = Mapped(e.target.Get(), made);
+    if (e.componentCall)
+      copy.Add(target, Mapped(e.argument.Get(), made), e.componentCall);
+    else
+      copy.Add(target, e.call);
+  }
+  list.to->ReplaceEntries(std::move(copy));
 }
 
 void CopyGraphic(const Graphic& from, Graphic& to) {
@@ -29,7 +47,7 @@ void CopySelectable(const Selectable& from, Selectable& to) {
   to.targetGraphic = from.targetGraphic;
 }
 
-void CopyComponents(const Object& from, Object& to, ComponentMap& made) {
+void CopyComponents(const Object& from, Object& to, ComponentMap& made, std::vector<PendingList>& lists) {
   for (const auto& owned : from.components()) {
     const Component* c = owned.get();
     Component* copy = nullptr;
@@ -68,16 +86,16 @@ void CopyComponents(const Object& from, Object& to, ComponentMap& made) {
     } else if (auto* b = dynamic_cast<const Button*>(c)) {
       auto& n = to.AddComponent<Button>();
       CopySelectable(*b, n);
-      n.onClick = SceneEntries(b->onClick);
-      n.onPointerDown = SceneEntries(b->onPointerDown);
-      n.onPointerUp = SceneEntries(b->onPointerUp);
+      lists.push_back({&b->onClick, &n.onClick});
+      lists.push_back({&b->onPointerDown, &n.onPointerDown});
+      lists.push_back({&b->onPointerUp, &n.onPointerUp});
       copy = &n;
     } else if (auto* tg = dynamic_cast<const Toggle*>(c)) {
       auto& n = to.AddComponent<Toggle>();
       CopySelectable(*tg, n);
       n.initialOn = tg->initialOn;
       n.checkmark = tg->checkmark;
-      n.onValueChanged = SceneEntries(tg->onValueChanged);
+      lists.push_back({&tg->onValueChanged, &n.onValueChanged});
       n.SetIsOnWithoutNotify(tg->isOn());
       copy = &n;
     } else if (auto* l = dynamic_cast<const VerticalLayoutGroup*>(c)) {
@@ -97,14 +115,14 @@ void CopyComponents(const Object& from, Object& to, ComponentMap& made) {
   }
 }
 
-Object& CopyTree(const Object& from, Object* parent, bool active, ComponentMap& made) {
+Object& CopyTree(const Object& from, Object* parent, bool active, ComponentMap& made, std::vector<PendingList>& lists) {
   Object& to = from.engine().CreateObject(from.name(), parent, active);
   to.SetLayer(from.layer());
   to.transform().SetLocalPosition(from.transform().localPosition());
   to.transform().SetLocalRotation(from.transform().localRotation());
   to.transform().SetLocalScale(from.transform().localScale());
-  CopyComponents(from, to, made);
-  for (const Object* child : from.children()) CopyTree(*child, &to, child->activeSelf(), made);
+  CopyComponents(from, to, made, lists);
+  for (const Object* child : from.children()) CopyTree(*child, &to, child->activeSelf(), made, lists);
   return to;
 }
 
@@ -118,7 +136,9 @@ void Remap(T*& ref, const ComponentMap& made) {
 
 Object& CopyUiObject(const Object& original, Object* parent) {
   ComponentMap made;
-  Object& root = CopyTree(original, parent, false, made);
+  std::vector<PendingList> lists;
+  Object& root = CopyTree(original, parent, false, made, lists);
+  for (const PendingList& list : lists) CopyEntries(list, made);
   for (auto& [from, to] : made) {
     if (auto* s = dynamic_cast<Selectable*>(to)) Remap(s->targetGraphic, made);
     if (auto* t = dynamic_cast<Toggle*>(to)) Remap(t->checkmark, made);

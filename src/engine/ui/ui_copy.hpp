@@ -9,9 +9,10 @@ namespace zem {
 // parent's children, with their names, own active flags, local poses and the UI components
 // (RectTransform, Image, Text, CanvasGroup, Button, Toggle, VerticalLayoutGroup) with their
 // settings. The copy's root starts inactive, whatever the original's flag, so the caller
-// finishes it before it is created. References between components inside the original
-// (targetGraphic, checkmark) point into the copy; others stay as they are. A button keeps
-// its scene-set click, press and release entries but none of the listeners code added. A
+// finishes it before it is created. References to components inside the original
+// (targetGraphic, checkmark, the targets and component arguments of scene-set entries) point
+// into the copy; others stay as they are. A button or toggle keeps its scene-set entries but
+// none of the listeners code added. A
 // component of another type is left out with a warning naming it. Main thread only.
 Object& CopyUiObject(const Object& original, Object* parent);
 

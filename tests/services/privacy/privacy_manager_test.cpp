@@ -86,8 +86,9 @@ TEST_F(PrivacyTest, UpdateTrackingWritesEveryDecisionTwice) {
   manager->SetAnalyticsTrackingOn(false);
   Log::ClearCapture();
   manager->UpdateTracking();
-  EXPECT_EQ(Log::CapturedTexts(), (std::vector<std::string>{"GRANTING ADVERTISING CONSENT", "GRANTING ADVERTISING CONSENT",
-                                                            "REVOKING ANALYTICS CONSENT", "REVOKING ANALYTICS CONSENT"}));
+  EXPECT_EQ(Log::CapturedTexts(),
+            (std::vector<std::string>{"GRANTING ADVERTISING CONSENT", "GRANTING ADVERTISING CONSENT",
+                                      "REVOKING ANALYTICS CONSENT", "REVOKING ANALYTICS CONSENT"}));
   for (const LogLine& line : Log::Captured()) EXPECT_EQ(line.level, LogLevel::Info);
   EXPECT_TRUE(ads->HasUserConsent());
   EXPECT_FALSE(analytics->EventSubmissionEnabled());
@@ -152,8 +153,9 @@ TEST_F(PrivacyTest, MailLinkKeepsTheSubjectWhole) {
 TEST_F(PrivacyTest, BadOrMissingSettingsAreAnErrorLineAndOpenNothing) {
   std::string error;
   EXPECT_FALSE(VorbelSDK::ParsePrivacySettings(R"({"privacyPolicyURL": "x"})", "p.json", &error));
-  EXPECT_EQ(error, "p.json: privacyPolicyURL: unknown key (known: \"privacyPolicyUrl\", \"supportMail\", "
-                   "\"supportMailSubject\")");
+  EXPECT_EQ(error,
+            "p.json: privacyPolicyURL: unknown key (known: \"privacyPolicyUrl\", \"supportMail\", "
+            "\"supportMailSubject\")");
   EXPECT_FALSE(VorbelSDK::ParsePrivacySettings(R"({"supportMail": 7})", "p.json", &error));
   EXPECT_EQ(error, "p.json: supportMail: expected a string, found number");
   EXPECT_FALSE(VorbelSDK::ParsePrivacySettings("[", "p.json", &error));

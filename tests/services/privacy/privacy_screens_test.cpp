@@ -210,5 +210,26 @@ TEST(UiCopy, CopiesWidgetsAndPointsInsideTheCopy) {
   EXPECT_TRUE(toggle.isOn());
 }
 
+// A press entry that passes the button itself passes the copy's own button in the copy,
+// while its target outside stays the same.
+TEST(UiCopy, EntriesPassingTheOriginalPassTheCopy) {
+  Engine engine;
+  Object& root = engine.CreateObject("Root");
+  auto& outside = root.AddComponent<Image>();
+  Object& tpl = engine.CreateObject("Tpl", &root, false);
+  auto& button = tpl.AddComponent<Button>();
+  std::vector<std::pair<Component*, Component*>> calls;
+  button.onPointerDown.Add(&outside, &button, [&](Component& target, Component* arg) {
+    calls.push_back({&target, arg});
+  });
+  Object& copy = CopyUiObject(tpl, &root);
+  copy.SetActive(true);
+  copy.GetComponent<Button>()->onPointerDown.Raise();
+  button.onPointerDown.Raise();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::pair<Component*, Component*>{&outside, copy.GetComponent<Button>()}));
+  EXPECT_EQ(calls[1], (std::pair<Component*, Component*>{&outside, &button}));
+}
+
 }  // namespace
 }  // namespace zem::test
