@@ -638,12 +638,12 @@ Event<const SdkConfiguration&>& DesktopAds::SdkInitialized() { return s_->initia
 std::optional<SdkConfiguration> DesktopAds::Configuration() const { return s_->configuration; }
 // A real SDK remembers the consent it was given; so does the stand-in, in the store.
 bool DesktopAds::HasUserConsent() const {
-  if (!Engine::CurrentOrNull()) return s_->consent;
-  return KeyValueStore::Default().GetInt(kUserConsentKey, 0) == 1;
+  KeyValueStore* store = KeyValueStore::DefaultIfOpen();
+  return store ? store->GetInt(kUserConsentKey, 0) == 1 : s_->consent;
 }
 void DesktopAds::SetHasUserConsent(bool consent) {
   s_->consent = consent;
-  if (Engine::CurrentOrNull()) KeyValueStore::Default().SetInt(kUserConsentKey, consent ? 1 : 0);
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) store->SetInt(kUserConsentKey, consent ? 1 : 0);
   Timeline::Note("consent", consent ? "ad user consent granted" : "ad user consent revoked");
 }
 

@@ -27,6 +27,7 @@
 //
 // Consent: the player's consent (SetHasUserConsent) is kept in the engine's store under
 // kUserConsentKey, so it holds in later runs as a real SDK's does; absent reads as no consent.
+// With no store open it is kept in memory.
 //
 // What it does not do: no network requests, no real creatives or video, no frequency caps,
 // no banner refresh, medium rectangles are never shown (their notifications exist, unused).

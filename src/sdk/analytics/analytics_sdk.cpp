@@ -116,7 +116,7 @@ struct DesktopAnalytics::RemoteConfig {
 
 DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()), rc_(std::make_unique<RemoteConfig>()) {
   // A switch turned off in an earlier run holds from the first event of this one.
-  if (Engine::CurrentOrNull()) s_->submission = KeyValueStore::Default().GetInt(kKeptSubmissionKey, 1) == 1;
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) s_->submission = store->GetInt(kKeptSubmissionKey, 1) == 1;
 }
 DesktopAnalytics::~DesktopAnalytics() = default;
 
@@ -167,7 +167,7 @@ void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
     std::lock_guard lock(s_->mutex);
     s_->submission = on;
   }
-  if (Engine::CurrentOrNull()) KeyValueStore::Default().SetInt(kKeptSubmissionKey, on ? 1 : 0);
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) store->SetInt(kKeptSubmissionKey, on ? 1 : 0);
   Timeline::Note("consent", on ? "analytics event submission on" : "analytics event submission off");
 }
 
