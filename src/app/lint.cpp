@@ -32,6 +32,7 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/ads_types.hpp"
 #include "services/consent/privacy/privacy_types.hpp"
+#include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
 #include "services/overlay/overlay_types.hpp"
 
@@ -599,6 +600,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   RegisterAdsTypes(data::Registry::Global());
   RegisterPrivacyTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
+  RegisterABTestTypes(data::Registry::Global());
 
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path() / ("zem-lint-" + std::to_string(::getpid()));

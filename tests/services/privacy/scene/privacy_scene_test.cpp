@@ -95,8 +95,9 @@ TEST_F(PrivacySceneTest, SettingsButtonInTheHudOpensManageData) {
   Tap(partners->children()[2]);
   ASSERT_NE(Device::RecordedLinks(), nullptr);
   EXPECT_EQ(Device::RecordedLinks()->runs,
-            (std::vector<std::vector<std::string>>{{"xdg-open", "mailto:privacy@zem-games.example?subject=Zem%20Games%20GDPR"},
-                                                   {"xdg-open", "https://analytics.zem-games.example/privacy"}}));
+            (std::vector<std::vector<std::string>>{
+                {"xdg-open", "mailto:privacy@zem-games.example?subject=Zem%20Games%20GDPR"},
+                {"xdg-open", "https://analytics.zem-games.example/privacy"}}));
   Tap("PrivacyCanvas/ManageData/Card/Close");
   EXPECT_FALSE(Shown("PrivacyCanvas"));
 }
