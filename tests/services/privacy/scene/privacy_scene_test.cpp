@@ -154,7 +154,7 @@ TEST_F(PrivacySceneTest, PicturesOfThePages) {
   const char* keep = std::getenv("ZEM_PRIVACY_SHOTS");
   const fs::path out = keep && *keep ? fs::path(keep) : dataDir / "shots";
   fs::create_directories(out);
-  for (Screen screen : {Screen{540, 960}, Screen{1080, 1920}}) {
+  for (Screen screen : {Screen{540, 960}, Screen{1080, 1920}, Screen{1080, 2400}}) {
     const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
     Open(screen, size);  // a fresh install at each size
     app::Pictures pictures(session->engine(), nullptr);
