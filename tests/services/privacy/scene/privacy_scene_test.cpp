@@ -156,7 +156,7 @@ TEST_F(PrivacySceneTest, PicturesOfThePages) {
   fs::create_directories(out);
   for (Screen screen : {Screen{540, 960}, Screen{1080, 1920}, Screen{1080, 2400}}) {
     const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
-    Open(screen, size);  // a fresh install at each size
+    Open(screen, size);  // a fresh install at each size; the pictures go before the session
     app::Pictures pictures(session->engine(), nullptr);
     auto take = [&](const std::string& name) {
       std::string error;
@@ -180,7 +180,6 @@ TEST_F(PrivacySceneTest, PicturesOfThePages) {
     Tap("PrivacyCanvas/ManageData/Card/Close");
     ASSERT_TRUE(Shown("PrivacyCanvas/FixSettings"));
     take("fix");
-    session.reset();
   }
 }
 
