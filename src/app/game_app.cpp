@@ -21,6 +21,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/device/links.hpp"
 #include "engine/device/screen_capture.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
@@ -260,6 +261,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   // In the window a test ad waits for the player's close; headless it closes itself.
   if (window)
     if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) ads->SetWindowed(true);
+  // A player in the window opens links in the browser; headless and bot runs only record them.
+  if (window && autoplay <= 0) Device::UseLinkOpener(engine, std::make_unique<Device::SpawnLinkOpener>());
 
   Pictures pictures(engine, window.get());
   // The developer's screenshot tool and anything else that asks the engine for a capture.

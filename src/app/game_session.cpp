@@ -25,6 +25,7 @@
 #include "sdk/social/social_sdk.hpp"
 #include "services/ads/ads_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/consent/privacy/privacy_types.hpp"
 #include "services/consent/review/review_types.hpp"
 #include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
@@ -79,6 +80,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
+  RegisterPrivacyTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
   RegisterABTestTypes(data::Registry::Global());
   RegisterReviewTypes(data::Registry::Global());

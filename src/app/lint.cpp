@@ -31,6 +31,7 @@
 #include "game/objects/zem_trash.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/ads_types.hpp"
+#include "services/consent/privacy/privacy_types.hpp"
 #include "services/consent/review/review_types.hpp"
 #include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
@@ -598,6 +599,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
+  RegisterPrivacyTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
   RegisterABTestTypes(data::Registry::Global());
   RegisterReviewTypes(data::Registry::Global());

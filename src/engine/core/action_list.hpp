@@ -19,9 +19,16 @@ namespace zem {
 class ActionList {
  public:
   using Call = std::function<void(Component&)>;
+  // The call of an entry that passes a component (the entry's "arg"): target, then argument
+  // (nullptr once the argument is gone).
+  using ComponentCall = std::function<void(Component&, Component*)>;
   struct Entry {
     Ref<Component> target;
     Call call;
+    // Entries that pass a component keep it here rather than inside call, so that a copy of
+    // the widgets it belongs to can point it at the copy's own component.
+    Ref<Component> argument;
+    ComponentCall componentCall;
   };
 
   ActionList() = default;
@@ -34,7 +41,11 @@ class ActionList {
   ~ActionList() { *alive_ = false; }
 
   // A scene-set entry.
-  void Add(Component* target, Call call) { entries_.push_back(Entry{target, std::move(call)}); }
+  void Add(Component* target, Call call) { entries_.push_back(Entry{target, std::move(call), {}, {}}); }
+  // A scene-set entry that passes argument to its call.
+  void Add(Component* target, Component* argument, ComponentCall call) {
+    entries_.push_back(Entry{target, {}, argument, std::move(call)});
+  }
   // A code listener, called after the entries; returns an id for RemoveListener.
   int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
   void RemoveListener(int id) { listeners_.Unsubscribe(id); }
@@ -70,8 +81,11 @@ void ActionList::RaiseWhile(KeepGoing&& keepGoing) const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     Component* target = entries_[i].target.Get();
     if (!target) continue;
-    Call call = entries_[i].call;
-    if (call) call(*target);
+    if (ComponentCall withArgument = entries_[i].componentCall) {
+      withArgument(*target, entries_[i].argument.Get());
+    } else if (Call call = entries_[i].call) {
+      call(*target);
+    }
     if (!*alive || !keepGoing()) return;
   }
   listeners_.RaiseWhile([&] { return *alive && keepGoing(); });

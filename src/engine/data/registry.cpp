@@ -349,7 +349,7 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
                     (e.contains("arg") ? Found(arg) : "nothing"));
       Component* passed = nullptr;
       if (!ReadComponent(arg, passed, ctx, m.is, argType, why)) return fail("arg: " + why);
-      read.Add(component, [call = m.call, ref = Ref<Component>(passed)](Component& c) { call(c, ref.Get()); });
+      read.Add(component, passed, m.call);
       continue;
     }
     bool argOk = kind.empty()     ? arg.is_null()

@@ -451,6 +451,12 @@ KeyValueStore& KeyValueStore::Default() {
   return *slot;
 }
 
+KeyValueStore* KeyValueStore::DefaultIfOpen() {
+  Engine* e = Engine::CurrentOrNull();
+  auto* slot = e ? e->FindState<DefaultStore>() : nullptr;
+  return slot ? slot->store.get() : nullptr;
+}
+
 void KeyValueStore::OpenDefault(const std::string& path) {
   Engine* e = Engine::CurrentOrNull();
   if (!e) {

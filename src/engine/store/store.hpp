@@ -58,6 +58,10 @@ class KeyValueStore {
   // first use, closed with the engine. With no engine: an error line and an empty store that
   // keeps nothing.
   static KeyValueStore& Default();
+  // The current engine's store when it is open already (OpenDefault, or an earlier Default),
+  // else nullptr; it never opens one. For stand-ins that keep something only where the game
+  // keeps its save data.
+  static KeyValueStore* DefaultIfOpen();
   // Replaces the current engine's store (tests, --data-dir). Pass "" to close it.
   static void OpenDefault(const std::string& path);
 

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_types.hpp"
 
+#include "engine/ui/layout_group.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -84,6 +85,10 @@ void RegisterUiTypes(data::Registry& registry) {
       .Field("textComponent", &InputField::textComponent)
       .Field("placeholder", &InputField::placeholder)
       .Method("Focus", &InputField::Focus);
+
+  registry.Register<VerticalLayoutGroup>()
+      .Field("spacing", &VerticalLayoutGroup::spacing)
+      .Field("paddingTop", &VerticalLayoutGroup::paddingTop);
 }
 
 }  // namespace zem

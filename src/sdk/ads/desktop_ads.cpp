@@ -12,6 +12,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/timeline.hpp"
+#include "engine/store/store.hpp"
 #include "engine/ui/ui.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
@@ -634,8 +636,16 @@ void DesktopAds::Initialize() {
 bool DesktopAds::IsInitialized() const { return s_->init == State::Init::Up; }
 Event<const SdkConfiguration&>& DesktopAds::SdkInitialized() { return s_->initialized; }
 std::optional<SdkConfiguration> DesktopAds::Configuration() const { return s_->configuration; }
-bool DesktopAds::HasUserConsent() const { return s_->consent; }
-void DesktopAds::SetHasUserConsent(bool consent) { s_->consent = consent; }
+// A real SDK remembers the consent it was given; so does the stand-in, in the store.
+bool DesktopAds::HasUserConsent() const {
+  KeyValueStore* store = KeyValueStore::DefaultIfOpen();
+  return store ? store->GetInt(kUserConsentKey, 0) == 1 : s_->consent;
+}
+void DesktopAds::SetHasUserConsent(bool consent) {
+  s_->consent = consent;
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) store->SetInt(kUserConsentKey, consent ? 1 : 0);
+  Timeline::Note("consent", consent ? "ad user consent granted" : "ad user consent revoked");
+}
 
 void DesktopAds::ShowMediationDebugger() {
   State& s = *s_;
@@ -658,7 +668,7 @@ void DesktopAds::ShowMediationDebugger() {
             (s.sdkKey.empty() ? "missing" : "given (" + std::to_string(s.sdkKey.size()) + " characters)") +
             ", consent dialog " +
             (s.configuration ? ConsentDialogStateName(s.configuration->consentDialogState) : "not known yet") +
-            ", user consent " + (s.consent ? "yes" : "no") + "; network " + Quoted(s.script.networkName) +
+            ", user consent " + (HasUserConsent() ? "yes" : "no") + "; network " + Quoted(s.script.networkName) +
             "; interstitial units: " + units(s.interstitialReady) + "; rewarded units: " + units(s.rewardedReady) +
             "; banners: " + (banners.empty() ? std::string("none") : banners));
 }

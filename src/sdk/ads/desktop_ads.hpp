@@ -25,6 +25,10 @@
 // to the analytics SDK (which records it while it listens). Impressions without revenue are
 // not reported as paid.
 //
+// Consent: the player's consent (SetHasUserConsent) is kept in the engine's store under
+// kUserConsentKey, so it holds in later runs as a real SDK's does; absent reads as no consent.
+// With no store open it is kept in memory.
+//
 // What it does not do: no network requests, no real creatives or video, no frequency caps,
 // no banner refresh, medium rectangles are never shown (their notifications exist, unused).
 // The SDK key is kept but never checked beyond its length, and never logged.
@@ -100,6 +104,8 @@ struct AdScript {
 
 class DesktopAds : public AdsSdk {
  public:
+  static constexpr const char* kUserConsentKey = "sdk.ads.user_consent";
+
   DesktopAds();
   ~DesktopAds() override;
 

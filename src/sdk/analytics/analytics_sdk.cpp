@@ -114,7 +114,10 @@ struct DesktopAnalytics::RemoteConfig {
   std::optional<web::WebRequest> fetch;
 };
 
-DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()), rc_(std::make_unique<RemoteConfig>()) {}
+DesktopAnalytics::DesktopAnalytics() : s_(std::make_unique<State>()), rc_(std::make_unique<RemoteConfig>()) {
+  // A switch turned off in an earlier run holds from the first event of this one.
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) s_->submission = store->GetInt(kKeptSubmissionKey, 1) == 1;
+}
 DesktopAnalytics::~DesktopAnalytics() = default;
 
 // Called with the lock held.
@@ -164,6 +167,7 @@ void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
     std::lock_guard lock(s_->mutex);
     s_->submission = on;
   }
+  if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) store->SetInt(kKeptSubmissionKey, on ? 1 : 0);
   Timeline::Note("consent", on ? "analytics event submission on" : "analytics event submission off");
 }
 

@@ -104,9 +104,15 @@ struct RemoteConfigSource {
 // kKeptRemoteConfigKey; when a later fetch fails or is unusable and there is no
 // configuration yet, the kept one is used. It does not ask for tracking authorization (no
 // such prompt on the desktop) and does not refresh the configuration after it arrived.
+//
+// The submission switch is kept in the store under kKeptSubmissionKey (1 on, 0 off; absent
+// = on), as a real SDK keeps it: a stand-in made while the engine's store is open starts
+// with the switch of the last run, so a refusal holds from the first event. Make it on the
+// main thread, after the store is opened. With no store open it keeps the switch in memory.
 class DesktopAnalytics : public AnalyticsSdk {
  public:
   static constexpr const char* kKeptRemoteConfigKey = "sdk.analytics.remote_config";
+  static constexpr const char* kKeptSubmissionKey = "sdk.analytics.event_submission";
 
   DesktopAnalytics();
   ~DesktopAnalytics() override;

@@ -51,7 +51,8 @@ class ReviewScene : public SceneTest {
     std::ifstream in(SourcePath("data/scene.json"));
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json scene = nlohmann::json::parse(text.str());
+    // The scene file may carry comments, as the loader allows.
+    const nlohmann::json scene = nlohmann::json::parse(text.str(), nullptr, true, /*ignore_comments=*/true);
     nlohmann::json objects = nlohmann::json::array();
     for (const auto& o : scene["objects"])
       if (o["name"] == "ReviewCanvas" || o["name"] == "VorbelSession") {
