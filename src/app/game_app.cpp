@@ -237,8 +237,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
   if (window && !options.mute) {
     std::string why;
-    if (auto audio = audio::SdlAudio::Open(&why)) {
-      Log::Info("sound through SDL's " + audio->driver() + " audio driver");
+    if (auto audio = audio::MixerAudio::Open(&why)) {
+      Log::Info("sound through SDL2_mixer on SDL's " + audio->driver() + " audio driver");
       audio::Audio::Use(engine, std::move(audio));
     } else {
       Log::Warning("no sound: " + why);
