@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/ad_break.hpp"
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
@@ -99,7 +100,9 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
 void RunDebugKeys(Engine& engine) {
   const Input* input = engine.GetSystem<Input>();
   const UiSystem* ui = engine.GetSystem<UiSystem>();
-  if (!input || (ui && ui->focusedField)) return;
+  if (!input || (ui && ui->focusedField) || !(input->keyDown('r') || input->keyDown('i'))) return;
+  // An ad break waits for its interstitial: another ad now would end it early.
+  if (const AdBreak* adBreak = AdBreak::Find(engine); adBreak && adBreak->holding()) return;
   using Ads = VorbelSDK::VorbelAdvertisingManager;
   if (input->keyDown('r')) {
     if (Ads* ads = Ads::Instance(); ads && ads->IsRewardedVideoAdReady()) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/ad_break.hpp"
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
 #include "engine/core/log.hpp"
@@ -75,6 +76,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
+  RegisterAppTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -120,6 +122,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
   sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
   sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  AdsShown::Count(engine);
   // The install's identifier exists from the start, with the rest of the save data a recording
   // keeps and a replay puts back.
   (void)sdk::Attribution::Current().InstallId();

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 
+#include "app/ad_break.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
@@ -597,6 +598,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
+  RegisterAppTypes(data::Registry::Global());
 
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path() / ("zem-lint-" + std::to_string(::getpid()));
