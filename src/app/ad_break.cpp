@@ -69,15 +69,17 @@ void AdBreak::OnLevelWon() { levelWon_ = true; }
 float AdBreak::PacingInterval() {
   using Analytics = VorbelSDK::VorbelAnalyticsManager;
   float interval = kDefaultInterval;
-  const std::optional<std::string> text = Analytics::IsRemoteConfigsReady()
-                                              ? Analytics::GetRemoteConfigsValueAsString(Ads::MinTimeBetweenInterstitialAdsABTestKey)
-                                              : std::nullopt;
+  const std::optional<std::string> text =
+      Analytics::IsRemoteConfigsReady()
+          ? Analytics::GetRemoteConfigsValueAsString(Ads::MinTimeBetweenInterstitialAdsABTestKey)
+          : std::nullopt;
   if (text) {
     if (std::optional<float> v = ParseSeconds(*text)) {
       interval = *v;
     } else if (badInterval_ != *text) {
       badInterval_ = *text;
-      Log::Warning(std::string("ad break: the remote configuration's \"") + Ads::MinTimeBetweenInterstitialAdsABTestKey +
+      Log::Warning(std::string("ad break: the remote configuration's \"") +
+                   Ads::MinTimeBetweenInterstitialAdsABTestKey +
                    "\" is not a number of seconds >= 0; the interval stays " + Secs(kDefaultInterval) + " s");
     }
   }

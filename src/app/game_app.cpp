@@ -347,6 +347,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
+  report.interstitialsShown = AdsShown::Of(engine).interstitials;
+  report.rewardedShown = AdsShown::Of(engine).rewarded;
   report.frames = frames;
   report.framesDrawn = window ? window->framesDrawn() : 0;
   if (processFrames > 0) report.processCpuMsPerFrame = (processCpuLast - processCpuFirst) * 1e3 / double(processFrames);

@@ -599,6 +599,7 @@ DesktopAds::~DesktopAds() = default;
 void DesktopAds::SetScript(AdScript script) { s_->script = std::move(script); }
 const AdScript& DesktopAds::script() const { return s_->script; }
 void DesktopAds::SetWindowed(bool windowed) { s_->windowed = windowed; }
+bool DesktopAds::windowed() const { return s_->windowed; }
 
 void DesktopAds::SetSdkKey(const std::string& key) {
   s_->Record(Request::Kind::SetSdkKey, "");
@@ -797,6 +798,7 @@ std::optional<AdInfo> DesktopAds::Showing() const {
 void DesktopAds::CloseAd() { s_->Close(State::Now()); }
 
 Object* DesktopAds::FullscreenAdObject() const { return s_->showing ? s_->showing->root.Get() : nullptr; }
+Button* DesktopAds::FullscreenAdCloseButton() const { return s_->showing ? s_->showing->close.Get() : nullptr; }
 
 Object* DesktopAds::BannerObject(const std::string& adUnitId) const {
   auto it = s_->banners.find(adUnitId);
