@@ -130,8 +130,8 @@ void AdBreak::BeginHold() {
   rt.anchorMin = {0, 0};
   rt.anchorMax = {1, 1};
   rt.sizeDelta = {0, 0};
+  // The topmost graphic under a press takes it: nothing under the cover reacts.
   cover.AddComponent<Image>().color = Color{0, 0, 0, 0};
-  cover.AddComponent<Button>();  // takes the press, so that nothing under it reacts
   blocker_ = &root;
 
   Log::Info("ad break: play waits for the interstitial (at most " + Secs(holdLimitSeconds) + " s)");
@@ -142,7 +142,7 @@ void AdBreak::EndHold(const std::string& why) {
   Engine& e = engine();
   holding_ = false;
   if (Object* b = blocker_.Get()) b->Destroy();
-  blocker_ = nullptr;  // a press on it left it selected: the selection ends with it
+  blocker_ = nullptr;
   e.SetTimeScale(resumeScale_);
   Log::Info("ad break: " + why + "; play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s");
   Timeline::Note("ads", "break: play goes on");

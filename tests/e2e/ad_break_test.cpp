@@ -60,7 +60,7 @@ struct Hold {
 
 // What the timeline tells of the ads of a run.
 struct AdLines {
-  std::vector<double> askedAt;   // game time of each ask
+  std::vector<double> askedAt;  // game time of each ask
   std::vector<long long> askedFrames;
   std::vector<double> shownAt, closedAt;  // game time of each interstitial shown, closed
   std::vector<long long> closedFrames;
