@@ -100,7 +100,7 @@ void AdBreak::AfterNext() {
   ++asked_;
   Log::Info("ad break: " + Secs(clock) + " s since the last interstitial (interval " + Secs(interval) +
             " s): asking for one" + (promised ? "" : "; interstitials were not started, nothing waits"));
-  Timeline::Note("ads", "break: interstitial asked for");
+  Timeline::Note("ad", "break: interstitial asked for");
   asking_ = true;
   finishedWhileAsking_ = false;
   ads->ShowInterstitialAd();
@@ -135,7 +135,7 @@ void AdBreak::BeginHold() {
   blocker_ = &root;
 
   Log::Info("ad break: play waits for the interstitial (at most " + Secs(holdLimitSeconds) + " s)");
-  Timeline::Note("ads", "break: play held");
+  Timeline::Note("ad", "break: play held");
 }
 
 void AdBreak::EndHold(const std::string& why) {
@@ -145,7 +145,7 @@ void AdBreak::EndHold(const std::string& why) {
   blocker_ = nullptr;
   e.SetTimeScale(resumeScale_);
   Log::Info("ad break: " + why + "; play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s");
-  Timeline::Note("ads", "break: play goes on");
+  Timeline::Note("ad", "break: play goes on");
 }
 
 void AdBreak::OnFrame() {
@@ -181,19 +181,19 @@ void AdsShown::Count(Engine& engine) {
   sdk::AdsSdk& ads = sdk::Ads::Current();
   ads.InterstitialEvents().displayed.Subscribe([state](const std::string&, const sdk::AdInfo&) {
     ++state->counts.interstitials;
-    Timeline::Note("ads", "interstitial shown");
+    Timeline::Note("ad", "interstitial shown");
   });
   ads.InterstitialEvents().hidden.Subscribe([state](const std::string&, const sdk::AdInfo&) {
     ++state->counts.interstitialsClosed;
-    Timeline::Note("ads", "interstitial closed");
+    Timeline::Note("ad", "interstitial closed");
   });
   ads.RewardedEvents().displayed.Subscribe([state](const std::string&, const sdk::AdInfo&) {
     ++state->counts.rewarded;
-    Timeline::Note("ads", "rewarded video shown");
+    Timeline::Note("ad", "rewarded video shown");
   });
   ads.RewardedEvents().hidden.Subscribe([state](const std::string&, const sdk::AdInfo&) {
     ++state->counts.rewardedClosed;
-    Timeline::Note("ads", "rewarded video closed");
+    Timeline::Note("ad", "rewarded video closed");
   });
 }
 

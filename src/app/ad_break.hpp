@@ -23,7 +23,7 @@
 // nothing waits. The hold ends also when the component is disabled or destroyed, and the
 // time scale goes back to what it was (or to what something else set meanwhile).
 //
-// The log and the timeline ("ads" lines) say when a break asks, holds and goes on. Main
+// The log and the timeline ("ad" lines) say when a break asks, holds and goes on. Main
 // thread only.
 #include <cstdint>
 #include <optional>

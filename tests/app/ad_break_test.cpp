@@ -122,13 +122,12 @@ TEST_P(AdBreakHoldTest, PlayWaitsOnlyForAnInterstitialThatWillEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdBreakHoldTest,
-    ::testing::Values(
-        HoldCase{"Loaded", {}, false, true, 1, 1, "ad break: play waits for the interstitial"},
-        HoldCase{"StartedTwice", [](Manager& m) { m.initializeByDefault = false; }, true, true, 1, 2, ""},
-        HoldCase{"NothingLoaded", [](Manager& m) { m.InterstitialAdUnitAndroid = ""; }, false, false, 0, 1,
-                 "The ad SDK's interstitial ads are not yet ready"},
-        HoldCase{"NeverStarted", [](Manager& m) { m.initializeByDefault = false; }, false, false, 0, 0,
-                 "interstitials were not started, nothing waits"}),
+    ::testing::Values(HoldCase{"Loaded", {}, false, true, 1, 1, "ad break: play waits for the interstitial"},
+                      HoldCase{"StartedTwice", [](Manager& m) { m.initializeByDefault = false; }, true, true, 1, 2, ""},
+                      HoldCase{"NothingLoaded", [](Manager& m) { m.InterstitialAdUnitAndroid = ""; }, false, false, 0,
+                               1, "The ad SDK's interstitial ads are not yet ready"},
+                      HoldCase{"NeverStarted", [](Manager& m) { m.initializeByDefault = false; }, false, false, 0, 0,
+                               "interstitials were not started, nothing waits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The level-complete panel once, and the pacing clock at the interval: anything less asks
@@ -167,9 +166,9 @@ TEST_F(AdBreakTest, TheIntervalComesFromTheRemoteConfiguration) {
     bool warns;
   };
   const Case cases[] = {
-      {"12", 12, false},   {" 7.5 ", 7.5f, false}, {"0", 0, false},     {nullptr, 30, false}, {"-1", 30, true},
-      {"abc", 30, true},   {"12s", 30, true},      {"nan", 30, true},   {"inf", 30, true},    {"1e40", 30, true},
-      {"", 30, true},
+      {"12", 12, false}, {" 7.5 ", 7.5f, false}, {"0", 0, false},   {nullptr, 30, false},
+      {"-1", 30, true},  {"abc", 30, true},      {"12s", 30, true}, {"nan", 30, true},
+      {"inf", 30, true}, {"1e40", 30, true},     {"", 30, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(absent)");

@@ -81,7 +81,7 @@ AdLines ReadAdLines(const std::vector<std::string>& lines) {
       if (text == "main:start_trash") a.levelStartFrames.insert(frame);
       if (a.openHold) ++hold.hubActions;
     }
-    if (kind != "ads") continue;
+    if (kind != "ad") continue;
     if (text == "break: interstitial asked for") {
       a.askedAt.push_back(game);
       a.askedFrames.push_back(frame);
