@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/timeline.hpp"
+#include "engine/data/registry_impl.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
 #include "sdk/ads/ads_sdk.hpp"
@@ -44,7 +47,18 @@ std::optional<float> ParseSeconds(const std::string& text) {
 }  // namespace
 
 void AdBreak::Describe(data::TypeBuilder<AdBreak>& t) {
-  t.Field("holdLimitSeconds", &AdBreak::holdLimitSeconds).Method("AfterNext", &AdBreak::AfterNext);
+  t.Custom("holdLimitSeconds", "positive number",
+           [](Component& c, const nlohmann::json& j, data::BindContext&, std::string& error) {
+             float seconds = 0;
+             if (!data::detail::Read(j, seconds, error)) return false;
+             if (!(seconds > 0)) {
+               error = "expected a positive number of seconds, found " + data::detail::Found(j);
+               return false;
+             }
+             static_cast<AdBreak&>(c).holdLimitSeconds = seconds;
+             return true;
+           })
+      .Method("AfterNext", &AdBreak::AfterNext);
 }
 
 AdBreak* AdBreak::Find(Engine& engine) {

@@ -47,7 +47,8 @@ class AdBreak : public Component {
 
   static constexpr float kDefaultInterval = 30.0f;
 
-  // Scene field: real seconds a hold waits for the end of the interstitial.
+  // Scene field: real seconds a hold waits for the end of the interstitial (> 0; the loader
+  // refuses anything else).
   float holdLimitSeconds = 60.0f;
 
   // The next button's second action, after Zem_Main.OnNext.

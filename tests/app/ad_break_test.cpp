@@ -11,6 +11,8 @@
 
 #include "app/ad_break.hpp"
 #include "engine/core/object.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/data/scene_loader.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
@@ -110,7 +112,9 @@ TEST_P(AdBreakHoldTest, PlayWaitsOnlyForAnInterstitialThatWillEnd) {
   EXPECT_EQ(b.holding(), c.held);
   EXPECT_EQ(TimeScale(), c.held ? 0.0f : 1.0f);
   EXPECT_EQ(Asked(Kind::ShowInterstitial), c.shows);
-  if (*c.line) EXPECT_EQ(LinesWith(c.line), 1) << c.line;
+  if (*c.line) {
+    EXPECT_EQ(LinesWith(c.line), 1) << c.line;
+  }
 
   ASSERT_TRUE(RunUntil([&] { return !b.holding(); }, 40)) << "the close (after 1 s) ends the hold";
   EXPECT_EQ(TimeScale(), 1.0f);
@@ -234,6 +238,26 @@ TEST_F(AdBreakTest, DisablingTheBreakEndsItsHold) {
   EXPECT_FALSE(b.holding());
   EXPECT_EQ(TimeScale(), 0.5f);
   EXPECT_EQ(LinesWith("the ad break was switched off"), 1);
+}
+
+// The hold's limit in the scene must be a positive number of seconds.
+TEST_F(AdBreakTest, TheSceneRefusesAHoldLimitThatIsNotPositive) {
+  app::RegisterAppTypes(data::Registry::Global());
+  struct Case {
+    const char* value;
+    bool ok;
+  };
+  for (const Case& c : {Case{"2.5", true}, Case{"0", false}, Case{"-3", false}, Case{"\"60\"", false}}) {
+    SCOPED_TRACE(c.value);
+    Engine e;
+    const std::string text = std::string(R"({"name": "S", "objects": [{"name": "Break", "components": [)") +
+                             R"({"type": "AdBreak", "holdLimitSeconds": )" + c.value + "}]}]}";
+    const data::LoadResult r = data::LoadSceneText(e, text, "break.json");
+    EXPECT_EQ(r.ok, c.ok) << r.error;
+    if (!c.ok) {
+      EXPECT_NE(r.error.find("break.json: Break: AdBreak.holdLimitSeconds: expected"), std::string::npos) << r.error;
+    }
+  }
 }
 
 }  // namespace
