@@ -57,7 +57,8 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
 
 // The window's debug keys, read once per frame: R shows a rewarded video, I an interstitial
-// (each when one is ready; the log says so when none is). Nothing while a text field has focus.
+// (each when one is ready; the log says so when none is). Nothing while a text field has focus
+// or while an ad break holds play (another ad then would end its wait early).
 void RunDebugKeys(Engine& engine);
 
 }  // namespace zem::app
