@@ -1,12 +1,16 @@
-# zem_library(NAME FOLDER... DEPS ...): one library per source folder. Each target sees only
-# its own folders and those of the targets it links, through a private include tree of
-# links, so an include against the dependency direction fails to build.
+# zem_library(NAME FOLDERS folder... [EXCLUDE folder...] DEPS ...): one library per source
+# folder. Each target sees only its own folders and those of the targets it links, through a
+# private include tree of links, so an include against the dependency direction fails to
+# build. EXCLUDE leaves out sub-folders that are libraries of their own.
 function(zem_library name)
-  cmake_parse_arguments(A "" "" "FOLDERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "FOLDERS;EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   set(srcs)
   set(inc ${CMAKE_BINARY_DIR}/include/${name})
   foreach(folder IN LISTS A_FOLDERS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    foreach(excluded IN LISTS A_EXCLUDE)
+      list(FILTER s EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/src/${excluded}/")
+    endforeach()
     list(APPEND srcs ${s})
     get_filename_component(parent ${inc}/${folder} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})

@@ -23,6 +23,7 @@
 #include "sdk/social/social_sdk.hpp"
 #include "services/ads/ads_types.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
 #include "services/overlay/overlay_types.hpp"
@@ -76,6 +77,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
+  RegisterABTestTypes(data::Registry::Global());
   RegisterAppTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.

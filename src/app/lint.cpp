@@ -32,6 +32,7 @@
 #include "game/objects/zem_trash.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/ads_types.hpp"
+#include "services/core/ab_test/ab_test_types.hpp"
 #include "services/core/service_types.hpp"
 #include "services/overlay/overlay_types.hpp"
 
@@ -598,6 +599,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   RegisterServiceTypes(data::Registry::Global());
   RegisterAdsTypes(data::Registry::Global());
   RegisterOverlayTypes(data::Registry::Global());
+  RegisterABTestTypes(data::Registry::Global());
   RegisterAppTypes(data::Registry::Global());
 
   std::error_code ec;

@@ -4,7 +4,8 @@
 // followed by the listeners added by code (an Event<>). Raise calls the entries in order,
 // then the listeners. An entry whose target is gone (being destroyed, or freed) is skipped:
 // targets are Refs. A call may add to, clear or destroy the list while it is raised; once the
-// list itself is gone the raise stops. Main thread only.
+// list itself is gone the raise stops. RaiseWhile also stops once its caller says so (a call
+// that failed). Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -37,7 +38,12 @@ class ActionList {
   // A code listener, called after the entries; returns an id for RemoveListener.
   int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
   void RemoveListener(int id) { listeners_.Unsubscribe(id); }
-  void Raise() const;
+  void Raise() const {
+    RaiseWhile([] { return true; });
+  }
+  // Like Raise, but stops before the next call once keepGoing() is false.
+  template <class KeepGoing>
+  void RaiseWhile(KeepGoing&& keepGoing) const;
 
   std::size_t size() const { return entries_.size() + listeners_.Count(); }
   const std::vector<Entry>& entries() const { return entries_; }
@@ -57,7 +63,8 @@ class ActionList {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once the list is gone
 };
 
-inline void ActionList::Raise() const {
+template <class KeepGoing>
+void ActionList::RaiseWhile(KeepGoing&& keepGoing) const {
   const std::shared_ptr<bool> alive = alive_;
   // By index and with a copy of each call: a call may add to or clear the list.
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -65,9 +72,9 @@ inline void ActionList::Raise() const {
     if (!target) continue;
     Call call = entries_[i].call;
     if (call) call(*target);
-    if (!*alive) return;
+    if (!*alive || !keepGoing()) return;
   }
-  listeners_.RaiseWhile([&] { return *alive; });
+  listeners_.RaiseWhile([&] { return *alive && keepGoing(); });
 }
 
 }  // namespace zem

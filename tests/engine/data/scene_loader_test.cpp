@@ -220,6 +220,28 @@ TEST_F(SceneLoaderTest, ActionListCallsMethodsInOrderAndSkipsGoneTargets) {
   EXPECT_TRUE(engine->roots().empty());
 }
 
+// RaiseWhile stops before the next entry or listener once its caller says so.
+TEST_F(SceneLoaderTest, ActionListRaiseWhileStopsWhenTheCallerSaysSo) {
+  auto result = LoadSceneText(*engine, R"({ "objects": [
+      { "name": "A", "components": [ { "type": "Probe", "onNext": [
+          { "target": "B:Partner", "method": "Ping" },
+          { "target": "B:Partner", "method": "Say", "arg": "hi" } ] } ] },
+      { "name": "B", "components": [ { "type": "Partner" } ] } ] })",
+                              "actions.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  std::vector<std::string> journal;
+  engine->Find("B")->GetComponent<Partner>()->journal = &journal;
+  ActionList& list = engine->Find("A")->GetComponent<Probe>()->onNext;
+  list.AddListener([&] { journal.push_back("first"); });
+  list.AddListener([&] { journal.push_back("second"); });
+  for (std::size_t stopAfter = 1; stopAfter <= 4; ++stopAfter) {
+    journal.clear();
+    list.RaiseWhile([&] { return journal.size() < stopAfter; });
+    const std::vector<std::string> all = {"B: Ping", "B: Say hi", "first", "second"};
+    EXPECT_EQ(journal, std::vector<std::string>(all.begin(), all.begin() + std::ptrdiff_t(stopAfter)));
+  }
+}
+
 // A method that takes a component gets it from a reference resolved at load; a target gone
 // by the time of the call arrives as nullptr.
 TEST_F(SceneLoaderTest, ActionListPassesAComponentReference) {

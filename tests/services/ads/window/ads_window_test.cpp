@@ -1,7 +1,7 @@
-// The default scene in a (hidden) window: the banner along the bottom once the ad SDK is up,
-// and a rewarded video shown from the R debug key: a full-screen test ad with its countdown
-// and close button, closed by a press on that button, its reward in the log. The frames are
-// kept as ads_banner.png and ads_rewarded.png in build/render/shots.
+// The default scene in a (hidden) window: the banner along the bottom once the A/B test has
+// started it, and a rewarded video shown from the R debug key: a full-screen test ad with its
+// countdown and close button, closed by a press on that button, its reward in the log. The
+// frames are kept as ads_banner.png and ads_rewarded.png in build/render/shots.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -105,9 +105,11 @@ TEST_F(AdsWindowTest, BannerAlongTheBottomAndARewardedVideoFromTheDebugKey) {
   VorbelAdvertisingManager* manager = VorbelAdvertisingManager::Instance();
   ASSERT_NE(manager, nullptr);
   ASSERT_TRUE(session->engine().RunUntil([&] { return manager->IsRewardedVideoAdReady(); }, 600));
+  // The A/B test starts the banner once the remote configuration is ready (data/remote_config.json).
+  const std::string unit = "aa7afa0b7a153ca4";  // data/settings/ads.json
+  ASSERT_TRUE(session->engine().RunUntil([&] { return ads->BannerObject(unit) != nullptr; }, 600));
   Frames(30);  // the level is built, the banner loaded
   ASSERT_TRUE(manager->InitializedAds().Banner);
-  const std::string unit = "aa7afa0b7a153ca4";  // data/settings/ads.json
   Object* banner = ads->BannerObject(unit);
   ASSERT_NE(banner, nullptr);
   ASSERT_TRUE(banner->activeInHierarchy());
