@@ -4,6 +4,7 @@
 // the player, and a run whose interstitials were never started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -234,15 +235,22 @@ TEST_F(AdBreakTest, FailingLoadsAreRetriedAndNoFrameWaits) {
   ExpectPaced(a);
   EXPECT_EQ(LinesWith("The ad SDK's interstitial ads are not yet ready"), int(a.askedAt.size()));
 
-  // The delays in the log, and between the load requests (each answer takes 0.8 s).
+  // The delays in the log, and from each failure to the next load request, in game time.
   const float delays[] = {2, 4, 8, 16};
+  std::vector<double> failedAt;
+  for (const std::string& text : Timeline::Lines(session->engine()))
+    if (const json j = json::parse(text);
+        j["kind"] == "log" && j["text"].get<std::string>().rfind("Interstitial ad failed to load", 0) == 0)
+      failedAt.push_back(j["game"]);
+  ASSERT_GE(failedAt.size(), std::size(delays));
   const std::vector<sdk::DesktopAds::Request> loads = ads->Requests(Kind::LoadInterstitial);
-  ASSERT_GE(loads.size(), std::size(delays) + 1);
   for (std::size_t i = 0; i < std::size(delays); ++i) {
     const std::string line = "Interstitial ad failed to load (NoFill), " + std::to_string(i + 1) +
                              " in a row; loading again in " + std::to_string(int(delays[i])) + " s";
     EXPECT_EQ(LinesWith(line), 1) << line;
-    EXPECT_NEAR(loads[i + 1].gameTime - loads[i].gameTime, delays[i] + 0.8, kFrameSlack) << "after failure " << i + 1;
+    auto next = std::find_if(loads.begin(), loads.end(), [&](const auto& r) { return r.gameTime >= failedAt[i]; });
+    ASSERT_NE(next, loads.end()) << "no load after failure " << i + 1;
+    EXPECT_NEAR(next->gameTime - failedAt[i], delays[i], kFrameSlack) << "after failure " << i + 1;
   }
   EXPECT_GE(LinesWith("Rewarded video ad failed to load (NoFill), 1 in a row; loading again in 2 s"), 1);
 }

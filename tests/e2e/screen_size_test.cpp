@@ -128,7 +128,9 @@ TEST_P(ScreenSizeTest, BotFinishesEveryLevelWithItsTargetsAndTheUiOnScreen) {
     if (Zem_State::stage() != last) {
       last = Zem_State::stage();
       bannerTop = BannerTop();
-      if (level > 0) EXPECT_GT(bannerTop, 0) << "the banner is up once the first level has begun";
+      if (level > 0) {
+        EXPECT_GT(bannerTop, 0) << "the banner is up once the first level has begun";
+      }
       ExpectHudAboveTheBanner();
       if (last == Stages::trash) {
         ++level;
