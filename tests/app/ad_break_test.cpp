@@ -224,6 +224,19 @@ TEST_F(AdBreakTest, AHoldNobodyEndsTimesOutAndTakesPressesMeanwhile) {
   EXPECT_EQ(clicks, 2) << "the game's button works again";
 }
 
+// A scene without an ad manager: the pacing clock never runs, and even when it says the
+// interval has passed nothing waits.
+TEST_F(AdBreakTest, NothingWaitsWithoutAnAdManager) {
+  AdBreak& b = MakeBreak();
+  Run(1);
+  Paced();
+  LeaveWonLevel(b);
+  EXPECT_FALSE(b.holding());
+  EXPECT_EQ(b.asked(), 0);
+  EXPECT_EQ(TimeScale(), 1.0f);
+  EXPECT_EQ(Asked(Kind::ShowInterstitial), 0u);
+}
+
 // A break switched off while it holds lets play go on at once, at the time scale from before.
 TEST_F(AdBreakTest, DisablingTheBreakEndsItsHold) {
   MakeStarted();
