@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ad_break.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
@@ -17,6 +18,7 @@
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
+#include "sdk/ads/desktop_ads.hpp"
 #include "services/consent/review/vorbel_feedback_prompt.hpp"
 #include "services/consent/review/vorbel_review_prompt.hpp"
 
@@ -102,7 +104,10 @@ Zem_Main* AutoplayBot::FindMain() {
   if (main_ && main_->object().IsAlive()) return main_;
   main_ = nullptr;
   for (Object* root : engine_.roots())
-    if (auto* m = root->GetComponentInChildren<Zem_Main>(true)) return main_ = m;
+    if (auto* m = root->GetComponentInChildren<Zem_Main>(true)) {
+      adBreak_ = AdBreak::Find(engine_);  // the scene's, found with its level controller
+      return main_ = m;
+    }
   return nullptr;
 }
 
@@ -155,6 +160,7 @@ void AutoplayBot::BeforeFrame() {
   if (done_ || failed()) return Up();
   Zem_Main* main = FindMain();
   if (!main) return Fail("the scene has no level controller (Zem_Main)");
+  if (AdOnScreen()) return;
 
   const Stages stage = Zem_State::stage();
   if (stage != last_) {
@@ -215,6 +221,34 @@ void AutoplayBot::NoteStage(Stages from, Stages to) {
     default:
       break;
   }
+}
+
+bool AutoplayBot::AdOnScreen() {
+  sdk::DesktopAds* ads = sdk::Ads::StandIn();
+  Object* ad = ads ? ads->FullscreenAdObject() : nullptr;
+  const AdBreak* adBreak = adBreak_.Get();
+  if (!ad && !(adBreak && adBreak->holding())) {
+    if (phase_ == Phase::Closing) phase_ = Phase::Idle;
+    return false;
+  }
+  if (phase_ != Phase::Closing) {  // whatever the bot was doing starts afresh after the ad
+    Up();
+    phase_ = Phase::Closing;
+    frames_ = 0;
+  }
+  // Headless the ad closes itself; in a window the bot presses its close button once the
+  // countdown has ended, as a player would.
+  Button* close = ad && ads->windowed() ? ads->FullscreenAdCloseButton() : nullptr;
+  if (fingerDown_) {
+    if (++frames_ >= kHoldFrames) Up();
+    return true;
+  }
+  if (!close || !close->IsInteractable()) return true;
+  auto* rect = close->object().GetComponent<RectTransform>();
+  if (!rect) return true;
+  Down(rect->ScreenRect().center());
+  frames_ = 0;
+  return true;
 }
 
 void AutoplayBot::Panel() {

@@ -4,7 +4,8 @@
 // finger: it presses on a trash item, waits for the lift, steers it over the bin and lets go;
 // taps each repairable; sweeps the dirt in strokes placed so that the brush's raised ray lands
 // on the patch; and clicks the next button as a pointer would. It never calls game code to
-// make progress.
+// make progress. A full-screen ad stops it: headless the ad closes itself, in a window the
+// bot presses the ad's close button once it works. It never asks for a rewarded video.
 //
 // It gives up with a message when a level takes longer than the time limit (game seconds).
 #include <functional>
@@ -25,6 +26,8 @@ class Zem_Main;
 class Zem_Trash;
 
 namespace zem::app {
+
+class AdBreak;
 
 class AutoplayBot {
  public:
@@ -54,7 +57,7 @@ class AutoplayBot {
   void SetFinger(Finger finger) { fingerSink_ = std::move(finger); }
 
  private:
-  enum class Phase { Idle, Pressing, Carrying, Tapping, Waiting, Sweeping, Clicking };
+  enum class Phase { Idle, Pressing, Carrying, Tapping, Waiting, Sweeping, Clicking, Closing };
 
   Zem_Main* FindMain();
   void Fail(const std::string& why);
@@ -64,6 +67,9 @@ class AutoplayBot {
   void Wash();
   void Panel();
   bool CloseDialog();
+  // True while a full-screen ad is up or an ad break holds play: the bot lifts its finger and,
+  // in a window, closes the ad with its close button.
+  bool AdOnScreen();
 
   void Down(Vec2 pixel);
   void MoveTo(Vec2 pixel);
@@ -76,6 +82,7 @@ class AutoplayBot {
   int goal_;
   double limit_;
   Zem_Main* main_ = nullptr;
+  Ref<AdBreak> adBreak_;
   Stages last_ = Stages::start;
   double now_ = 0;
   double idleSince_ = 0;  // when the bot last waited for a level to start

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/ad_break.hpp"
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
@@ -103,6 +104,9 @@ void RunDebugKeys(Engine& engine) {
   const Input* input = engine.GetSystem<Input>();
   const UiSystem* ui = engine.GetSystem<UiSystem>();
   if (!input || (ui && ui->focusedField)) return;
+  if (!input->keyDown('r') && !input->keyDown('i') && !input->keyDown('s') && !input->keyDown('f')) return;
+  // An ad break waits for its interstitial: another ad now would end it early.
+  if (const AdBreak* adBreak = AdBreak::Find(engine); adBreak && adBreak->holding()) return;
   using Ads = VorbelSDK::VorbelAdvertisingManager;
   if (input->keyDown('r')) {
     if (Ads* ads = Ads::Instance(); ads && ads->IsRewardedVideoAdReady()) {
@@ -250,8 +254,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
   if (window && !options.mute) {
     std::string why;
-    if (auto audio = audio::SdlAudio::Open(&why)) {
-      Log::Info("sound through SDL's " + audio->driver() + " audio driver");
+    if (auto audio = audio::MixerAudio::Open(&why)) {
+      Log::Info("sound through SDL2_mixer on SDL's " + audio->driver() + " audio driver");
       audio::Audio::Use(engine, std::move(audio));
     } else {
       Log::Warning("no sound: " + why);
@@ -359,6 +363,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
+  report.interstitialsShown = AdsShown::Of(engine).interstitials;
+  report.rewardedShown = AdsShown::Of(engine).rewarded;
   report.frames = frames;
   report.framesDrawn = window ? window->framesDrawn() : 0;
   if (processFrames > 0) report.processCpuMsPerFrame = (processCpuLast - processCpuFirst) * 1e3 / double(processFrames);

@@ -3,8 +3,8 @@
 // headless runner, lets the autoplay bot play when asked, saves stage screenshots and writes
 // the run report.
 //
-// Windowed by default (the mouse is the finger, wall-clock frames, sound through SDL's audio
-// device unless muted). Headless runs use a fixed
+// Windowed by default (the mouse is the finger, wall-clock frames, sound through SDL2_mixer
+// unless muted). Headless runs use a fixed
 // frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
 // plays every level headless with the bot, saving a screenshot at each stage's end. Headless
 // without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
@@ -57,7 +57,8 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
 
 // The window's debug keys, read once per frame: R shows a rewarded video, I an interstitial
-// (each when one is ready; the log says so when none is). Nothing while a text field has focus.
+// (each when one is ready; the log says so when none is). Nothing while a text field has focus
+// or while an ad break holds play (another ad then would end its wait early).
 void RunDebugKeys(Engine& engine);
 
 }  // namespace zem::app

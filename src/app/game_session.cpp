@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/ad_break.hpp"
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
 #include "app/version.hpp"
@@ -84,6 +85,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   RegisterOverlayTypes(data::Registry::Global());
   RegisterABTestTypes(data::Registry::Global());
   RegisterReviewTypes(data::Registry::Global());
+  RegisterAppTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -133,6 +135,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // what the feedback pages say about the application.
   sdk::Review::Use(engine, std::make_unique<sdk::DesktopReview>());
   Device::SetApplication({.identifier = "com.zem.cleaner", .version = ProgramVersion()});
+  AdsShown::Count(engine);
   // The install's identifier exists from the start, with the rest of the save data a recording
   // keeps and a replay puts back.
   (void)sdk::Attribution::Current().InstallId();

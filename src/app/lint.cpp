@@ -10,6 +10,7 @@
 #include <ostream>
 #include <set>
 
+#include "app/ad_break.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
@@ -603,6 +604,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   RegisterOverlayTypes(data::Registry::Global());
   RegisterABTestTypes(data::Registry::Global());
   RegisterReviewTypes(data::Registry::Global());
+  RegisterAppTypes(data::Registry::Global());
 
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path() / ("zem-lint-" + std::to_string(::getpid()));

@@ -52,6 +52,8 @@ std::string RunReport::ToJson() const {
   j << "  \"frames\": " << frames << ",\n";
   j << "  \"frames_drawn\": " << framesDrawn << ",\n";
   j << "  \"peak_rss_mb\": " << Fixed(peakRssMb, 1) << ",\n";
+  j << "  \"interstitials_shown\": " << interstitialsShown << ",\n";
+  j << "  \"rewarded_shown\": " << rewardedShown << ",\n";
   j << "  \"windowed\": " << (windowed ? "true" : "false") << ",\n";
   j << "  \"screen\": { \"width\": " << screenWidth << ", \"height\": " << screenHeight << " }\n}\n";
   return j.str();

@@ -168,7 +168,7 @@ TEST_F(AutoplayTest, BotPlaysEveryDefaultLevelAndTheNextOneWrapsToTheFirst) {
     lastFrame = j["frame"];
     if (j["kind"] == "hub" && (j["text"] == "main:start_trash" || j["text"] == "main:finish__wash"))
       order.push_back(j["text"]);
-    if (j["kind"] == "analytics") order.push_back(j["event"]["status"]);
+    if (j["kind"] == "analytics" && j["event"]["kind"] == "progression") order.push_back(j["event"]["status"]);
   }
   for (int i = 0; i < levels; ++i)
     expectedOrder.insert(expectedOrder.end(), {"Start", "main:start_trash", "Complete", "main:finish__wash"});

@@ -1,6 +1,7 @@
 // The game laid out for phone-sized and landscape screens: the bot plays every level through
-// the touch path on a virtual screen of that size, what it must touch lies on the screen when
-// each stage begins, and nothing the UI draws falls off the screen's edges.
+// the touch path on a virtual screen of that size, what it must touch lies on the screen and
+// above the ad banner when each stage begins, the HUD stays clear of the banner, and nothing
+// the UI draws falls off the screen's edges.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,12 +20,14 @@
 #include "engine/core/object.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_state.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
+#include "sdk/ads/desktop_ads.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -66,8 +69,34 @@ class ScreenSizeTest : public ::testing::TestWithParam<ScreenCase> {
       const Vec3 p = Camera::main()->WorldToScreenPoint(centre);
       EXPECT_TRUE(p.z > 0 && OnScreen({p.x, p.y}))
           << what << " " << obj.Path() << " at (" << p.x << ", " << p.y << ") in level " << level;
+      EXPECT_GE(p.y, bannerTop) << what << " " << obj.Path() << " under the banner in level " << level;
     }
   }
+
+  // The top of the banner strip in pixels (0 while there is none on screen).
+  float BannerTop() const {
+    sdk::DesktopAds* ads = sdk::Ads::StandIn();
+    Object* banner = ads ? ads->BannerObject(kBannerUnit) : nullptr;
+    if (!banner || !banner->activeInHierarchy()) return 0;
+    return banner->Find("Strip")->GetComponent<RectTransform>()->ScreenRect().max.y;
+  }
+
+  // Every widget of the game's canvas that shows lies above the banner. Left out: the tutorial
+  // hand, which follows what it points at, and full-screen layers (the fade between levels),
+  // over which the banner's canvas draws.
+  void ExpectHudAboveTheBanner() {
+    Object* canvas = session->engine().Find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    for (Graphic* g : canvas->GetComponentsInChildren<Graphic>()) {
+      if (g->EffectiveAlpha() <= 0.01f || !g->rect() || g->object().Path().rfind("Canvas/Hand", 0) == 0) continue;
+      const Rect2 r = g->rect()->ScreenRect();
+      if (r.min.y <= kSlack && r.max.y >= float(GetParam().height) - kSlack) continue;
+      EXPECT_GE(r.min.y, bannerTop - kSlack) << g->object().Path() << " reaches into the banner in level " << level;
+    }
+  }
+
+  static constexpr const char* kBannerUnit = "aa7afa0b7a153ca4";  // data/settings/ads.json
+  float bannerTop = 0;
 
   fs::path dataDir;
   std::unique_ptr<app::GameSession> session;
@@ -98,6 +127,11 @@ TEST_P(ScreenSizeTest, BotFinishesEveryLevelWithItsTargetsAndTheUiOnScreen) {
     EXPECT_EQ(engine.screen.height, size.height);
     if (Zem_State::stage() != last) {
       last = Zem_State::stage();
+      bannerTop = BannerTop();
+      if (level > 0) {
+        EXPECT_GT(bannerTop, 0) << "the banner is up once the first level has begun";
+      }
+      ExpectHudAboveTheBanner();
       if (last == Stages::trash) {
         ++level;
         ExpectOnScreen<Zem_Trash>("trash");

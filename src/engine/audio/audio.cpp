@@ -1,10 +1,12 @@
 #include "engine/audio/audio.hpp"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <map>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -34,98 +36,101 @@ int NullAudio::runningLoops() const {
   return int(std::count_if(played_.begin(), played_.end(), [](const Played& p) { return p.loop && !p.stopped; }));
 }
 
-// --- SdlAudio ------------------------------------------------------------------------------
+// --- MixerAudio ----------------------------------------------------------------------------
 
-struct SdlAudio::Impl {
-  struct Voice {
+namespace {
+// SDL2_mixer keeps one device for the whole process.
+bool gMixerOpen = false;
+constexpr float kMasterVolume = 0.7f;  // headroom: the mixer clips where voices add up past full scale
+}  // namespace
+
+struct MixerAudio::Impl {
+  // A clip in the device's format. The mixer reads pcm without owning it, so it lives until
+  // the device is closed (the game makes a handful of clips at start-up).
+  struct Chunk {
     ClipRef clip;
-    std::size_t at = 0;
-    float volume = 1;
-    bool loop = false;
-    VoiceId id = 0;
+    std::vector<Sint16> pcm;  // interleaved stereo
+    Mix_Chunk* chunk = nullptr;
   };
-  SDL_AudioDeviceID device = 0;
-  std::string driver;
-  std::vector<Voice> voices;  // guarded by the device's lock
+  std::map<const Clip*, Chunk> chunks;
+  std::array<VoiceId, kMixerChannels> voiceOn{};  // the voice each channel was last given
   VoiceId next = 1;
-  float master = 0.7f;
+  std::string driver;
 
-  static void Mix(void* self, Uint8* stream, int bytes) {
-    auto& m = *static_cast<Impl*>(self);
-    float* out = reinterpret_cast<float*>(stream);
-    const int frames = bytes / int(2 * sizeof(float));
-    std::memset(stream, 0, std::size_t(bytes));
-    for (Voice& v : m.voices) {
-      const std::vector<float>& s = v.clip->samples;
-      if (s.empty()) continue;
-      for (int i = 0; i < frames && v.at < s.size(); ++i) {
-        const float x = s[v.at++] * v.volume * m.master;
-        out[2 * i] += x;
-        out[2 * i + 1] += x;
-        if (v.loop && v.at >= s.size()) v.at = 0;
-      }
+  Mix_Chunk* ChunkOf(const ClipRef& clip) {
+    auto it = chunks.find(clip.get());
+    if (it != chunks.end()) return it->second.chunk;
+    Chunk c;
+    c.clip = clip;
+    c.pcm.resize(clip->samples.size() * 2);
+    for (std::size_t i = 0; i < clip->samples.size(); ++i) {
+      const float x = std::clamp(clip->samples[i], -1.0f, 1.0f);
+      c.pcm[2 * i] = c.pcm[2 * i + 1] = Sint16(std::lround(x * 32767.0f));
     }
-    m.voices.erase(std::remove_if(m.voices.begin(), m.voices.end(),
-                                  [](const Voice& v) { return !v.loop && v.at >= v.clip->samples.size(); }),
-                   m.voices.end());
-    // A soft limit, so that many sounds at once never clip harshly.
-    for (int i = 0; i < 2 * frames; ++i) {
-      const float x = out[i];
-      out[i] = x / (1.0f + std::abs(x) * 0.35f);
-    }
+    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), Uint32(c.pcm.size() * sizeof(Sint16)));
+    if (!c.chunk) return nullptr;
+    Mix_Chunk* chunk = c.chunk;
+    chunks.emplace(clip.get(), std::move(c));
+    return chunk;
   }
 };
 
-SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
+MixerAudio::MixerAudio() : impl_(std::make_unique<Impl>()) {}
 
-std::unique_ptr<SdlAudio> SdlAudio::Open(std::string* error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    if (error) *error = std::string("audio driver: ") + SDL_GetError();
+std::unique_ptr<MixerAudio> MixerAudio::Open(std::string* error) {
+  auto fail = [error](const std::string& why) -> std::unique_ptr<MixerAudio> {
+    if (error) *error = why;
     return nullptr;
-  }
-  std::unique_ptr<SdlAudio> a(new SdlAudio());
-  SDL_AudioSpec want{}, have{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 512;
-  want.callback = &Impl::Mix;
-  want.userdata = a->impl_.get();
-  a->impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (a->impl_->device == 0) {
-    if (error) *error = std::string("audio device: ") + SDL_GetError();
+  };
+  if (gMixerOpen) return fail("audio device: the mixer is already open");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("audio driver: ") + SDL_GetError());
+  // No changes allowed: SDL converts to what the device wants, so every chunk is made in
+  // this one format.
+  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
+    const std::string why = std::string("audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return fail(why);
   }
+  gMixerOpen = true;
+  std::unique_ptr<MixerAudio> a(new MixerAudio());
+  Mix_AllocateChannels(kMixerChannels);
+  Mix_MasterVolume(int(std::lround(kMasterVolume * MIX_MAX_VOLUME)));
   const char* driver = SDL_GetCurrentAudioDriver();
   a->impl_->driver = driver ? driver : "";
-  SDL_PauseAudioDevice(a->impl_->device, 0);
   return a;
 }
 
-SdlAudio::~SdlAudio() {
-  if (impl_->device != 0) {
-    SDL_CloseAudioDevice(impl_->device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+MixerAudio::~MixerAudio() {
+  Mix_HaltChannel(-1);
+  Mix_CloseAudio();  // the audio thread has stopped: the chunks can go
+  for (auto& [clip, c] : impl_->chunks) Mix_FreeChunk(c.chunk);
+  impl_->chunks.clear();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  gMixerOpen = false;
 }
 
-const std::string& SdlAudio::driver() const { return impl_->driver; }
+const std::string& MixerAudio::driver() const { return impl_->driver; }
 
-VoiceId SdlAudio::Play(ClipRef clip, float volume, bool loop) {
+int MixerAudio::playing() const { return Mix_Playing(-1); }
+
+VoiceId MixerAudio::Play(ClipRef clip, float volume, bool loop) {
   if (!clip || clip->samples.empty()) return 0;
-  SDL_LockAudioDevice(impl_->device);
+  Mix_Chunk* chunk = impl_->ChunkOf(clip);
+  if (!chunk) return 0;
+  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  if (channel < 0 || channel >= kMixerChannels) return 0;  // every channel sounds
+  Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   const VoiceId id = impl_->next++;
-  impl_->voices.push_back({std::move(clip), 0, std::clamp(volume, 0.0f, 1.0f), loop, id});
-  SDL_UnlockAudioDevice(impl_->device);
+  impl_->voiceOn[std::size_t(channel)] = id;
   return id;
 }
 
-void SdlAudio::Stop(VoiceId voice) {
-  SDL_LockAudioDevice(impl_->device);
-  auto& v = impl_->voices;
-  v.erase(std::remove_if(v.begin(), v.end(), [voice](const Impl::Voice& x) { return x.id == voice; }), v.end());
-  SDL_UnlockAudioDevice(impl_->device);
+void MixerAudio::Stop(VoiceId voice) {
+  for (int ch = 0; ch < kMixerChannels; ++ch)
+    if (impl_->voiceOn[std::size_t(ch)] == voice) {
+      impl_->voiceOn[std::size_t(ch)] = 0;
+      if (Mix_Playing(ch)) Mix_HaltChannel(ch);
+    }
 }
 
 // --- the engine's back-end -----------------------------------------------------------------

@@ -1,11 +1,12 @@
 #pragma once
 // Sound effects. A Clip is mono PCM made by code (see synth.hpp); Audio plays clips once or
 // in a loop through the current engine's back-end, chosen by the engine's owner (Audio::Use):
-//  - SdlAudio: SDL's own audio device, mixed in SDL's audio thread (it touches nothing but
-//    the clips and voices handed to it, under the device's lock);
+//  - MixerAudio: SDL2_mixer on SDL's audio device (Debian: libsdl2-mixer-dev, found with
+//    pkg-config as SDL2_mixer). Each voice is one mixer channel; a clip becomes a mixer
+//    chunk (16-bit stereo, made once per clip) the first time it plays.
 //  - NullAudio: plays nothing and records what was asked (headless runs, --mute, tests). The
 //    default when nothing was chosen.
-// Everything but the mixing runs on the main thread.
+// Everything is called on the main thread; the mixer mixes on SDL's audio thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,22 +62,30 @@ class NullAudio : public Backend {
   VoiceId next_ = 1;
 };
 
-// SDL's audio device, 44.1 kHz stereo float, a few milliseconds of latency. Open fails (with
-// a message) when SDL has no audio device; SDL_AUDIODRIVER=dummy opens one that is silent.
-class SdlAudio : public Backend {
+// SDL2_mixer on SDL's audio device: 44.1 kHz, 16-bit stereo, kMixerChannels voices at once
+// (a clip asked for while all of them sound is dropped: Play returns 0). Open fails, with a
+// message, when SDL has no audio device; SDL_AUDIODRIVER=dummy opens one that nobody hears.
+// One MixerAudio at a time per process: SDL2_mixer has a single device.
+class MixerAudio : public Backend {
  public:
-  static std::unique_ptr<SdlAudio> Open(std::string* error);
-  ~SdlAudio() override;
+  static constexpr int kMixerChannels = 16;
+  static std::unique_ptr<MixerAudio> Open(std::string* error);
+  // Stops every voice and closes the device.
+  ~MixerAudio() override;
   VoiceId Play(ClipRef clip, float volume, bool loop) override;
+  // Stops the voice if it still sounds; a voice that has ended (its channel perhaps playing
+  // another by now) is left alone.
   void Stop(VoiceId voice) override;
   bool audible() const override { return true; }
   // The device's driver ("pulseaudio", "alsa", "dummy"...).
   const std::string& driver() const;
+  // Voices sounding now.
+  int playing() const;
 
   struct Impl;
 
  private:
-  SdlAudio();
+  MixerAudio();
   std::unique_ptr<Impl> impl_;
 };
 

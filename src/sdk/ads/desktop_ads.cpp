@@ -442,7 +442,10 @@ struct DesktopAds::State {
     AddImage(back, Color{0.04f, 0.06f, 0.10f, 0.97f});
     back.AddComponent<Button>();
 
-    Object& card = Widget(engine, root, "Card", kCentre, kCentre, kCentre, {0, 30}, {900, 1100});
+    // As wide as the screen allows on a tall phone (the canvas is 1920 units tall, its width
+    // follows the screen), its texts spanning it.
+    const float cardWidth = std::min(900.0f, Canvas::Size().x - 60.0f);
+    Object& card = Widget(engine, root, "Card", kCentre, kCentre, kCentre, {0, 30}, {cardWidth, 1100});
     AddImage(card, Color{0.13f, 0.19f, 0.30f, 1}, "rounded");
     auto& click = card.AddComponent<Button>();
     std::weak_ptr<int> weak = alive;
@@ -455,17 +458,17 @@ struct DesktopAds::State {
       FullscreenAdEvents& ev = isRewarded ? static_cast<FullscreenAdEvents&>(rewarded) : interstitial;
       Schedule(0, [&ev, adUnitId, info] { ev.clicked.Raise(adUnitId, info); });
     });
-    AddText(Widget(engine, card, "Title", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -90}, {860, 170}), "TEST AD", 130,
-            kWhite, true);
-    AddText(Widget(engine, card, "Format", {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -270}, {860, 100}),
+    AddText(Widget(engine, card, "Title", {0, 1}, {1, 1}, {0.5f, 1}, {0, -90}, {-40, 170}), "TEST AD", 130, kWhite,
+            true);
+    AddText(Widget(engine, card, "Format", {0, 1}, {1, 1}, {0.5f, 1}, {0, -270}, {-40, 100}),
             ad.rewarded ? "Rewarded video" : "Interstitial", 70, Color{0.62f, 0.75f, 0.85f, 1});
     Object& picture = Widget(engine, card, "Picture", kCentre, kCentre, kCentre, {0, -40}, {340, 340});
     AddImage(picture, kAccent, "circle");
     AddText(Widget(engine, picture, "Play", kStretchMin, kStretchMax, kCentre, {14, 0}, {0, 0}), "\u25B6", 170, kWhite);
-    AddText(Widget(engine, card, "Network", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 190}, {860, 80}), ad.info.networkName,
-            48, Color{0.85f, 0.89f, 0.94f, 1});
-    AddText(Widget(engine, card, "Unit", {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {860, 80}),
-            "unit " + ad.info.adUnitId, 40, Color{0.62f, 0.68f, 0.76f, 1});
+    AddText(Widget(engine, card, "Network", {0, 0}, {1, 0}, {0.5f, 0}, {0, 190}, {-40, 80}), ad.info.networkName, 48,
+            Color{0.85f, 0.89f, 0.94f, 1});
+    AddText(Widget(engine, card, "Unit", {0, 0}, {1, 0}, {0.5f, 0}, {0, 100}, {-40, 80}), "unit " + ad.info.adUnitId,
+            40, Color{0.62f, 0.68f, 0.76f, 1});
 
     Object& count = Widget(engine, root, "Countdown", {0, 1}, {0, 1}, {0, 1}, {50, -45}, {760, 130});
     Text& countText = AddText(count, "", 60, kWhite, true);
@@ -598,6 +601,7 @@ DesktopAds::~DesktopAds() = default;
 void DesktopAds::SetScript(AdScript script) { s_->script = std::move(script); }
 const AdScript& DesktopAds::script() const { return s_->script; }
 void DesktopAds::SetWindowed(bool windowed) { s_->windowed = windowed; }
+bool DesktopAds::windowed() const { return s_->windowed; }
 
 void DesktopAds::SetSdkKey(const std::string& key) {
   s_->Record(Request::Kind::SetSdkKey, "");
@@ -804,6 +808,7 @@ std::optional<AdInfo> DesktopAds::Showing() const {
 void DesktopAds::CloseAd() { s_->Close(State::Now()); }
 
 Object* DesktopAds::FullscreenAdObject() const { return s_->showing ? s_->showing->root.Get() : nullptr; }
+Button* DesktopAds::FullscreenAdCloseButton() const { return s_->showing ? s_->showing->close.Get() : nullptr; }
 
 Object* DesktopAds::BannerObject(const std::string& adUnitId) const {
   auto it = s_->banners.find(adUnitId);

@@ -43,7 +43,8 @@
 
 namespace zem {
 class Object;
-}
+class Button;
+}  // namespace zem
 
 namespace zem::sdk {
 
@@ -144,6 +145,7 @@ class DesktopAds : public AdsSdk {
   const AdScript& script() const;
   // Window: a shown ad waits for the player's close. Headless (the start): it closes itself.
   void SetWindowed(bool windowed);
+  bool windowed() const;
 
   // Tests and demos: what was asked, in order.
   struct Request {
@@ -179,6 +181,8 @@ class DesktopAds : public AdsSdk {
   // The objects drawn: the full-screen ad while one is shown, and the banner strip of a unit
   // (its canvas object, inactive while hidden or not loaded); nullptr when there is none.
   Object* FullscreenAdObject() const;
+  // The full-screen ad's close button (interactable once its countdown has ended), or nullptr.
+  Button* FullscreenAdCloseButton() const;
   Object* BannerObject(const std::string& adUnitId) const;
 
  private:

@@ -62,6 +62,12 @@ void RemoveAll(E& event, T* owner) {
 // The back-off after the n-th failure in a row: 2^min(6, n) seconds.
 float RetryDelay(std::int32_t failures) { return std::ldexp(1.0f, std::clamp(failures, 0, 6)); }
 
+// "Interstitial ad failed to load (NoFill), 3 in a row; loading again in 8 s"
+std::string RetryLine(const char* kind, const sdk::AdError& error, std::int32_t failures, float delay) {
+  return std::string(kind) + " ad failed to load (" + sdk::AdErrorCodeName(error.code) + "), " +
+         std::to_string(failures) + " in a row; loading again in " + std::to_string(int(delay)) + " s";
+}
+
 std::int32_t OneMore(std::int32_t n) { return n == std::numeric_limits<std::int32_t>::max() ? n : n + 1; }
 
 // "2026-05-01T12:34:56.789Z"
@@ -289,9 +295,11 @@ void Manager::LoadInterstitial() {
 
 void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) { interstitialAdsRetryAttempt = 0; }
 
-void Manager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError&) {
+void Manager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError& error) {
   interstitialAdsRetryAttempt = OneMore(interstitialAdsRetryAttempt);
-  StartRoutine(LoadLater(RetryDelay(interstitialAdsRetryAttempt), &Manager::LoadInterstitial));
+  const float delay = RetryDelay(interstitialAdsRetryAttempt);
+  zem::Log::Info(RetryLine("Interstitial", error, interstitialAdsRetryAttempt, delay));
+  StartRoutine(LoadLater(delay, &Manager::LoadInterstitial));
 }
 
 void Manager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
@@ -366,9 +374,11 @@ void Manager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInfo&) {
   rewardedVideoAdsRetryAttempt = 0;
 }
 
-void Manager::OnRewardedAdLoadFailedEvent(const std::string&, const sdk::AdError&) {
+void Manager::OnRewardedAdLoadFailedEvent(const std::string&, const sdk::AdError& error) {
   rewardedVideoAdsRetryAttempt = OneMore(rewardedVideoAdsRetryAttempt);
-  StartRoutine(LoadLater(RetryDelay(rewardedVideoAdsRetryAttempt), &Manager::LoadRewardedAd));
+  const float delay = RetryDelay(rewardedVideoAdsRetryAttempt);
+  zem::Log::Info(RetryLine("Rewarded video", error, rewardedVideoAdsRetryAttempt, delay));
+  StartRoutine(LoadLater(delay, &Manager::LoadRewardedAd));
 }
 
 void Manager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}

@@ -13,9 +13,10 @@
 //
 // Interstitials. One is kept loaded: it is reloaded after every showing, and a failed load is
 // retried after 2^min(6, n) seconds of scaled game time (n = failures since the last success:
-// 2, 4, 8, 16, 32, then 64 s). ShowInterstitialAd shows it; InterstitialAdFinished follows
-// when the player closes it or it fails to show, and at once when nothing is loaded (with an
-// error line), so a waiting caller goes on. Before interstitials were started it does nothing.
+// 2, 4, 8, 16, 32, then 64 s; an information line names the failure and the delay).
+// ShowInterstitialAd shows it; InterstitialAdFinished follows when the player closes it or it
+// fails to show, and at once when nothing is loaded (with an error line), so a waiting caller
+// goes on. Before interstitials were started it does nothing.
 //
 // Rewarded videos. Loaded and retried the same way. ShowRewardedVideoAd(type) shows one when
 // it is ready and flags type; when the SDK reports the reward, RewardedVideoAdReward is raised

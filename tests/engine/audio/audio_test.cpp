@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/audio/synth.hpp"
@@ -81,26 +82,47 @@ TEST_F(AudioTest, TheNullBackEndRecordsWhatWasAsked) {
   EXPECT_EQ(Audio::Play(nullptr), 0u) << "no clip, no voice";
 }
 
-// With SDL's dummy driver a device opens and plays, and nobody hears it.
-TEST_F(AudioTest, SdlsDummyDeviceTakesClips) {
+// With SDL's dummy driver the mixer opens and plays, and nobody hears it. Clips last a few
+// seconds so that none ends on the audio thread while the test looks.
+TEST_F(AudioTest, TheMixerPlaysVoicesOnItsChannels) {
   const char* driver = std::getenv("SDL_AUDIODRIVER");
   if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "runs with SDL_AUDIODRIVER=dummy";
   std::string why;
-  auto sdl = SdlAudio::Open(&why);
-  ASSERT_NE(sdl, nullptr) << why;
-  EXPECT_EQ(sdl->driver(), "dummy");
-  Audio::Use(*engine, std::move(sdl));
+  auto mixer = MixerAudio::Open(&why);
+  ASSERT_NE(mixer, nullptr) << why;
+  EXPECT_EQ(mixer->driver(), "dummy");
+  EXPECT_EQ(MixerAudio::Open(&why), nullptr) << "one device per process";
+  EXPECT_NE(why.find("already open"), std::string::npos) << why;
+  MixerAudio& m = *mixer;
+  Audio::Use(*engine, std::move(mixer));
   EXPECT_TRUE(Audio::Current().audible());
   EXPECT_EQ(Audio::Recorder(), nullptr);
-  Clip c = synth::Silence("tick", 0.05f);
-  synth::Add(c, 0, synth::Tone{});
+
+  Clip c = synth::Silence("hum", 3.0f);
+  synth::Add(c, 0, synth::Tone{.seconds = 3.0f});
   auto clip = std::make_shared<const Clip>(std::move(c));
-  const VoiceId once = Audio::Play(clip), loop = Audio::Loop(clip);
+  const VoiceId once = Audio::Play(clip, 0.5f), loop = Audio::Loop(clip);
   EXPECT_NE(once, 0u);
   EXPECT_NE(loop, once);
+  EXPECT_EQ(m.playing(), 2);
   Audio::Stop(loop);
+  EXPECT_EQ(m.playing(), 1) << "the loop stopped, the other voice sounds on";
+  Audio::Stop(loop);
+  EXPECT_EQ(m.playing(), 1) << "a voice stopped twice stops nothing else";
+  EXPECT_EQ(Audio::Play(std::make_shared<const Clip>(Clip{"empty", {}})), 0u) << "nothing to play";
+
+  // Every channel taken: one more voice is dropped, and a stopped one frees its channel.
+  std::vector<VoiceId> voices{once};
+  while (int(voices.size()) < MixerAudio::kMixerChannels) voices.push_back(Audio::Play(clip));
+  EXPECT_EQ(m.playing(), MixerAudio::kMixerChannels);
+  EXPECT_EQ(Audio::Play(clip), 0u);
+  Audio::Stop(voices.back());
+  EXPECT_NE(Audio::Play(clip), 0u);
+
   Audio::Use(*engine, nullptr);  // closes the device
   EXPECT_FALSE(Audio::Current().audible());
+  auto again = MixerAudio::Open(&why);
+  EXPECT_NE(again, nullptr) << "the device opens again once closed: " << why;
 }
 
 }  // namespace
