@@ -105,10 +105,8 @@ class ProductTest : public ::testing::Test {
     remoteConfig = dataDir / "remote_config.json";
     WriteRemoteConfig(json{{"ads", "ads"}, {"minAdsTime", std::to_string(int(kInterval))}});
     // The shipped ad settings, with the consent dialog applying to the player.
-    json ads = ReadJson(fs::path(app::DefaultScenePath()).parent_path() / "settings" / "ads.json");
-    ads["ads"]["standIn"]["consentDialogState"] = "applies";
-    consentApplies = dataDir / "ads_consent_applies.json";
-    std::ofstream(consentApplies) << ads.dump(2);
+    consentApplies = app::DefaultDataFile("settings/scenarios/consent_applies.json");
+    ASSERT_FALSE(consentApplies.empty());
   }
   void TearDown() override {
     session.reset();
@@ -219,7 +217,7 @@ TEST_F(ProductTest, FirstAndSecondRunWithEveryService) {
       "<b>[VorbelFeedbackManager]</b> the country look-up is off",
       "analytics: initialized",
       // start notifications
-      "VorbelAdvertisingManager: SDK key set; initializing the ad SDK",
+      "VorbelAdvertisingManager: initializing the ad SDK",
       "<b>[VorbelSessionManager]</b> Session Count : 1",
       "VorbelAutoReview: registered with the session tracker",
       "EVT: main:start_trash",

@@ -209,8 +209,7 @@ void Manager::OnStart() {
     if (Manager* m = self.Get()) m->OnSdkInitialized();
   });
   ads.SetSdkKey(sdkKey_);
-  zem::Log::Info(std::string("VorbelAdvertisingManager: ") +
-                 (sdkKey_.empty() ? "no SDK key in the settings" : "SDK key set") + "; initializing the ad SDK");
+  zem::Log::Info("VorbelAdvertisingManager: initializing the ad SDK");
   ads.Initialize();
 }
 
