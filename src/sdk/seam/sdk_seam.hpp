@@ -66,7 +66,6 @@ class SdkSeam {
    private:
     Engine& engine_;
   };
-
 };
 
 }  // namespace zem::sdk
