@@ -172,12 +172,26 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   const double wall0 = WallSeconds();
   long long frames = 0;
 
+  // Process CPU from the end of the first frame (start-up, the first level built and the
+  // driver's first compiles left out) to the end of the last measured frame.
+  double processCpuFirst = 0, processCpuLast = 0;
+  long long processFrames = 0;
+  auto noteProcessCpu = [&] {
+    const double cpu = ProcessCpuSeconds();
+    if (frames == 1) processCpuFirst = cpu;
+    if (frames >= 1) {
+      processCpuLast = cpu;
+      processFrames = frames - 1;
+    }
+  };
+
   if (window) {
     double cpuLast = ThreadCpuSeconds();
     window->RunWindowed([&] {
       const double cpu = ThreadCpuSeconds();
       if (frames > 0) report.frameCpuUs.push_back((cpu - cpuLast) * 1e6);  // the whole previous frame
       cpuLast = cpu;
+      noteProcessCpu();
       noteStartup();
       // The bot's levels are played (or it gave up): the run is over, as it is headless.
       if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())) ||
@@ -200,6 +214,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       report.frameCpuUs.push_back((ThreadCpuSeconds() - cpu) * 1e6);
       ++frames;
       noteStartup();
+      noteProcessCpu();
     }
   }
 
@@ -208,6 +223,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
   report.peakRssMb = PeakRssMb();
+  report.frames = frames;
+  report.framesDrawn = window ? window->framesDrawn() : 0;
+  if (processFrames > 0) report.processCpuMsPerFrame = (processCpuLast - processCpuFirst) * 1e3 / double(processFrames);
   report.windowed = window != nullptr;
   report.screenWidth = engine.screen.width;
   report.screenHeight = engine.screen.height;

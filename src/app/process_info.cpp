@@ -50,6 +50,13 @@ double SecondsSinceProcessStart() {
 
 double ThreadCpuSeconds() { return Clock(CLOCK_THREAD_CPUTIME_ID); }
 
+double ProcessCpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
 double WallSeconds() { return Clock(CLOCK_MONOTONIC); }
 
 double PeakRssMb() {

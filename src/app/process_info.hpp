@@ -7,6 +7,9 @@ namespace zem::app {
 double SecondsSinceProcessStart();
 // CPU seconds used by the calling thread.
 double ThreadCpuSeconds();
+// CPU seconds (user and system) used by the whole process so far, over all its threads (the
+// GL driver's worker threads too).
+double ProcessCpuSeconds();
 // Seconds on a monotonic wall clock.
 double WallSeconds();
 // Peak resident set size in MiB.

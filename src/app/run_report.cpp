@@ -48,6 +48,9 @@ std::string RunReport::ToJson() const {
   j << "  \"frame_cpu_us\": { \"p50\": " << Fixed(Percentile(frameCpuUs, 0.50), 0)
     << ", \"p99\": " << Fixed(Percentile(frameCpuUs, 0.99), 0) << ", \"max\": " << Fixed(Percentile(frameCpuUs, 1.0), 0)
     << " },\n";
+  j << "  \"process_cpu_ms_per_frame\": " << Fixed(processCpuMsPerFrame, 3) << ",\n";
+  j << "  \"frames\": " << frames << ",\n";
+  j << "  \"frames_drawn\": " << framesDrawn << ",\n";
   j << "  \"peak_rss_mb\": " << Fixed(peakRssMb, 1) << ",\n";
   j << "  \"windowed\": " << (windowed ? "true" : "false") << ",\n";
   j << "  \"screen\": { \"width\": " << screenWidth << ", \"height\": " << screenHeight << " }\n}\n";

@@ -3,9 +3,14 @@
 //   { "levels_completed": 5,
 //     "levels": [ { "level": 1, "template": 0, "trash_s": 6.1, "move_s": 2.3, "wash_s": 9.8 } ],
 //     "game_seconds": 91.4, "wall_seconds": 0.31, "speedup": 295.0, "startup_ms": 42.0,
-//     "frame_cpu_us": { "p50": 180, "p99": 610, "max": 900 }, "peak_rss_mb": 48.2,
+//     "frame_cpu_us": { "p50": 180, "p99": 610, "max": 900 }, "process_cpu_ms_per_frame": 0.2,
+//     "frames": 5480, "frames_drawn": 0, "peak_rss_mb": 48.2,
 //     "windowed": false, "screen": { "width": 540, "height": 960 } }
-// Only completed levels are listed. frame_cpu_us is the CPU time of whole frames of the loop.
+// Only completed levels are listed. frame_cpu_us is the CPU time of whole frames of the loop's
+// thread. process_cpu_ms_per_frame is the CPU time of the whole process over all its threads
+// (the GL driver's too) from the end of the first frame to the end of the last, per frame:
+// what the run keeps the machine busy with, start-up left out. frames counts the loop's
+// frames, frames_drawn those that drew a new picture (a frame with nothing changed draws none).
 // screen is the size the game was laid out for at the end of the run (the window's drawable
 // size, or the virtual screen headless).
 #include <string>
@@ -21,6 +26,8 @@ struct RunReport {
   double wallSeconds = 0;
   double startupMs = 0;
   std::vector<double> frameCpuUs;  // one entry per frame
+  double processCpuMsPerFrame = 0;
+  long long frames = 0, framesDrawn = 0;
   double peakRssMb = 0;
   bool windowed = false;
   int screenWidth = 0, screenHeight = 0;

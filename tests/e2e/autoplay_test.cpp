@@ -214,6 +214,10 @@ TEST_F(AutoplayTest, HeadlessRunWritesTheReport) {
   EXPECT_LE(r["frame_cpu_us"]["p99"].get<double>(), r["frame_cpu_us"]["max"].get<double>());
   EXPECT_EQ(r["windowed"], false);
   EXPECT_EQ(r["screen"], json({{"width", 540}, {"height", 960}}));
+  // The whole process's CPU per frame holds at least the loop thread's own median frame.
+  EXPECT_GT(r["frames"].get<long long>(), 60);
+  EXPECT_EQ(r["frames_drawn"], 0) << "headless frames draw nothing";
+  EXPECT_GE(r["process_cpu_ms_per_frame"].get<double>() * 1000, r["frame_cpu_us"]["p50"].get<double>() * 0.5);
 }
 
 // Bad input names itself and starts nothing.

@@ -12,6 +12,7 @@ namespace zem::gl {
 #define ZEM_GL_FUNCTIONS(X)                                                                                            \
   X(const GLubyte*, GetString, (GLenum name))                                                                          \
   X(GLenum, GetError, ())                                                                                              \
+  X(void, Finish, ())                                                                                                  \
   X(void, GetIntegerv, (GLenum pname, GLint * data))                                                                   \
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))                                                 \
   X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                                                    \

@@ -1,7 +1,12 @@
 #include "engine/render/gl_scene.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_atlas.hpp"
@@ -241,7 +246,51 @@ GLint GlValue(Mode mode) {
 void Uniform(GLint loc, const Color& c) { api.Uniform4f(loc, c.x, c.y, c.z, c.w); }
 void Uniform(GLint loc, const Vec3& v) { api.Uniform3f(loc, v.x, v.y, v.z); }
 
+double ProcessCpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return seconds(ru.ru_utime) + seconds(ru.ru_stime);
+}
+
 }  // namespace
+
+PassTimes::PassTimes() {
+  const char* v = std::getenv("ZEM_PASS_TIMES");
+  enabled_ = v != nullptr && *v != '\0';
+}
+
+PassTimes::~PassTimes() {
+  if (!enabled_ || frames_ == 0) return;
+  std::string line = "pass times, CPU ms per drawn frame over " + std::to_string(frames_) + " frames:";
+  double total = 0;
+  for (const auto& [name, sum] : sums_) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %s %.2f", name, sum * 1e3 / double(frames_));
+    line += buf;
+    total += sum;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "; total %.2f", total * 1e3 / double(frames_));
+  Log::Info(line + buf);
+}
+
+void PassTimes::BeginFrame() {
+  if (!enabled_) return;
+  api.Finish();
+  last_ = ProcessCpuSeconds();
+  ++frames_;
+}
+
+void PassTimes::End(const char* pass) {
+  if (!enabled_) return;
+  api.Finish();
+  const double now = ProcessCpuSeconds();
+  auto it = std::find_if(sums_.begin(), sums_.end(), [&](const auto& e) { return std::strcmp(e.first, pass) == 0; });
+  if (it == sums_.end()) it = sums_.insert(sums_.end(), {pass, 0.0});
+  it->second += now - last_;
+  last_ = now;
+}
 
 GlScene::~GlScene() {
   if (!ready_ && quadProgram_ == 0 && mesh_.id == 0) return;
@@ -611,6 +660,7 @@ void GlScene::Draw(const DrawLists& lists, int width, int height) {
   if (!ready_ || width <= 0 || height <= 0) return;
   ResizeTargets(width, height);
   UploadTextures(lists);
+  passTimes_.End("upload");
 
   api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   api.Viewport(0, 0, width, height);
@@ -618,12 +668,14 @@ void GlScene::Draw(const DrawLists& lists, int width, int height) {
   api.ClearColor(clear.x, clear.y, clear.z, 1.0f);
   api.DepthMask(GL_TRUE);
   api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  passTimes_.End("clear");
 
   if (lists.hasCamera) {
     api.Enable(GL_DEPTH_TEST);
     api.DepthFunc(GL_LEQUAL);
     api.Disable(GL_BLEND);
     DrawMeshes(lists, lists.opaque, false);
+    passTimes_.End("opaque");
 
     api.Enable(GL_BLEND);
     api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -632,8 +684,10 @@ void GlScene::Draw(const DrawLists& lists, int width, int height) {
     DrawQuads(lists.particles, lists.projection * lists.view, lists, true);
     api.DepthMask(GL_TRUE);
     api.Disable(GL_DEPTH_TEST);
+    passTimes_.End("transparent");
 
     DrawOutline(lists);
+    passTimes_.End("outline");
   }
 
   api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
@@ -643,12 +697,14 @@ void GlScene::Draw(const DrawLists& lists, int width, int height) {
   const Mat4 pixels = glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
   DrawQuads(lists.ui, pixels, lists, false);
   api.Disable(GL_BLEND);
+  passTimes_.End("ui");
 
   // Resolve the samples into the frame texture.
   api.BindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
   api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
   api.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  passTimes_.End("resolve");
 }
 
 }  // namespace zem::render

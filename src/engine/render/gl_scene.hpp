@@ -15,6 +15,26 @@
 
 namespace zem::render {
 
+// Profiling aid: with the environment variable ZEM_PASS_TIMES set, every pass of a frame ends
+// with glFinish and the CPU time the whole process spent on it (the driver's threads too) is
+// summed by pass; the means per drawn frame go to the log when the timer is destroyed.
+// Finishing each pass stalls the driver's pipelining, so totals run a little high; off, each
+// call is one branch.
+class PassTimes {
+ public:
+  PassTimes();
+  ~PassTimes();
+  bool enabled() const { return enabled_; }
+  void BeginFrame();
+  void End(const char* pass);
+
+ private:
+  bool enabled_ = false;
+  double last_ = 0;
+  long long frames_ = 0;
+  std::vector<std::pair<const char*, double>> sums_;
+};
+
 class GlScene {
  public:
   GlScene() = default;
@@ -31,6 +51,7 @@ class GlScene {
   int frameWidth() const { return width_; }
   int frameHeight() const { return height_; }
   int samples() const { return samples_; }
+  PassTimes& passTimes() { return passTimes_; }
 
  private:
   struct MeshBuffers {
@@ -68,6 +89,7 @@ class GlScene {
   void DrawOutline(const DrawLists& lists);
 
   bool ready_ = false;
+  PassTimes passTimes_;
   MeshProgram mesh_;
   GLuint quadProgram_ = 0, dilateProgram_ = 0, compositeProgram_ = 0;
   GLint quadMatrix_ = -1, quadTexture_ = -1;

@@ -50,6 +50,7 @@ struct Renderer::Impl {
   bool paced = false;  // no vsync: RunWindowed keeps to 60 frames a second itself
   bool closed = false;
   bool drawn = false;
+  long long framesDrawn = 0;
   bool buttons[3] = {};
   std::string description;
   std::unique_ptr<render::GlScene> gpu;
@@ -205,6 +206,8 @@ std::string Renderer::description() const { return impl_->description; }
 
 const DrawLists& Renderer::lastLists() const { return impl_->lists; }
 
+long long Renderer::framesDrawn() const { return impl_->framesDrawn; }
+
 bool Renderer::PumpEvents() {
   Impl& m = *impl_;
   Input& input = engine_.System<Input>();
@@ -259,14 +262,18 @@ void Renderer::OnRender() {
   int w = 0, h = 0;
   m.DrawableSize(w, h);
   if (w != engine_.screen.width || h != engine_.screen.height) engine_.screen = {w, h};
+  m.gpu->passTimes().BeginFrame();
   BuildDrawLists(engine_, m.lists);
+  m.gpu->passTimes().End("lists");
   m.gpu->Draw(m.lists, w, h);
   api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->frameFramebuffer());
   api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   api.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
   SDL_GL_SwapWindow(m.window);
+  m.gpu->passTimes().End("present");
   m.drawn = true;
+  ++m.framesDrawn;
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {

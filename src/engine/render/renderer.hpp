@@ -149,6 +149,9 @@ class Renderer : public EngineSystem {
   // then runs the engine's quit in order (OnQuit). onFrame runs before each frame.
   void RunWindowed(const std::function<void()>& onFrame = {});
 
+  // Frames drawn and presented so far.
+  long long framesDrawn() const;
+
   bool isOffscreen() const;
   // "OpenGL 4.5 (Core Profile) Mesa …, llvmpipe …" — for logs.
   std::string description() const;
