@@ -6,8 +6,9 @@ DIR holds bench_*.json (Google Benchmark's JSON output) and headless.json, windo
 (zem-cleaner --report). Bounds are read from the last column of the README's tables:
   "≤ 25 µs", "≥ 200", "p99 ≤ 1000" (one field of a figure), "≤ 1.2 × the 512 figure" (a
   multiple of the benchmark of the same name ending in /512), "—" (none).
-Figure rows whose name starts with "windowed" bound the 540x960 windowed run; the others the
-headless run. Prints two Markdown tables and a last line saying whether every bound was met.
+Figure rows whose name starts with "windowed" bound a windowed run: "windowed" alone the
+540x960 run, "windowed 1080x1920" that size's, "windowed 540x960 busy" (or idle) the run of
+that name; the others bound the headless run. Prints two Markdown tables and a last line saying whether every bound was met.
 """
 import glob
 import json
@@ -21,10 +22,20 @@ METRICS = [
     ("levels_completed", "levels completed"),
     ("speedup", "speedup"),
     ("frame_cpu_us", "frame_cpu_us"),
+    ("process_cpu_ms_per_frame", "process_cpu_ms_per_frame"),
     ("startup_ms", "startup_ms"),
     ("peak_rss_mb", "peak_rss_mb"),
 ]
 WINDOWED_BOUND_RUN = "window-540x960"
+
+
+def bound_run(name):
+    """The run a figure row bounds, from the words its name starts with."""
+    m = re.match(r"windowed(?:\s+(\d+x\d+))?(?:\s+(busy|idle))?", name.lower())
+    if not m:
+        return "headless"
+    run = "window-" + (m[1] or WINDOWED_BOUND_RUN[len("window-"):])
+    return run + ("-" + m[2] if m[2] else "")
 
 
 def table_rows(readme):
@@ -91,7 +102,7 @@ def load_runs(directory):
     runs = {}
     for name in ["headless"] + sorted(
         (os.path.basename(p)[:-5] for p in glob.glob(os.path.join(directory, "window-*.json"))),
-        key=lambda n: [int(x) for x in re.findall(r"\d+", n)],
+        key=lambda n: ([int(x) for x in re.findall(r"\d+", n)], n),
     ):
         try:
             runs[name] = json.load(open(os.path.join(directory, name + ".json"), encoding="utf-8"))
@@ -145,7 +156,7 @@ def main():
             name = cells[0].replace("`", "")
             metric = next((key for key, words in METRICS if words in name), None)
             if metric:
-                run = WINDOWED_BOUND_RUN if name.lower().startswith("windowed") else "headless"
+                run = bound_run(name)
                 figure_bounds.append((run, metric, parse_bound(cells[-1])))
 
     rows = [("benchmark", "median", "bound")]
@@ -182,6 +193,8 @@ def main():
             return " / ".join(f"{v.get(k, 0):.0f}" for k in ("p50", "p99", "max"))
         if metric == "speedup":
             return f"{v:.0f}" if v >= 10 else f"{v:.2f}"
+        if metric == "process_cpu_ms_per_frame":
+            return f"{v:.2f}"
         return f"{v:g}"
 
     names = list(runs)
@@ -204,8 +217,9 @@ def main():
             parts.append(text if run == "headless" else f"{run.replace('-', ' ')}: {text}")
         cells.append("; ".join(parts) if parts else "—")
         rows.append(tuple(cells))
-    print("\nReport runs (the bot plays 5 levels headless, 1 level in each window; a bound is the")
-    print("headless run's unless it names a window)\n")
+    print("\nReport runs (the bot plays 5 levels headless, 1 level in each window; busy: 300 frames")
+    print("of the first level with the hand moving, idle: 600 frames of a settled second level;")
+    print("a bound is the headless run's unless it names a window)\n")
     print(markdown(rows))
     print()
     missing = f" ({len(unmeasured)} not measured)" if unmeasured else ""
