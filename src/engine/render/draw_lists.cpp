@@ -79,7 +79,8 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     if (!Drawn(*r)) continue;
     const Mat4& model = r->transform().localToWorld();
     const Vec3 centre(model[3]);
-    if (frustum.Outside(centre, render::BoundingRadius(r->mesh) * MaxScale(model))) continue;
+    const float radius = render::BoundingRadius(r->mesh) * MaxScale(model);
+    if (frustum.Outside(centre, radius)) continue;
     const Material& mat = r->material;
     DrawLists::Mesh m{};
     m.renderer = r;
@@ -94,6 +95,7 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     std::shared_ptr<Texture> texture = mat.texture;
     if (!texture && !mat.texturePath.empty()) texture = assets.File(mat.texturePath);
     m.texture = lists.UseTexture(texture);
+    m.textureVersion = texture ? texture->version() : 0;
     if (lists.outline && r->castOutline) {
       if (const Outline* o = OutlineOf(r->object())) {
         m.outlined = true;
@@ -101,10 +103,12 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
       }
     }
     m.depth = glm::dot(centre - lists.cameraPosition, forward);
+    m.radius = radius;
     (m.transparent ? lists.transparent : lists.opaque).push_back(m);
   }
-  std::stable_sort(lists.opaque.begin(), lists.opaque.end(),
-                   [](const DrawLists::Mesh& a, const DrawLists::Mesh& b) { return a.depth < b.depth; });
+  std::stable_sort(lists.opaque.begin(), lists.opaque.end(), [](const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
+    return a.depth + a.radius < b.depth + b.radius;
+  });
   std::stable_sort(lists.transparent.begin(), lists.transparent.end(),
                    [](const DrawLists::Mesh& a, const DrawLists::Mesh& b) { return a.depth > b.depth; });
 }
@@ -134,7 +138,72 @@ void AddParticles(Engine& engine, const Camera& camera, DrawLists& lists) {
                    });
 }
 
+bool SameMesh(const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
+  return a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
+         a.gradient == b.gradient && a.outlined == b.outlined && a.texture == b.texture &&
+         a.textureVersion == b.textureVersion && a.model == b.model && a.color == b.color &&
+         (!a.outlined || a.outlineColor == b.outlineColor) &&
+         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom));
+}
+
+bool SameQuad(const DrawLists::Quad& a, const DrawLists::Quad& b) {
+  return a.kind == b.kind && a.shape == b.shape && a.bold == b.bold && a.texture == b.texture &&
+         a.textureVersion == b.textureVersion && a.center == b.center && a.size == b.size && a.color == b.color &&
+         a.uv == b.uv && a.fullSize == b.fullSize && a.radius == b.radius;
+}
+
+template <typename T, typename Same>
+bool SameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same(a[i], b[i])) return false;
+  return true;
+}
+
+bool SameScene(const DrawLists& a, const DrawLists& b) {
+  if (a.screenWidth != b.screenWidth || a.screenHeight != b.screenHeight || a.hasCamera != b.hasCamera ||
+      a.clearColor != b.clearColor)
+    return false;
+  if (!a.hasCamera) return true;
+  return a.view == b.view && a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
+         a.cameraRight == b.cameraRight && a.cameraUp == b.cameraUp && a.lightDirection == b.lightDirection &&
+         a.lightColor == b.lightColor && a.ambient == b.ambient && a.outline == b.outline &&
+         a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
+         SameList(a.opaque, b.opaque, SameMesh) && SameList(a.transparent, b.transparent, SameMesh) &&
+         SameList(a.particles, b.particles, SameQuad);
+}
+
+// The pixels a UI quad may touch: its rect and a pixel of antialiasing round it.
+void Cover(Rect2& area, bool& empty, const DrawLists::Quad& q) {
+  const Vec2 c(q.center), h = glm::abs(q.size) * 0.5f + Vec2(2.0f);
+  if (empty) {
+    area = {c - h, c + h};
+    empty = false;
+  } else {
+    area.min = glm::min(area.min, c - h);
+    area.max = glm::max(area.max, c + h);
+  }
+}
+
 }  // namespace
+
+FrameChange CompareFrames(const DrawLists& before, const DrawLists& after) {
+  FrameChange change;
+  change.scene = !SameScene(before, after);
+  // Quads drawn in the same order at both ends of the two lists leave every pixel that no
+  // quad in between covers as it was.
+  const auto &a = before.ui, &b = after.ui;
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && SameQuad(a[head], b[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && SameQuad(a[a.size() - 1 - tail], b[b.size() - 1 - tail]))
+    ++tail;
+  bool empty = true;
+  for (std::size_t i = head; i < a.size() - tail; ++i) Cover(change.uiArea, empty, a[i]);
+  for (std::size_t i = head; i < b.size() - tail; ++i) Cover(change.uiArea, empty, b[i]);
+  change.ui = !empty;
+  return change;
+}
 
 TextureRef DrawLists::UseTexture(const std::shared_ptr<Texture>& texture) {
   if (!texture) return {};

@@ -15,6 +15,8 @@ namespace zem::gl {
   X(void, Finish, ())                                                                                                  \
   X(void, GetIntegerv, (GLenum pname, GLint * data))                                                                   \
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))                                                 \
+  X(void, Scissor, (GLint x, GLint y, GLsizei width, GLsizei height))                                                  \
+  X(void, ReadBuffer, (GLenum mode))                                                                                   \
   X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                                                    \
   X(void, Clear, (GLbitfield mask))                                                                                    \
   X(void, Enable, (GLenum cap))                                                                                        \

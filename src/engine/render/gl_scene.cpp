@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,9 @@ using gl::api;
 
 // Outline spread is given in pixels of a 960-pixel-high screen, so it looks alike on any.
 constexpr float kOutlineReferenceHeight = 960.0f;
+// A frame whose changed UI covers more than this share of the screen is drawn whole: the
+// scissored pass would cost as much.
+constexpr float kWholeFrameShare = 0.6f;
 
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -37,13 +41,12 @@ void main() {
 }
 )";
 
-// uMode: a MeshMode (shader_modes.hpp).
+// Compiled once per variant: MASK, GRADIENT, TEXTURED and LIT are 0 or 1. A software
+// rasterizer runs every branch a fragment could take, so each variant holds only its own.
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
-uniform int uMode;
 uniform vec4 uColor;
-uniform int uUseTexture;
 uniform sampler2D uTexture;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -53,25 +56,25 @@ uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  if (uMode == MESH_MODE_MASK) {
-    fragColor = uColor;
-    return;
-  }
-  if (uMode == MESH_MODE_GRADIENT) {
-    float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
-    fragColor = mix(uGradientBottom, uGradientTop, t);
-    return;
-  }
+#if MASK
+  fragColor = uColor;
+#elif GRADIENT
+  float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
+  fragColor = mix(uGradientBottom, uGradientTop, t);
+#else
   vec4 c = uColor;
-  if (uUseTexture != 0) c *= texture(uTexture, vUv);
-  if (uMode == MESH_MODE_LIT) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
-    float diffuse = clamp((dot(n, -uLightDir) + 0.2) / 1.2, 0.0, 1.0);
-    c.rgb *= uAmbient + uLightColor * diffuse;
-  }
+#if TEXTURED
+  c *= texture(uTexture, vUv);
+#endif
+#if LIT
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
+  float diffuse = clamp((dot(n, -uLightDir) + 0.2) / 1.2, 0.0, 1.0);
+  c.rgb *= uAmbient + uLightColor * diffuse;
+#endif
   fragColor = c;
+#endif
 }
 )";
 
@@ -95,7 +98,9 @@ void main() {
 }
 )";
 
-const char* kQuadFragmentTemplate = R"(
+// SAMPLED 1: pictures and glyphs, one texture read each. SAMPLED 0: the shapes and plain
+// colour (a Textured quad without a texture), no texture read at all.
+const char* kQuadFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vShape;
@@ -104,26 +109,30 @@ uniform sampler2D uTexture;
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (vMode == QUAD_MODE_TEXTURED) {
-    c *= texture(uTexture, vUv);
-  } else if (vMode == QUAD_MODE_ROUNDED) {
+#if SAMPLED
+  vec4 t = texture(uTexture, vUv);
+  float w = max(fwidth(t.a) * 0.7, 1e-3);
+  if (vMode == QUAD_MODE_GLYPH || vMode == QUAD_MODE_BOLD_GLYPH) {
+    float edge = vMode == QUAD_MODE_GLYPH ? EDGE : BOLD_EDGE;
+    c.a *= smoothstep(edge - w, edge + w, t.a);
+  } else {
+    c *= t;
+  }
+#else
+  float e = length((vUv - 0.5) * 2.0);
+  float de = max(fwidth(e), 1e-4);
+  if (vMode == QUAD_MODE_ROUNDED) {
     float radius = vShape.x;
     vec2 size = vShape.yz;
     vec2 q = abs((vUv - 0.5) * size) - size * 0.5 + radius;
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
     c.a *= clamp(0.5 - d, 0.0, 1.0);
   } else if (vMode == QUAD_MODE_ELLIPSE) {
-    float e = length((vUv - 0.5) * 2.0);
-    c.a *= clamp((1.0 - e) / max(fwidth(e), 1e-4) + 0.5, 0.0, 1.0);
-  } else if (vMode == QUAD_MODE_GLYPH || vMode == QUAD_MODE_BOLD_GLYPH) {
-    float d = texture(uTexture, vUv).a;
-    float edge = vMode == QUAD_MODE_GLYPH ? EDGE : BOLD_EDGE;
-    float w = max(fwidth(d) * 0.7, 1e-3);
-    c.a *= smoothstep(edge - w, edge + w, d);
-  } else {  // QUAD_MODE_DOT
-    float r = length((vUv - 0.5) * 2.0);
-    c.a *= 1.0 - smoothstep(0.35, 1.0, r);
+    c.a *= clamp((1.0 - e) / de + 0.5, 0.0, 1.0);
+  } else if (vMode == QUAD_MODE_DOT) {
+    c.a *= 1.0 - smoothstep(0.35, 1.0, e);
   }
+#endif
   if (c.a <= 0.002) discard;
   fragColor = c;
 }
@@ -156,15 +165,20 @@ void main() {
 }
 )";
 
-// The outline: the dilated mask where the original mask is not set.
+// The outline: the dilated mask where the original mask is not set. Both are drawn at half
+// size; filtered up, each edge lies where its coverage crosses one half (steps of a fraction
+// of a texel spread a ramp rather than a hard edge), and is drawn there antialiased.
 const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uDilated;
 uniform sampler2D uMask;
 layout(location = 0) out vec4 fragColor;
+float Edge(float coverage) {
+  return clamp((coverage - 0.5) / max(fwidth(coverage), 1e-3) + 0.5, 0.0, 1.0);
+}
 void main() {
   vec4 d = texture(uDilated, vUv);
-  float a = d.a * (1.0 - texture(uMask, vUv).a);
+  float a = Edge(d.a) * (1.0 - Edge(texture(uMask, vUv).a));
   if (a <= 0.002) discard;
   fragColor = vec4(d.rgb / max(d.a, 1e-4), a);
 }
@@ -262,13 +276,15 @@ PassTimes::PassTimes() {
 
 PassTimes::~PassTimes() {
   if (!enabled_ || frames_ == 0) return;
-  std::string line = "pass times, CPU ms per drawn frame over " + std::to_string(frames_) + " frames:";
+  std::string line = "pass times, CPU ms per drawn frame over " + std::to_string(frames_) +
+                     " frames (and per frame that ran the pass, × how many):";
   double total = 0;
-  for (const auto& [name, sum] : sums_) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %s %.2f", name, sum * 1e3 / double(frames_));
+  for (const Sum& e : sums_) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, " %s %.2f (%.2f × %lld)", e.pass, e.seconds * 1e3 / double(frames_),
+                  e.seconds * 1e3 / double(std::max(e.count, 1LL)), e.count);
     line += buf;
-    total += sum;
+    total += e.seconds;
   }
   char buf[32];
   std::snprintf(buf, sizeof buf, "; total %.2f", total * 1e3 / double(frames_));
@@ -286,14 +302,15 @@ void PassTimes::End(const char* pass) {
   if (!enabled_) return;
   api.Finish();
   const double now = ProcessCpuSeconds();
-  auto it = std::find_if(sums_.begin(), sums_.end(), [&](const auto& e) { return std::strcmp(e.first, pass) == 0; });
-  if (it == sums_.end()) it = sums_.insert(sums_.end(), {pass, 0.0});
-  it->second += now - last_;
+  auto it = std::find_if(sums_.begin(), sums_.end(), [&](const Sum& e) { return std::strcmp(e.pass, pass) == 0; });
+  if (it == sums_.end()) it = sums_.insert(sums_.end(), {pass, 0.0, 0});
+  it->seconds += now - last_;
+  ++it->count;
   last_ = now;
 }
 
 GlScene::~GlScene() {
-  if (!ready_ && quadProgram_ == 0 && mesh_.id == 0) return;
+  if (!ready_) return;
   DestroyTargets();
   for (MeshBuffers& m : meshes_) {
     api.DeleteVertexArrays(1, &m.vao);
@@ -306,47 +323,57 @@ GlScene::~GlScene() {
   api.DeleteBuffers(1, &quadIbo_);
   api.DeleteTextures(1, &white_);
   for (auto& [key, t] : textures_) api.DeleteTextures(1, &t.id);
-  for (GLuint p : {mesh_.id, quadProgram_, dilateProgram_, compositeProgram_})
+  for (const MeshProgram& p : meshPrograms_)
+    if (p.id) api.DeleteProgram(p.id);
+  for (const QuadProgram& p : quadPrograms_)
+    if (p.id) api.DeleteProgram(p.id);
+  for (GLuint p : {dilateProgram_, compositeProgram_})
     if (p) api.DeleteProgram(p);
 }
 
-bool GlScene::Init(bool gles, std::string* error) {
+bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
   const std::string header =
       std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") +
       ShaderModeDefines();
-  std::string quadFragment = kQuadFragmentTemplate;
-  auto define = [&](const std::string& name, float value) {
-    std::string v = std::to_string(value);
-    for (std::size_t at; (at = quadFragment.find(name)) != std::string::npos;) quadFragment.replace(at, name.size(), v);
-  };
-  define("BOLD_EDGE", GlyphAtlas::kBoldEdge);
-  define("EDGE", GlyphAtlas::kEdge);
+  auto flag = [](const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); };
 
-  mesh_.id = Link(header, kMeshVertex, kMeshFragment, error);
-  quadProgram_ = Link(header, kQuadVertex, quadFragment, error);
+  bool linked = true;
+  for (int v = 0; v < kMeshVariants; ++v) {
+    const std::string defines = flag("MASK", v == kMask) + flag("GRADIENT", v == kGradient) +
+                                flag("TEXTURED", v == kUnlitTextured || v == kLitTextured) +
+                                flag("LIT", v == kLit || v == kLitTextured);
+    MeshProgram& p = meshPrograms_[std::size_t(v)];
+    p.id = Link(header + defines, kMeshVertex, kMeshFragment, error);
+    if (!p.id) return false;
+    auto loc = [&](const char* name) { return api.GetUniformLocation(p.id, name); };
+    p.mvp = loc("uMvp");
+    p.normal = loc("uNormal");
+    p.color = loc("uColor");
+    p.texture = loc("uTexture");
+    p.lightDir = loc("uLightDir");
+    p.lightColor = loc("uLightColor");
+    p.ambient = loc("uAmbient");
+    p.gradientTop = loc("uGradientTop");
+    p.gradientBottom = loc("uGradientBottom");
+    p.viewportHeight = loc("uViewportHeight");
+  }
+  const std::string edges = "#define EDGE " + std::to_string(GlyphAtlas::kEdge) + "\n#define BOLD_EDGE " +
+                            std::to_string(GlyphAtlas::kBoldEdge) + "\n";
+  for (int v = 0; v < kQuadVariants; ++v) {
+    QuadProgram& p = quadPrograms_[std::size_t(v)];
+    p.id = Link(header + edges + flag("SAMPLED", v == kQuadSampled), kQuadVertex, kQuadFragment, error);
+    if (!p.id) return false;
+    p.matrix = api.GetUniformLocation(p.id, "uMatrix");
+    p.texture = api.GetUniformLocation(p.id, "uTexture");
+  }
   dilateProgram_ = Link(header, kFullscreenVertex, kDilateFragment, error);
   compositeProgram_ = Link(header, kFullscreenVertex, kCompositeFragment, error);
-  if (!mesh_.id || !quadProgram_ || !dilateProgram_ || !compositeProgram_) return false;
-
-  auto loc = [](GLuint p, const char* name) { return api.GetUniformLocation(p, name); };
-  mesh_.mvp = loc(mesh_.id, "uMvp");
-  mesh_.normal = loc(mesh_.id, "uNormal");
-  mesh_.mode = loc(mesh_.id, "uMode");
-  mesh_.color = loc(mesh_.id, "uColor");
-  mesh_.useTexture = loc(mesh_.id, "uUseTexture");
-  mesh_.texture = loc(mesh_.id, "uTexture");
-  mesh_.lightDir = loc(mesh_.id, "uLightDir");
-  mesh_.lightColor = loc(mesh_.id, "uLightColor");
-  mesh_.ambient = loc(mesh_.id, "uAmbient");
-  mesh_.gradientTop = loc(mesh_.id, "uGradientTop");
-  mesh_.gradientBottom = loc(mesh_.id, "uGradientBottom");
-  mesh_.viewportHeight = loc(mesh_.id, "uViewportHeight");
-  quadMatrix_ = loc(quadProgram_, "uMatrix");
-  quadTexture_ = loc(quadProgram_, "uTexture");
-  dilateSource_ = loc(dilateProgram_, "uSource");
-  dilateStep_ = loc(dilateProgram_, "uStep");
-  compositeDilated_ = loc(compositeProgram_, "uDilated");
-  compositeMask_ = loc(compositeProgram_, "uMask");
+  linked = dilateProgram_ != 0 && compositeProgram_ != 0;
+  if (!linked) return false;
+  dilateSource_ = api.GetUniformLocation(dilateProgram_, "uSource");
+  dilateStep_ = api.GetUniformLocation(dilateProgram_, "uStep");
+  compositeDilated_ = api.GetUniformLocation(compositeProgram_, "uDilated");
+  compositeMask_ = api.GetUniformLocation(compositeProgram_, "uMask");
 
   for (MeshKind kind : kMeshKinds) {
     MeshData data = MakeMesh(kind);
@@ -402,7 +429,9 @@ bool GlScene::Init(bool gles, std::string* error) {
 
   GLint maxSamples = 0;
   api.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  samples_ = std::clamp(int(maxSamples), 0, 4);
+  samples_ = std::clamp(samples, 0, int(maxSamples));
+  if (samples_ == 1) samples_ = 0;
+  toWindow_ = toWindow && samples_ == 0;
   ready_ = true;
   return true;
 }
@@ -418,8 +447,27 @@ void GlScene::DestroyTargets() {
     if (t->depth) api.DeleteRenderbuffers(1, &t->depth);
     *t = Target{};
   }
+  spreadResult_ = 0;
+  outlineShown_ = false;
+  pictureKept_ = false;
   width_ = height_ = 0;
 }
+
+namespace {
+
+// A framebuffer with a colour texture (and a depth renderbuffer when asked) of the given size.
+void MakeTextureTarget(GLuint& fbo, GLuint& color, GLuint* depth, int width, int height) {
+  api.GenFramebuffers(1, &fbo);
+  api.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  color = MakeColorTexture(width, height);
+  api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+  if (depth) {
+    *depth = MakeRenderbuffer(GL_DEPTH_COMPONENT24, 0, width, height);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
+  }
+}
+
+}  // namespace
 
 void GlScene::ResizeTargets(int width, int height) {
   if (width == width_ && height == height_) return;
@@ -427,35 +475,38 @@ void GlScene::ResizeTargets(int width, int height) {
   width_ = width;
   height_ = height;
 
-  api.GenFramebuffers(1, &scene_.fbo);
-  api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
-  scene_.color = MakeRenderbuffer(GL_RGBA8, samples_, width, height);
-  api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_.color);
-  scene_.depth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, samples_, width, height);
-  api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scene_.depth);
-  if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE && samples_ > 0) {
-    Log::Warning("multisampled frame target incomplete: drawing without antialiasing");
-    samples_ = 0;
-    DestroyTargets();
-    ResizeTargets(width, height);
-    return;
-  }
-
-  auto textureTarget = [&](Target& t, bool depth) {
-    api.GenFramebuffers(1, &t.fbo);
-    api.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    t.color = MakeColorTexture(width, height);
-    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    if (depth) {
-      t.depth = MakeRenderbuffer(GL_DEPTH24_STENCIL8, 0, width, height);
-      api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  if (samples_ > 0) {
+    api.GenFramebuffers(1, &scene_.fbo);
+    api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    scene_.color = MakeRenderbuffer(GL_RGBA8, samples_, width, height);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_.color);
+    scene_.depth = MakeRenderbuffer(GL_DEPTH_COMPONENT24, samples_, width, height);
+    api.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_.depth);
+    if (api.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Warning("multisampled frame target incomplete: drawing without antialiasing");
+      samples_ = 0;
+      DestroyTargets();
+      ResizeTargets(width, height);
+      return;
     }
-  };
-  textureTarget(frame_, false);
-  textureTarget(mask_, true);
-  textureTarget(spread_[0], false);
-  textureTarget(spread_[1], false);
+  }
+  if (!toWindow_) MakeTextureTarget(frame_.fbo, frame_.color, samples_ > 0 ? nullptr : &frame_.depth, width, height);
+  frame_.width = width;
+  frame_.height = height;
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlScene::MakeOutlineTargets() {
+  if (mask_.fbo) return;
+  const int w = std::max(1, width_ / 2), h = std::max(1, height_ / 2);
+  MakeTextureTarget(mask_.fbo, mask_.color, &mask_.depth, w, h);
+  for (Target& t : spread_) {
+    MakeTextureTarget(t.fbo, t.color, nullptr, w, h);
+    t.width = w;
+    t.height = h;
+  }
+  mask_.width = w;
+  mask_.height = h;
 }
 
 void GlScene::UploadTextures(const DrawLists& lists) {
@@ -504,23 +555,43 @@ GLuint GlScene::TextureOf(TextureRef texture) const {
 }
 
 void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass) {
-  api.UseProgram(mesh_.id);
-  api.Uniform1i(mesh_.texture, 0);
-  Uniform(mesh_.lightDir, glm::normalize(lists.lightDirection));
-  Uniform(mesh_.lightColor, Vec3(lists.lightColor));
-  Uniform(mesh_.ambient, Vec3(lists.ambient));
-  api.Uniform1f(mesh_.viewportHeight, float(std::max(height_, 1)));
   api.ActiveTexture(GL_TEXTURE0);
   const Mat4 viewProjection = lists.projection * lists.view;
+  const Vec3 lightDir = glm::normalize(lists.lightDirection);
+  int current = -1;
   for (const DrawLists::Mesh& m : meshes) {
     if (maskPass && !m.outlined) continue;
+    int variant = kMask;
+    if (!maskPass) {
+      switch (MeshModeOf(m)) {
+        case MeshMode::Gradient:
+          variant = kGradient;
+          break;
+        case MeshMode::Lit:
+          variant = m.texture ? kLitTextured : kLit;
+          break;
+        default:
+          variant = m.texture ? kUnlitTextured : kUnlit;
+          break;
+      }
+    }
+    const MeshProgram& p = meshPrograms_[std::size_t(variant)];
+    if (variant != current) {
+      current = variant;
+      api.UseProgram(p.id);
+      api.Uniform1i(p.texture, 0);
+      Uniform(p.lightDir, lightDir);
+      Uniform(p.lightColor, Vec3(lists.lightColor));
+      Uniform(p.ambient, Vec3(lists.ambient));
+      api.Uniform1f(p.viewportHeight, float(std::max(height_, 1)));
+    }
     const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
     const Mat4 mvp = viewProjection * m.model;
     const glm::mat3 linear(m.model);
     const float det = glm::determinant(linear);
     const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
-    api.UniformMatrix4fv(mesh_.mvp, 1, GL_FALSE, &mvp[0][0]);
-    api.UniformMatrix3fv(mesh_.normal, 1, GL_FALSE, &normal[0][0]);
+    api.UniformMatrix4fv(p.mvp, 1, GL_FALSE, &mvp[0][0]);
+    api.UniformMatrix3fv(p.normal, 1, GL_FALSE, &normal[0][0]);
     if (IsTwoSided(m.mesh)) {
       api.Disable(GL_CULL_FACE);
     } else {
@@ -528,15 +599,12 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       api.FrontFace(det < 0 ? GL_CCW : GL_CW);  // a mirroring scale turns the winding over
     }
     if (maskPass) {
-      api.Uniform1i(mesh_.mode, GlValue(MeshMode::Mask));
-      Uniform(mesh_.color, Color(Vec3(m.outlineColor), 1.0f));
+      Uniform(p.color, Color(Vec3(m.outlineColor), 1.0f));
     } else {
-      api.Uniform1i(mesh_.mode, GlValue(MeshModeOf(m)));
-      Uniform(mesh_.color, m.color);
-      Uniform(mesh_.gradientTop, m.gradientTop);
-      Uniform(mesh_.gradientBottom, m.gradientBottom);
-      api.Uniform1i(mesh_.useTexture, m.texture ? 1 : 0);
-      api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
+      Uniform(p.color, m.color);
+      Uniform(p.gradientTop, m.gradientTop);
+      Uniform(p.gradientBottom, m.gradientBottom);
+      if (m.texture) api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
     }
     api.BindVertexArray(buffers.vao);
     api.DrawElements(GL_TRIANGLES, buffers.count, GL_UNSIGNED_INT, nullptr);
@@ -590,16 +658,31 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
                    GL_STATIC_DRAW);
   }
 
-  api.UseProgram(quadProgram_);
-  api.UniformMatrix4fv(quadMatrix_, 1, GL_FALSE, &matrix[0][0]);
-  api.Uniform1i(quadTexture_, 0);
   api.ActiveTexture(GL_TEXTURE0);
-  // One draw per run of quads that share a texture, in list order.
+  // Which program a quad needs: pictures and glyphs read their texture, the rest do not.
+  auto variantOf = [](const DrawLists::Quad& q) {
+    const QuadMode mode = QuadModeOf(q);
+    const bool sampled =
+        mode == QuadMode::Glyph || mode == QuadMode::BoldGlyph || (mode == QuadMode::Textured && q.texture);
+    return sampled ? kQuadSampled : kQuadShapes;
+  };
+  // One draw per run of quads that share a program and (when read) a texture, in list order.
+  int current = -1;
   std::size_t first = 0;
   while (first < quads.size()) {
+    const int variant = variantOf(quads[first]);
     std::size_t last = first + 1;
-    while (last < quads.size() && quads[last].texture == quads[first].texture) ++last;
-    api.BindTexture(GL_TEXTURE_2D, TextureOf(quads[first].texture));
+    while (last < quads.size() && variantOf(quads[last]) == variant &&
+           (variant != kQuadSampled || quads[last].texture == quads[first].texture))
+      ++last;
+    if (variant != current) {
+      current = variant;
+      const QuadProgram& p = quadPrograms_[std::size_t(variant)];
+      api.UseProgram(p.id);
+      api.UniformMatrix4fv(p.matrix, 1, GL_FALSE, &matrix[0][0]);
+      api.Uniform1i(p.texture, 0);
+    }
+    if (variant == kQuadSampled) api.BindTexture(GL_TEXTURE_2D, TextureOf(quads[first].texture));
     api.DrawElements(GL_TRIANGLES, GLsizei((last - first) * 6), GL_UNSIGNED_INT,
                      reinterpret_cast<const void*>(first * 6 * sizeof(std::uint32_t)));
     first = last;
@@ -607,24 +690,31 @@ void GlScene::DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& m
   api.BindVertexArray(0);
 }
 
-void GlScene::DrawOutline(const DrawLists& lists) {
+bool GlScene::Outlined(const DrawLists& lists) const {
   auto outlined = [](const std::vector<DrawLists::Mesh>& v) {
     return std::any_of(v.begin(), v.end(), [](const DrawLists::Mesh& m) { return m.outlined; });
   };
-  if (!lists.outline || !(outlined(lists.opaque) || outlined(lists.transparent))) return;
+  return lists.hasCamera && lists.outline && lists.outlinePasses > 0 &&
+         (outlined(lists.opaque) || outlined(lists.transparent));
+}
 
-  // Mask: the outlined meshes in their outline colour, nearest in front.
+void GlScene::DrawOutlineMask(const DrawLists& lists) {
+  MakeOutlineTargets();
+  // Mask: the outlined meshes in their outline colour, nearest in front, at half size.
   api.BindFramebuffer(GL_FRAMEBUFFER, mask_.fbo);
+  api.Viewport(0, 0, mask_.width, mask_.height);
   api.ClearColor(0, 0, 0, 0);
+  api.DepthMask(GL_TRUE);
   api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   api.Disable(GL_BLEND);
   api.Enable(GL_DEPTH_TEST);
-  api.DepthMask(GL_TRUE);
+  api.DepthFunc(GL_LEQUAL);
   DrawMeshes(lists, lists.opaque, true);
   DrawMeshes(lists, lists.transparent, true);
   api.Disable(GL_DEPTH_TEST);
 
-  // Dilation, ping-pong between the two spread targets.
+  // Dilation, ping-pong between the two spread targets; the step is in screen pixels, which
+  // the texture coordinates measure alike at any size.
   const float pixels = lists.outlineShift * std::max(1.0f, float(height_) / kOutlineReferenceHeight);
   api.UseProgram(dilateProgram_);
   api.Uniform1i(dilateSource_, 0);
@@ -640,9 +730,13 @@ void GlScene::DrawOutline(const DrawLists& lists) {
     source = spread_[out].color;
     out = 1 - out;
   }
+  api.BindVertexArray(0);
+  spreadResult_ = source;
+  api.Viewport(0, 0, width_, height_);
+}
 
-  // Composite over the scene where the dilated mask is set and the original is not.
-  api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+void GlScene::CompositeOutline() {
+  // Over the scene where the dilated mask is set and the original is not.
   api.Enable(GL_BLEND);
   api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   api.UseProgram(compositeProgram_);
@@ -651,60 +745,91 @@ void GlScene::DrawOutline(const DrawLists& lists) {
   api.ActiveTexture(GL_TEXTURE1);
   api.BindTexture(GL_TEXTURE_2D, mask_.color);
   api.ActiveTexture(GL_TEXTURE0);
-  api.BindTexture(GL_TEXTURE_2D, source);
+  api.BindTexture(GL_TEXTURE_2D, spreadResult_);
+  api.BindVertexArray(emptyVao_);
   api.DrawArrays(GL_TRIANGLES, 0, 3);
   api.BindVertexArray(0);
 }
 
-void GlScene::Draw(const DrawLists& lists, int width, int height) {
+void GlScene::DrawScene(const DrawLists& lists, bool whole) {
+  if (!lists.hasCamera) return;
+  api.Enable(GL_DEPTH_TEST);
+  api.DepthFunc(GL_LEQUAL);
+  api.Disable(GL_BLEND);
+  DrawMeshes(lists, lists.opaque, false);
+  passTimes_.End(whole ? "opaque" : "opaque (part)");
+
+  api.Enable(GL_BLEND);
+  api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  api.DepthMask(GL_FALSE);
+  DrawMeshes(lists, lists.transparent, false);
+  DrawQuads(lists.particles, lists.projection * lists.view, lists, true);
+  api.DepthMask(GL_TRUE);
+  api.Disable(GL_DEPTH_TEST);
+  passTimes_.End(whole ? "transparent" : "transparent (part)");
+
+  if (outlineShown_) CompositeOutline();
+  passTimes_.End(whole ? "outline" : "outline (part)");
+}
+
+void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width, int height) {
   if (!ready_ || width <= 0 || height <= 0) return;
   ResizeTargets(width, height);
   UploadTextures(lists);
   passTimes_.End("upload");
 
-  api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  // The part to draw: the whole frame, or the changed UI's pixels over the kept picture.
+  bool whole = change.scene || samples_ > 0 || !pictureKept_;
+  int x0 = 0, y0 = 0, x1 = width, y1 = height;
+  if (!whole) {
+    if (!change.ui) return;
+    x0 = std::clamp(int(std::floor(change.uiArea.min.x)), 0, width);
+    y0 = std::clamp(int(std::floor(change.uiArea.min.y)), 0, height);
+    x1 = std::clamp(int(std::ceil(change.uiArea.max.x)), 0, width);
+    y1 = std::clamp(int(std::ceil(change.uiArea.max.y)), 0, height);
+    if (x1 <= x0 || y1 <= y0) return;
+    whole = float(x1 - x0) * float(y1 - y0) > kWholeFrameShare * float(width) * float(height);
+    if (whole) x0 = y0 = 0, x1 = width, y1 = height;
+  }
+
+  if (whole) {
+    outlineShown_ = Outlined(lists);
+    if (outlineShown_) DrawOutlineMask(lists);
+    passTimes_.End("outline mask");
+  }
+
+  api.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? scene_.fbo : outputFramebuffer());
   api.Viewport(0, 0, width, height);
+  if (!whole) {
+    api.Enable(GL_SCISSOR_TEST);
+    api.Scissor(x0, y0, x1 - x0, y1 - y0);
+  }
   const Color& clear = lists.clearColor;
   api.ClearColor(clear.x, clear.y, clear.z, 1.0f);
   api.DepthMask(GL_TRUE);
   api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  passTimes_.End("clear");
+  passTimes_.End(whole ? "clear" : "clear (part)");
 
-  if (lists.hasCamera) {
-    api.Enable(GL_DEPTH_TEST);
-    api.DepthFunc(GL_LEQUAL);
-    api.Disable(GL_BLEND);
-    DrawMeshes(lists, lists.opaque, false);
-    passTimes_.End("opaque");
+  DrawScene(lists, whole);
 
-    api.Enable(GL_BLEND);
-    api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    api.DepthMask(GL_FALSE);
-    DrawMeshes(lists, lists.transparent, false);
-    DrawQuads(lists.particles, lists.projection * lists.view, lists, true);
-    api.DepthMask(GL_TRUE);
-    api.Disable(GL_DEPTH_TEST);
-    passTimes_.End("transparent");
-
-    DrawOutline(lists);
-    passTimes_.End("outline");
-  }
-
-  api.BindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   api.Disable(GL_DEPTH_TEST);
   api.Enable(GL_BLEND);
   api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   const Mat4 pixels = glm::ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
   DrawQuads(lists.ui, pixels, lists, false);
   api.Disable(GL_BLEND);
-  passTimes_.End("ui");
+  api.Disable(GL_SCISSOR_TEST);
+  passTimes_.End(whole ? "ui" : "ui (part)");
 
-  // Resolve the samples into the frame texture.
-  api.BindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-  api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
-  api.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (samples_ > 0) {
+    // Resolve the samples into the frame texture.
+    api.BindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+    api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.fbo);
+    api.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    passTimes_.End("resolve");
+  }
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  passTimes_.End("resolve");
+  pictureKept_ = true;
 }
 
 }  // namespace zem::render

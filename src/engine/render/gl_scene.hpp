@@ -1,12 +1,16 @@
 #pragma once
 // GPU side of a frame: programs, built-in mesh buffers, the texture cache and the render
-// targets. Draws a frame's DrawLists into a multisampled target and resolves it into the
-// frame texture, which the window shows and captures read. Needs its context current.
+// targets. Draws a frame's DrawLists into its output: the window's own framebuffer when the
+// driver keeps the back buffer between frames and no multisampling is asked for, else the
+// frame texture (resolved from a multisampled target when there is one), which the window
+// shows by a copy. Either way the output keeps the picture, so a frame whose 3D part is
+// unchanged redraws only the pixels under the UI that changed. Needs its context current.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/render/gl_api.hpp"
@@ -26,13 +30,22 @@ class PassTimes {
   ~PassTimes();
   bool enabled() const { return enabled_; }
   void BeginFrame();
+  // The frame begun draws nothing: it is not counted.
+  void Cancel() {
+    if (enabled_) --frames_;
+  }
   void End(const char* pass);
 
  private:
   bool enabled_ = false;
   double last_ = 0;
   long long frames_ = 0;
-  std::vector<std::pair<const char*, double>> sums_;
+  struct Sum {
+    const char* pass;
+    double seconds;
+    long long count;
+  };
+  std::vector<Sum> sums_;
 };
 
 class GlScene {
@@ -42,12 +55,19 @@ class GlScene {
   GlScene(const GlScene&) = delete;
   GlScene& operator=(const GlScene&) = delete;
 
-  // Compiles the programs and uploads the meshes; gles selects the GLSL ES dialect.
-  bool Init(bool gles, std::string* error);
-  // Draws the lists at width × height pixels; the result is in frameFramebuffer().
-  void Draw(const DrawLists& lists, int width, int height);
+  // Compiles the programs and uploads the meshes; gles selects the GLSL ES dialect. samples:
+  // multisampling asked for (clamped to what the driver offers; 0 = none). toWindow: draw
+  // straight into the default framebuffer, which must have a depth buffer and keep its
+  // contents over a buffer swap (ignored with multisampling).
+  bool Init(bool gles, int samples, bool toWindow, std::string* error);
+  // Draws the lists at width × height pixels into the output: everything, or, when only the
+  // UI changed (and the output holds the previous frame at this size), the pixels of
+  // change.uiArea.
+  void Draw(const DrawLists& lists, const FrameChange& change, int width, int height);
 
-  GLuint frameFramebuffer() const { return frame_.fbo; }
+  // The framebuffer that holds the last picture (0: the window's back buffer).
+  GLuint outputFramebuffer() const { return toWindow_ ? 0 : frame_.fbo; }
+  bool drawsToWindow() const { return toWindow_; }
   int frameWidth() const { return width_; }
   int frameHeight() const { return height_; }
   int samples() const { return samples_; }
@@ -66,6 +86,7 @@ class GlScene {
   };
   struct Target {
     GLuint fbo = 0, color = 0, depth = 0;  // color: a texture, or a renderbuffer when multisampled
+    int width = 0, height = 0;
   };
   struct QuadVertex {
     float position[3];
@@ -74,25 +95,38 @@ class GlScene {
     float shape[3];  // corner radius, full width, full height (pixels)
     GLint mode;      // a QuadMode
   };
+  // One program per mesh variant, so that no fragment runs code its mesh does not need.
+  enum MeshVariant { kUnlit, kUnlitTextured, kLit, kLitTextured, kGradient, kMask, kMeshVariants };
   struct MeshProgram {
     GLuint id = 0;
-    GLint mvp = -1, normal = -1, mode = -1, color = -1, useTexture = -1, texture = -1, lightDir = -1, lightColor = -1,
-          ambient = -1, gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+    GLint mvp = -1, normal = -1, color = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1,
+          gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+  };
+  // Quads that read their texture (pictures, glyphs) and quads that are shapes or plain colour.
+  enum QuadVariant { kQuadSampled, kQuadShapes, kQuadVariants };
+  struct QuadProgram {
+    GLuint id = 0;
+    GLint matrix = -1, texture = -1;
   };
 
   void ResizeTargets(int width, int height);
   void DestroyTargets();
+  void MakeOutlineTargets();
   void UploadTextures(const DrawLists& lists);
   GLuint TextureOf(TextureRef texture) const;
+  void DrawScene(const DrawLists& lists, bool whole);
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
-  void DrawOutline(const DrawLists& lists);
+  bool Outlined(const DrawLists& lists) const;
+  void DrawOutlineMask(const DrawLists& lists);
+  void CompositeOutline();
 
   bool ready_ = false;
+  bool toWindow_ = false;
   PassTimes passTimes_;
-  MeshProgram mesh_;
-  GLuint quadProgram_ = 0, dilateProgram_ = 0, compositeProgram_ = 0;
-  GLint quadMatrix_ = -1, quadTexture_ = -1;
+  std::array<MeshProgram, kMeshVariants> meshPrograms_{};
+  std::array<QuadProgram, kQuadVariants> quadPrograms_{};
+  GLuint dilateProgram_ = 0, compositeProgram_ = 0;
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
   std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex
@@ -103,10 +137,16 @@ class GlScene {
   std::unordered_map<TextureRef, CachedTexture, TextureRef::Hash> textures_;
 
   int width_ = 0, height_ = 0, samples_ = 0;
-  Target scene_;      // multisampled colour + depth
-  Target frame_;      // resolved colour texture
-  Target mask_;       // outline mask: colour texture + depth
-  Target spread_[2];  // dilation ping-pong
+  bool pictureKept_ = false;  // the output holds the last frame at width_ × height_
+  Target scene_;              // multisampled colour + depth (with multisampling only)
+  Target frame_;              // colour texture (+ depth without multisampling); unused when drawing to the window
+  // The outline at half the frame's size: the mask (colour texture + depth) and the dilation
+  // ping-pong. spreadResult_ is the last dilation's output, kept for frames that only redraw
+  // the UI.
+  Target mask_;
+  Target spread_[2];
+  GLuint spreadResult_ = 0;
+  bool outlineShown_ = false;  // the last whole frame drew an outline
 };
 
 }  // namespace zem::render

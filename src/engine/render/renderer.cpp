@@ -30,6 +30,13 @@ class RenderHook : public EngineSystem {
   Renderer::Impl* impl;
 };
 
+// Mesa's rasterizers that run on the processor.
+bool IsSoftwareRasterizer(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"})
+    if (renderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
 bool HaveDisplay() {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -47,14 +54,15 @@ struct Renderer::Impl {
   SDL_GLContext context = nullptr;
   bool videoStarted = false;
   bool gles = false;
-  bool paced = false;  // no vsync: RunWindowed keeps to 60 frames a second itself
   bool closed = false;
   bool drawn = false;
+  bool presentAgain = true;  // a window or input event came: present the picture even if unchanged
   long long framesDrawn = 0;
   bool buttons[3] = {};
   std::string description;
   std::unique_ptr<render::GlScene> gpu;
-  DrawLists lists;
+  DrawLists lists;  // of the picture on screen
+  DrawLists next;   // built for the coming frame
 
   ~Impl() { Close(); }
 
@@ -80,6 +88,7 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
+    // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -100,7 +109,7 @@ struct Renderer::Impl {
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // frames are drawn into our own targets
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, offscreen ? 0 : 24);
       Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
       if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
       flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
@@ -129,23 +138,53 @@ struct Renderer::Impl {
       return false;
     }
     if (o.vsync) {
-      bool synced = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
-      paced = !synced && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
+      if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     } else {
       SDL_GL_SetSwapInterval(0);
     }
+    const std::string renderer = reinterpret_cast<const char*>(api.GetString(GL_RENDERER));
+    const bool software = IsSoftwareRasterizer(renderer);
+    const int samples = o.samples >= 0 ? o.samples : software ? 0 : 4;
+    int depthBits = 0;
+    if (!offscreen && SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) != 0) depthBits = 0;
+    const bool toWindow = !offscreen && samples == 0 && depthBits >= 16 && BackBufferKept();
     gpu = std::make_unique<render::GlScene>();
     std::string gpuError;
-    if (!gpu->Init(gles, &gpuError)) {
+    if (!gpu->Init(gles, samples, toWindow, &gpuError)) {
       *error = gpuError;
       Close();
       return false;
     }
-    description = std::string(reinterpret_cast<const char*>(api.GetString(GL_VERSION))) + ", " +
-                  reinterpret_cast<const char*>(api.GetString(GL_RENDERER)) + " (" + SDL_GetCurrentVideoDriver() +
-                  (gpu->samples() > 0 ? ", " + std::to_string(gpu->samples()) + "× MSAA" : std::string()) + ")";
+    description = std::string(reinterpret_cast<const char*>(api.GetString(GL_VERSION))) + ", " + renderer + " (" +
+                  SDL_GetCurrentVideoDriver() +
+                  (gpu->samples() > 0 ? ", " + std::to_string(gpu->samples()) + "× MSAA" : std::string()) +
+                  (gpu->drawsToWindow() ? ", drawn in the window's kept back buffer" : std::string()) + ")";
     SDL_StartTextInput();
     return true;
+  }
+
+  // Whether the window's back buffer keeps what was drawn into it over a buffer swap (true
+  // of drivers that present by copying, such as Mesa's software ones on X11): two frames of
+  // different dark greys are presented and read back. Leaves the window black.
+  bool BackBufferKept() {
+    bool kept = true;
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.ReadBuffer(GL_BACK);
+    for (int grey : {24, 48}) {
+      const float v = float(grey) / 255.0f;
+      api.ClearColor(v, v, v, 1);
+      api.Clear(GL_COLOR_BUFFER_BIT);
+      SDL_GL_SwapWindow(window);
+      unsigned char p[4] = {};
+      api.ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      kept = kept && std::abs(int(p[0]) - grey) <= 1 && std::abs(int(p[1]) - grey) <= 1;
+    }
+    api.ClearColor(0, 0, 0, 1);
+    api.Clear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    while (api.GetError() != GL_NO_ERROR) {
+    }
+    return kept;
   }
 
   void DrawableSize(int& w, int& h) const {
@@ -222,6 +261,8 @@ bool Renderer::PumpEvents() {
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    // Anything but the pointer passing over the window may change or uncover the picture.
+    if (e.type != SDL_MOUSEMOTION || e.motion.state != 0) m.presentAgain = true;
     switch (e.type) {
       case SDL_QUIT: m.closed = true; break;
       case SDL_WINDOWEVENT:
@@ -262,16 +303,30 @@ void Renderer::OnRender() {
   int w = 0, h = 0;
   m.DrawableSize(w, h);
   if (w != engine_.screen.width || h != engine_.screen.height) engine_.screen = {w, h};
-  m.gpu->passTimes().BeginFrame();
-  BuildDrawLists(engine_, m.lists);
-  m.gpu->passTimes().End("lists");
-  m.gpu->Draw(m.lists, w, h);
-  api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->frameFramebuffer());
-  api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  api.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  render::PassTimes& times = m.gpu->passTimes();
+  times.BeginFrame();
+  BuildDrawLists(engine_, m.next);
+  FrameChange change;  // everything, unless the picture on screen is this size
+  if (m.drawn && w == m.gpu->frameWidth() && h == m.gpu->frameHeight()) change = CompareFrames(m.lists, m.next);
+  if (!change.any() && !m.presentAgain) {
+    times.Cancel();
+    return;
+  }
+  times.End("lists");
+  if (change.any()) {
+    m.gpu->Draw(m.next, change, w, h);
+    std::swap(m.lists, m.next);
+  }
+  if (!m.gpu->drawsToWindow()) {
+    api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());
+    api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    api.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    times.End("copy to window");
+  }
   SDL_GL_SwapWindow(m.window);
-  m.gpu->passTimes().End("present");
+  times.End("swap");
+  m.presentAgain = false;
   m.drawn = true;
   ++m.framesDrawn;
 }
@@ -283,7 +338,8 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
   SDL_GL_MakeCurrent(m.window, m.context);
   const int w = m.gpu->frameWidth(), h = m.gpu->frameHeight();
   std::vector<unsigned char> rows(std::size_t(w) * std::size_t(h) * 4);
-  api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->frameFramebuffer());
+  api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());
+  if (m.gpu->drawsToWindow()) api.ReadBuffer(GL_BACK);  // kept over the swap
   api.PixelStorei(GL_PACK_ALIGNMENT, 4);
   api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -332,19 +388,23 @@ bool Renderer::CapturePng(const std::string& path, std::string* error) {
 
 void Renderer::RunWindowed(const std::function<void()>& onFrame) {
   const double frequency = double(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
-  constexpr double kPacedFrame = 1.0 / 60.0;
+  auto seconds = [&] { return double(SDL_GetPerformanceCounter()) / frequency; };
+  constexpr double kFrame = 1.0 / 60.0;
   constexpr double kLongestFrame = 0.1;  // a stall (dragging the window, a debugger) is not replayed
+  double last = seconds();
+  double scheduled = last;  // when this frame was due to start
   while (PumpEvents() && !engine_.quitRequested()) {
-    Uint64 now = SDL_GetPerformanceCounter();
-    double dt = std::min(double(now - last) / frequency, kLongestFrame);
+    const double now = seconds();
+    const double dt = std::min(now - last, kLongestFrame);
     last = now;
+    if (now > scheduled + kFrame) scheduled = now;  // more than a frame late: the schedule moves on
     if (onFrame) onFrame();
     engine_.RunFrame(float(dt));
-    if (impl_->paced) {
-      double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-      if (spent < kPacedFrame) SDL_Delay(Uint32((kPacedFrame - spent) * 1000.0));
-    }
+    // Frames start 60 times a second: a frame that drew nothing, or a display that does not
+    // hold the swap until its refresh, leaves time to sleep.
+    scheduled += kFrame;
+    const double wait = scheduled - seconds();
+    if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
   }
   engine_.Quit();
 }

@@ -3,6 +3,7 @@
 // OpenGL 3.3 core context; draws the cameras' view of mesh renderers, particles, the outline
 // pass and the UI canvases. The only place that touches SDL video or GL.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace zem {
 
@@ -20,6 +22,10 @@ struct WindowOptions {
   bool vsync = true;
   bool hidden = false;     // no visible window (offscreen rendering for captures)
   bool offscreen = false;  // force SDL's offscreen video driver
+  // Multisampled antialiasing: samples per pixel, or −1 for the default: 4 where the GL
+  // driver runs on a GPU, none where it rasterizes in software (there every sample costs the
+  // processor as much as a pixel).
+  int samples = -1;
 };
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
@@ -51,8 +57,10 @@ struct DrawLists {
     bool lit, transparent, gradient, outlined;
     Color outlineColor;
     TextureRef texture;  // none: untextured
+    std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
     Color gradientTop{0, 0, 0, 1}, gradientBottom{0, 0, 0, 1};
     float depth = 0;  // view-space distance of the origin along the camera axis
+    float radius = 0;  // of a sphere round the origin that holds the mesh, in world units
   };
   enum class QuadKind {
     Particle,  // a camera-facing square in world units
@@ -69,6 +77,7 @@ struct DrawLists {
     Vec2 size;           // world units (particles) or pixels (UI)
     Color color;         // alpha already multiplied by the canvas groups above
     TextureRef texture;  // none: plain colour (particles: a soft dot)
+    std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
     Vec4 uv;             // u0, v0, u1, v1
     QuadKind kind = QuadKind::Particle;
     QuadShape shape = QuadShape::Rect;  // images: a shape drawn as a distance field over the full rect
@@ -76,7 +85,10 @@ struct DrawLists {
     float radius = 0;                   // QuadShape::Rounded: corner radius in pixels
     bool bold = false;                  // glyphs: thickened
   };
-  std::vector<Mesh> opaque, transparent;  // opaque front to back, transparent back to front
+  // Opaque front to back by their far side (depth + radius, so that the floor and the walls
+  // behind everything come last and only their visible pixels are shaded), transparent back
+  // to front by their origins.
+  std::vector<Mesh> opaque, transparent;
   std::vector<Quad> particles, ui;        // particles back to front, UI in drawing order
 
   // The main camera (hasCamera false: nothing 3D is drawn, the UI still is).
@@ -110,6 +122,22 @@ struct DrawLists {
   }
 };
 
+// What differs between the lists of the frame on screen and the next one.
+struct FrameChange {
+  bool scene = true;  // the 3D part (camera, light, meshes, particles, outline) or the screen size
+  bool ui = true;     // a UI quad came, went or changed
+  // When only the UI changed: the screen pixels (origin bottom-left) that the differing quads
+  // covered before or cover now, widened by their antialiasing. Outside it the two frames'
+  // pictures are the same.
+  Rect2 uiArea;
+  bool any() const { return scene || ui; }
+};
+
+// Compares the lists of the frame on screen (before) with the next one's (after). Entries are
+// compared field by field, textures by identity and by the version each list recorded, so a
+// painted texture is a change. No GL; usable headless.
+FrameChange CompareFrames(const DrawLists& before, const DrawLists& after);
+
 // Fills lists from the engine's scene for the main camera (no GL; usable headless): culls
 // inactive and off-screen meshes, sorts, lays out UI images and text into quads. Texture
 // files named by materials and images are loaded once per engine (a failure is logged once
@@ -131,8 +159,12 @@ class Renderer : public EngineSystem {
   // close). Mouse positions become drawable pixels with the origin bottom-left. Returns
   // false once the window was closed.
   bool PumpEvents();
-  // Builds the draw lists, draws them and presents the frame. The engine's loop calls it
-  // every frame (render stage); call it directly only outside RunFrame.
+  // Builds the draw lists and, when they differ from the frame on screen, draws what changed
+  // (only the pixels under changed UI when nothing 3D changed, where the driver keeps the
+  // picture between frames) and presents it. A frame where nothing changed draws nothing and
+  // leaves the picture on screen, unless a window or input event came since the last one:
+  // then the picture is presented again. The engine's loop calls it every frame (render
+  // stage); call it directly only outside RunFrame.
   void OnRender() override;
   int Order() const override { return 100; }
 
@@ -146,10 +178,11 @@ class Renderer : public EngineSystem {
   const DrawLists& lastLists() const;
 
   // Windowed loop on the wall clock until the window closes or the engine asks to quit;
-  // then runs the engine's quit in order (OnQuit). onFrame runs before each frame.
+  // then runs the engine's quit in order (OnQuit). onFrame runs before each frame. Frames
+  // start at most 60 times a second, whether or not they draw.
   void RunWindowed(const std::function<void()>& onFrame = {});
 
-  // Frames drawn and presented so far.
+  // Frames presented so far (drawn, or presented again after a window or input event).
   long long framesDrawn() const;
 
   bool isOffscreen() const;

@@ -39,6 +39,7 @@ void AppendImageQuads(const Image& image, RenderAssets& assets, DrawLists& lists
     }
   }
   q.texture = lists.UseTexture(texture);
+  q.textureVersion = texture ? texture->version() : 0;
 
   if (image.fillMethod == FillMethod::Horizontal) {
     float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
@@ -158,6 +159,7 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
         q.center = Vec3(Vec2(x, baseline) + g.offset * k + q.size * 0.5f, 0);
         q.color = style.color;
         q.texture = lists.UseTexture(atlas.texture());
+        q.textureVersion = atlas.texture()->version();
         q.uv = g.uv;
         q.fullSize = q.size;
         q.bold = style.bold;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "scene_test.hpp"
 
 namespace zem::test {
@@ -202,6 +205,90 @@ TEST_F(DrawListsTest, SharedTexturesAreListedOnce) {
   ASSERT_EQ(lists.textures.size(), 1u);
   EXPECT_EQ(lists.textures[0], texture);
   for (const auto& m : lists.opaque) EXPECT_EQ(m.texture.get(), texture.get());
+}
+
+TEST_F(DrawListsTest, LargeMeshesBehindComeAfterSmallOnesInFrontOfThem) {
+  MeshRenderer& floor = Mesh("Floor", {0, -1, 2});
+  floor.transform().SetLocalScale({20, 0.2f, 20});
+  Mesh("Box", {0, 0, 4});
+  Build();
+  EXPECT_EQ(Names(lists.opaque), (std::vector<std::string>{"Box", "Floor"})) << "by the far side, not the centre";
+}
+
+// What the renderer compares to tell whether a frame needs drawing, and which part of it.
+TEST_F(DrawListsTest, ComparingFramesFindsWhatChanged) {
+  MeshRenderer& cube = Mesh("Cube", {0, 0, 0});
+  auto paint = std::make_shared<Texture>(4, 4);
+  cube.material.texture = paint;
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto image = [&](const char* name, Vec2 at) -> RectTransform& {
+    Object& o = engine->CreateObject(name, &canvas);
+    auto& rect = o.AddComponent<RectTransform>();
+    rect.anchorMin = rect.anchorMax = {0, 0};
+    rect.anchoredPosition = at;
+    rect.sizeDelta = {100, 100};
+    o.AddComponent<Image>();
+    return rect;
+  };
+  RectTransform& first = image("First", {200, 300});
+  image("Second", {600, 900});
+  RectTransform& third = image("Third", {1000, 300});
+  Step();
+  DrawLists before, after;
+  BuildDrawLists(*engine, before);
+  BuildDrawLists(*engine, after);
+  EXPECT_FALSE(CompareFrames(before, after).any()) << "the same scene twice";
+
+  // Only the UI: the area covers the quad where it was and where it is, and no other quad.
+  first.anchoredPosition += Vec2(50, 0);
+  Step();
+  BuildDrawLists(*engine, after);
+  FrameChange change = CompareFrames(before, after);
+  EXPECT_FALSE(change.scene);
+  ASSERT_TRUE(change.ui);
+  const float px = 1.0f / Canvas::UnitsPerPixel();  // screen pixels per canvas unit
+  EXPECT_LE(change.uiArea.min.x, 150 * px);
+  EXPECT_GE(change.uiArea.max.x, 300 * px);
+  EXPECT_LT(change.uiArea.max.y, 850 * px) << "the second image is the same: not in the area";
+
+  // A quad that goes away counts where it was.
+  BuildDrawLists(*engine, before);
+  third.object().SetActive(false);
+  Step();
+  BuildDrawLists(*engine, after);
+  change = CompareFrames(before, after);
+  ASSERT_TRUE(change.ui);
+  EXPECT_GE(change.uiArea.max.x, 1050 * px);
+  EXPECT_GT(change.uiArea.min.x, 900 * px) << "from the removed quad only";
+
+  // The 3D part: a moved mesh, a painted texture, another screen size.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"moved",
+       [&] {
+         cube.transform().SetLocalPosition({0, 0.01f, 0});
+       }},
+      {"recoloured", [&] { cube.material.color.x = 0.5f; }},
+      {"painted",
+       [&] {
+         paint->texel(1, 1)[0] = 0;
+         paint->MarkChanged(1, 1, 2, 2);
+       }},
+      {"resized",
+       [&] {
+         engine->screen = {engine->screen.width + 10, engine->screen.height};
+       }},
+  };
+  for (const Case& c : cases) {
+    BuildDrawLists(*engine, before);
+    c.change();
+    BuildDrawLists(*engine, after);
+    EXPECT_TRUE(CompareFrames(before, after).scene) << c.what;
+  }
 }
 
 }  // namespace

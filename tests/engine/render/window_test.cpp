@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include "engine/input/input.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/ui.hpp"
 #include "render_fixture.hpp"
 
@@ -102,6 +103,86 @@ TEST_F(RenderTest, QuitEventEndsTheWindowedLoopAndRunsQuitHooks) {
   EXPECT_EQ(callbacks, 3);
   EXPECT_EQ(quits, 1);
   EXPECT_FALSE(renderer->PumpEvents()) << "the window stays closed";
+}
+
+// The picture stays on screen while nothing changes; a tween, a touch and a resize each draw.
+TEST_F(RenderTest, AnIdleSceneDrawsNoFrameAndAnyChangeDrawsOne) {
+  MakeCamera();
+  MeshRenderer& cube = MakeMesh("Cube", MeshKind::Cube, {0, 0, 0}, {0.8f, 0.3f, 0.2f, 1});
+  Step();
+  const long long first = renderer->framesDrawn();
+  EXPECT_EQ(first, 1);
+  Step(30);
+  EXPECT_EQ(renderer->framesDrawn(), first) << "nothing moved";
+
+  Tween::Move(cube.transform(), {1, 0, 0}, 0.1f);
+  Step();
+  EXPECT_EQ(renderer->framesDrawn(), first + 1) << "a tween";
+  Step(10);
+  const long long tweened = renderer->framesDrawn();
+  EXPECT_GT(tweened, first + 3) << "a frame for each step of the tween";
+  Step(10);
+  EXPECT_EQ(renderer->framesDrawn(), tweened) << "the tween is over";
+
+  PushMouseButton(true, 10, 10);
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 1) << "a touch";
+  Step(5);
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 1) << "a finger held still";
+  PushMouseButton(false, 10, 10);
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 2) << "the finger lifted";
+
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 360, 640);
+  ASSERT_TRUE(renderer->PumpEvents());
+  Step();
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 3) << "a resize";
+  int w = 0, h = 0;
+  EXPECT_FALSE(renderer->ReadPixels(w, h).empty());
+  EXPECT_EQ(w, engine->screen.width);
+  EXPECT_EQ(h, engine->screen.height);
+  Step(5);
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 3);
+}
+
+// Where only the UI changed, only its pixels are drawn again: the picture is the one a whole
+// frame would show.
+TEST_F(RenderTest, RedrawingOnlyTheChangedUiGivesTheWholeFramesPicture) {
+  MakeCamera();
+  MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.2f, 0.5f, 0.9f, 1}).transform().SetLocalScale({4, 4, 4});
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& dot = engine->CreateObject("Dot", &canvas);
+  auto& rect = dot.AddComponent<RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
+  rect.sizeDelta = {160, 160};
+  auto& image = dot.AddComponent<Image>();
+  image.shape = "circle";
+  image.color = {1, 0.9f, 0.1f, 0.8f};
+  Step();
+  for (int i = 0; i < 4; ++i) {
+    rect.anchoredPosition += Vec2(37, 23);
+    Step();
+  }
+  int w = 0, h = 0;
+  const std::vector<unsigned char> kept = renderer->ReadPixels(w, h);
+  ASSERT_FALSE(kept.empty());
+
+  WindowOptions options;
+  options.hidden = true;
+  std::string error;
+  std::unique_ptr<Renderer> fresh = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(fresh) << error;
+  Step();
+  int fw = 0, fh = 0;
+  const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
+  ASSERT_EQ(fw, w);
+  ASSERT_EQ(fh, h);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
+  EXPECT_EQ(differ, 0u);
 }
 
 TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
