@@ -138,12 +138,36 @@ void AddParticles(Engine& engine, const Camera& camera, DrawLists& lists) {
                    });
 }
 
-bool SameMesh(const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
-  return a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
-         a.gradient == b.gradient && a.outlined == b.outlined && a.texture == b.texture &&
-         a.textureVersion == b.textureVersion && a.model == b.model && a.color == b.color &&
-         (!a.outlined || a.outlineColor == b.outlineColor) &&
-         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom));
+// Screen pixels a mesh may have moved by (any point of it) and still count as still: less is
+// not to be seen, and as frames are compared with the picture on screen, such drift (a body
+// settling, a slow roll) never adds up to more.
+constexpr float kStillPixels = 0.5f;
+
+// World units one screen pixel spans at a view depth (0 where that is not known).
+float PixelSpan(const DrawLists& l, float depth) {
+  const float fy = l.projection[1][1];
+  if (!(fy > 0) || l.screenHeight <= 0) return 0;
+  const bool perspective = l.projection[2][3] != 0;
+  return 2.0f * (perspective ? std::max(depth, 0.0f) : 1.0f) / (fy * float(l.screenHeight));
+}
+
+// No point of the mesh moved by more than the tolerance (world units).
+bool SamePlace(const DrawLists::Mesh& a, const DrawLists::Mesh& b, float tolerance) {
+  if (a.model == b.model) return true;
+  const Mat4 d = b.model - a.model;
+  const float axes = glm::length(Vec3(d[0])) + glm::length(Vec3(d[1])) + glm::length(Vec3(d[2]));
+  return glm::length(Vec3(d[3])) + axes * render::BoundingRadius(a.mesh) <= tolerance;
+}
+
+bool SameMesh(const DrawLists& lists, const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
+  if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
+        a.gradient == b.gradient && a.outlined == b.outlined && a.texture == b.texture &&
+        a.textureVersion == b.textureVersion && a.color == b.color &&
+        (!a.outlined || a.outlineColor == b.outlineColor) &&
+        (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom))))
+    return false;
+  const float nearest = std::min(a.depth - a.radius, b.depth - b.radius);
+  return SamePlace(a, b, kStillPixels * PixelSpan(lists, nearest));
 }
 
 bool SameQuad(const DrawLists::Quad& a, const DrawLists::Quad& b) {
@@ -165,11 +189,12 @@ bool SameScene(const DrawLists& a, const DrawLists& b) {
       a.clearColor != b.clearColor)
     return false;
   if (!a.hasCamera) return true;
+  auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
   return a.view == b.view && a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
          a.cameraRight == b.cameraRight && a.cameraUp == b.cameraUp && a.lightDirection == b.lightDirection &&
          a.lightColor == b.lightColor && a.ambient == b.ambient && a.outline == b.outline &&
          a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
-         SameList(a.opaque, b.opaque, SameMesh) && SameList(a.transparent, b.transparent, SameMesh) &&
+         SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
          SameList(a.particles, b.particles, SameQuad);
 }
 

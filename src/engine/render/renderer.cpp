@@ -313,9 +313,15 @@ void Renderer::OnRender() {
     return;
   }
   times.End("lists");
-  if (change.any()) {
+  if (change.scene) {
     m.gpu->Draw(m.next, change, w, h);
     std::swap(m.lists, m.next);
+  } else if (change.ui) {
+    // The 3D part stays as it is on screen (what moved, moved less than a pixel): only the UI
+    // is taken from the new lists, with its textures.
+    std::swap(m.lists.ui, m.next.ui);
+    for (const std::shared_ptr<Texture>& t : m.next.textures) m.lists.UseTexture(t);
+    m.gpu->Draw(m.lists, change, w, h);
   }
   if (!m.gpu->drawsToWindow()) {
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());

@@ -135,7 +135,8 @@ struct FrameChange {
 
 // Compares the lists of the frame on screen (before) with the next one's (after). Entries are
 // compared field by field, textures by identity and by the version each list recorded, so a
-// painted texture is a change. No GL; usable headless.
+// painted texture is a change; a mesh counts as moved once some point of it is half a screen
+// pixel or more away from where it is on screen. No GL; usable headless.
 FrameChange CompareFrames(const DrawLists& before, const DrawLists& after);
 
 // Fills lists from the engine's scene for the main camera (no GL; usable headless): culls

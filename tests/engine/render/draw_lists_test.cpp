@@ -289,6 +289,16 @@ TEST_F(DrawListsTest, ComparingFramesFindsWhatChanged) {
     BuildDrawLists(*engine, after);
     EXPECT_TRUE(CompareFrames(before, after).scene) << c.what;
   }
+
+  // A body settling by a fraction of a pixel is still; the drift counts once it adds up.
+  BuildDrawLists(*engine, before);
+  const Vec3 start = cube.transform().localPosition();
+  cube.transform().SetLocalPosition(start + Vec3(0.0005f, 0, 0));
+  BuildDrawLists(*engine, after);
+  EXPECT_FALSE(CompareFrames(before, after).scene) << "a twentieth of a pixel";
+  cube.transform().SetLocalPosition(start + Vec3(0.02f, 0, 0));
+  BuildDrawLists(*engine, after);
+  EXPECT_TRUE(CompareFrames(before, after).scene) << "two pixels from the picture on screen";
 }
 
 }  // namespace
