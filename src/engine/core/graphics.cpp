@@ -18,6 +18,15 @@ Texture::Texture(int width, int height, std::uint32_t fill) : width_(width), hei
   MarkAllChanged();
 }
 
+void Texture::GrowHeight(int height, std::uint32_t fill) {
+  if (height <= height_) return;
+  Texture taller(width_, height, fill);
+  std::memcpy(taller.pixels_.data(), pixels_.data(), pixels_.size());
+  pixels_ = std::move(taller.pixels_);
+  height_ = height;
+  MarkAllChanged();
+}
+
 bool Texture::LoadFile(const std::string& path, std::string* error) {
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load_thread(1);

@@ -44,12 +44,20 @@ class Texture {
   void ClearChanged() { changed_ = {}; }
   // Grows on every change; the renderer keeps the value it uploaded.
   std::uint64_t version() const { return version_; }
+  // Only alpha carries anything (the colour is white everywhere, as in a glyph atlas): the
+  // renderer may keep the one channel, a quarter of the memory.
+  bool alphaOnly() const { return alphaOnly_; }
+  void SetAlphaOnly(bool alphaOnly) { alphaOnly_ = alphaOnly; }
+  // Adds rows at the top (filled with fill) up to the new height; existing texels keep their
+  // places. Marks everything changed. A smaller height is ignored.
+  void GrowHeight(int height, std::uint32_t fill);
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
   Rect changed_{};
   std::uint64_t version_ = 0;
+  bool alphaOnly_ = false;
 };
 
 enum class MeshKind { Cube, Sphere, Cylinder, Capsule, Quad, Plane };

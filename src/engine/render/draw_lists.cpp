@@ -282,13 +282,22 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
   }
 
   if (const UiSystem* ui = engine.GetSystem<UiSystem>()) {
-    ui->ForEachGraphic([&](Graphic& graphic) {
-      if (!graphic.object().IsAlive()) return;
-      if (auto* image = dynamic_cast<const Image*>(&graphic))
-        render::AppendImageQuads(*image, assets, lists);
-      else if (auto* text = dynamic_cast<const Text*>(&graphic))
-        render::AppendTextQuads(*text, assets, lists);
-    });
+    auto layOut = [&] {
+      ui->ForEachGraphic([&](Graphic& graphic) {
+        if (!graphic.object().IsAlive()) return;
+        if (auto* image = dynamic_cast<const Image*>(&graphic))
+          render::AppendImageQuads(*image, assets, lists);
+        else if (auto* text = dynamic_cast<const Text*>(&graphic))
+          render::AppendTextQuads(*text, assets, lists);
+      });
+    };
+    const int generation = assets.glyphs().generation();
+    layOut();
+    if (assets.glyphs().generation() != generation) {
+      // The atlas grew on the way: glyphs laid out before that point the old coordinates.
+      lists.ui.clear();
+      layOut();
+    }
   }
 }
 

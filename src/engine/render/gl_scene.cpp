@@ -531,7 +531,28 @@ void GlScene::UploadTextures(const DrawLists& lists) {
     }
     api.BindTexture(GL_TEXTURE_2D, c.id);
     const Texture::Rect r = tex->changed();
-    if (fresh || r.empty()) {
+    if (tex->alphaOnly()) {
+      // One channel read as (1, 1, 1, a).
+      const Texture::Rect all{0, 0, tex->width(), tex->height()};
+      const Texture::Rect part = fresh || r.empty() ? all : r;
+      alphaRows_.resize(std::size_t(part.x1 - part.x0) * std::size_t(part.y1 - part.y0));
+      std::size_t at = 0;
+      for (int y = part.y0; y < part.y1; ++y)
+        for (int x = part.x0; x < part.x1; ++x) alphaRows_[at++] = tex->texel(x, y)[3];
+      api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      if (fresh || r.empty()) {
+        SetTextureParameters();
+        for (GLenum channel : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B})
+          api.TexParameteri(GL_TEXTURE_2D, channel, GL_ONE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        api.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width(), tex->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                       alphaRows_.data());
+      } else {
+        api.TexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RED,
+                          GL_UNSIGNED_BYTE, alphaRows_.data());
+      }
+      api.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    } else if (fresh || r.empty()) {
       SetTextureParameters();
       api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      tex->pixels().data());

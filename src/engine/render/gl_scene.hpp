@@ -133,6 +133,7 @@ class GlScene {
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, emptyVao_ = 0;
   std::size_t quadCapacity_ = 0;
   std::vector<QuadVertex> quadVertices_;
+  std::vector<std::uint8_t> alphaRows_;  // the alpha channel of an alpha-only texture, for upload
   GLuint white_ = 0;
   std::unordered_map<TextureRef, CachedTexture, TextureRef::Hash> textures_;
 
