@@ -83,6 +83,7 @@ class MeshRenderer : public Component {
   MeshKind mesh = MeshKind::Cube;
   Material material;
   bool castOutline = true;  // drawn into the outline mask when it has an enabled Outline
+  bool castShadows = true;  // drawn into the key light's shadow map (opaque, not gradient meshes only)
   void OnEnable() override;
   void OnDisable() override;
 };

@@ -18,7 +18,13 @@ void RegisterCoreTypes(Registry& registry) {
   registry.Register<Light>()
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
-      .Field("ambient", &Light::ambient);
+      .Field("ambient", &Light::ambient)
+      .Field("groundAmbient", &Light::groundAmbient)
+      .Field("fillColor", &Light::fillColor)
+      .Field("fillDirection", &Light::fillDirection)
+      .Field("shadows", &Light::shadows)
+      .Field("shadowStrength", &Light::shadowStrength)
+      .Field("shadowSoftness", &Light::shadowSoftness);
 
   registry.Register<MeshRenderer>()
       .EnumField("mesh", &MeshRenderer::mesh,
@@ -35,7 +41,8 @@ void RegisterCoreTypes(Registry& registry) {
       .Nested("gradient", &MeshRenderer::material, &Material::gradient)
       .Nested("gradientTop", &MeshRenderer::material, &Material::gradientTop)
       .Nested("gradientBottom", &MeshRenderer::material, &Material::gradientBottom)
-      .Field("castOutline", &MeshRenderer::castOutline);
+      .Field("castOutline", &MeshRenderer::castOutline)
+      .Field("castShadows", &MeshRenderer::castShadows);
 
   registry.Register<Outline>().Field("color", &Outline::color);
 

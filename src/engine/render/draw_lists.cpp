@@ -90,6 +90,7 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     m.gradient = mat.gradient;
     m.lit = mat.lit && !mat.gradient;
     m.transparent = mat.transparent;
+    m.castShadows = r->castShadows && !mat.transparent && !mat.gradient;
     m.gradientTop = mat.gradientTop;
     m.gradientBottom = mat.gradientBottom;
     std::shared_ptr<Texture> texture = mat.texture;
@@ -161,8 +162,8 @@ bool SamePlace(const DrawLists::Mesh& a, const DrawLists::Mesh& b, float toleran
 
 bool SameMesh(const DrawLists& lists, const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
   if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
-        a.gradient == b.gradient && a.outlined == b.outlined && a.texture == b.texture &&
-        a.textureVersion == b.textureVersion && a.color == b.color &&
+        a.castShadows == b.castShadows && a.gradient == b.gradient && a.outlined == b.outlined &&
+        a.texture == b.texture && a.textureVersion == b.textureVersion && a.color == b.color &&
         (!a.outlined || a.outlineColor == b.outlineColor) &&
         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom))))
     return false;
@@ -192,8 +193,11 @@ bool SameScene(const DrawLists& a, const DrawLists& b) {
   auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
   return a.view == b.view && a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
          a.cameraRight == b.cameraRight && a.cameraUp == b.cameraUp && a.lightDirection == b.lightDirection &&
-         a.lightColor == b.lightColor && a.ambient == b.ambient && a.outline == b.outline &&
-         a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
+         a.lightColor == b.lightColor && a.ambient == b.ambient && a.groundAmbient == b.groundAmbient &&
+         a.fillColor == b.fillColor && a.fillDirection == b.fillDirection && a.shadows == b.shadows &&
+         (!a.shadows || (a.shadowViewProjection == b.shadowViewProjection && a.shadowStrength == b.shadowStrength &&
+                         a.shadowSoftness == b.shadowSoftness)) &&
+         a.outline == b.outline && a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
          SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
          SameList(a.particles, b.particles, SameQuad);
 }
@@ -208,6 +212,43 @@ void Cover(Rect2& area, bool& empty, const DrawLists::Quad& q) {
     area.min = glm::min(area.min, c - h);
     area.max = glm::max(area.max, c + h);
   }
+}
+
+// The key light's shadow map: an orthographic view along the light round the bounding
+// spheres of the lit opaque meshes (what shadows fall on) and the casters, its sides rounded
+// out to whole units, so that it holds still while things move inside it.
+void FitShadow(DrawLists& lists) {
+  const float length = glm::length(lists.lightDirection);
+  if (!(length > 1e-6f)) return;
+  const Vec3 f = lists.lightDirection / length;
+  const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Vec3 r = glm::normalize(glm::cross(up, f)), u = glm::cross(f, r);
+  constexpr float kHuge = 1e30f;
+  Vec3 lo(kHuge), hi(-kHuge);
+  for (const DrawLists::Mesh& m : lists.opaque) {
+    if (!(m.lit || m.castShadows) || !(m.radius < 1000.0f)) continue;
+    const Vec3 c(m.model[3]);
+    const Vec3 p(glm::dot(c, r), glm::dot(c, u), glm::dot(c, f));
+    lo = glm::min(lo, p - Vec3(m.radius));
+    hi = glm::max(hi, p + Vec3(m.radius));
+  }
+  if (!(lo.x <= hi.x)) return;
+  lo = glm::floor(lo);
+  hi = glm::ceil(hi) + Vec3(0, 0, 1);
+  const Vec3 centre = (lo + hi) * 0.5f, half = glm::max((hi - lo) * 0.5f, Vec3(0.5f));
+  // Rows: (x, y, z) in light space to clip space, depth growing away from the light.
+  Mat4 m(0.0f);
+  const Vec3 rows[3] = {r / half.x, u / half.y, f / half.z};
+  for (int i = 0; i < 3; ++i) {
+    m[0][i] = rows[i].x;
+    m[1][i] = rows[i].y;
+    m[2][i] = rows[i].z;
+    m[3][i] = -centre[i] / half[i];
+  }
+  m[3][3] = 1.0f;
+  lists.shadowViewProjection = m;
+  lists.shadows = std::any_of(lists.opaque.begin(), lists.opaque.end(),
+                              [](const DrawLists::Mesh& mesh) { return mesh.castShadows; });
 }
 
 }  // namespace
@@ -259,12 +300,19 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
 
   lists.lightDirection = kDefaultLightDirection;
   lists.lightColor = Color(1, 1, 1, 1);
-  lists.ambient = Color(0.35f, 0.35f, 0.4f, 1);
+  lists.ambient = lists.groundAmbient = Color(0.35f, 0.35f, 0.4f, 1);
+  lists.fillColor = Color(0, 0, 0, 1);
+  lists.fillDirection = Vec3(0, -1, 0);
+  const Light* key = nullptr;
   for (const Object* root : engine.roots())
-    if (const Light* light = FindLight(*root)) {
-      lists.lightDirection = light->direction();
-      lists.lightColor = light->color * light->intensity;
-      lists.ambient = light->ambient;
+    if ((key = FindLight(*root)) != nullptr) {
+      lists.lightDirection = key->direction();
+      lists.lightColor = key->color * key->intensity;
+      lists.ambient = key->ambient;
+      lists.groundAmbient = key->groundAmbient;
+      lists.fillColor = key->fillColor;
+      const float fill = glm::length(key->fillDirection);
+      lists.fillDirection = fill > 1e-6f ? key->fillDirection / fill : Vec3(0, -1, 0);
       break;
     }
 
@@ -279,6 +327,11 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
     lists.clearColor = camera->clearColor;
     AddMeshes(*g, *camera, assets, lists);
     AddParticles(engine, *camera, lists);
+    if (key != nullptr && key->shadows && key->shadowStrength > 0) {
+      FitShadow(lists);
+      lists.shadowStrength = std::min(key->shadowStrength, 1.0f);
+      lists.shadowSoftness = std::max(key->shadowSoftness, 0.0f);
+    }
   }
 
   if (const UiSystem* ui = engine.GetSystem<UiSystem>()) {

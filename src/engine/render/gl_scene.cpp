@@ -26,19 +26,48 @@ constexpr float kOutlineReferenceHeight = 960.0f;
 // scissored pass would cost as much.
 constexpr float kWholeFrameShare = 0.6f;
 
+// Shadow-map size, texels a side; a 16-bit depth map of it takes 2 MiB.
+constexpr int kShadowSize = 1024;
+// Shadow acne: the receiving point moves this far along its normal (world units) before it
+// is looked up, and the caster's depth is pushed back by a slope-scaled offset.
+constexpr float kShadowNormalOffset = 0.03f;
+constexpr float kShadowDepthBias = 0.0015f;
+
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uMvp;
 uniform mat3 uNormal;
+uniform mat4 uModel;
+uniform mat4 uShadowMatrix;
+uniform float uNormalOffset;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vShadow;
 void main() {
   vNormal = uNormal * aNormal;
   vUv = aUv;
+#if LIT
+  vec3 world = (uModel * vec4(aPosition, 1.0)).xyz;
+  float n = length(vNormal);
+  vec3 toward = n > 0.0 ? vNormal / n : vec3(0.0);
+  vShadow = (uShadowMatrix * vec4(world + toward * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+#else
+  vShadow = vec3(0.0);
+#endif
   gl_Position = uMvp * vec4(aPosition, 1.0);
 }
+)";
+
+// Depth only, for the shadow map.
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPosition, 1.0); }
+)";
+const char* kShadowFragment = R"(
+void main() {}
 )";
 
 // Compiled once per variant: MASK, GRADIENT, TEXTURED and LIT are 0 or 1. A software
@@ -46,11 +75,17 @@ void main() {
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vShadow;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uGround;
+uniform vec3 uFillColor;
+uniform vec3 uFillDir;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uShadow;  // tap offset (shadow-map uv), strength, depth bias
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
@@ -69,9 +104,21 @@ void main() {
 #if LIT
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
+  // The key light: Lambert with a little wrap, so faces turned away keep some shape, in four
+  // filtered taps of the shadow map (soft edges); nothing outside the map is in shadow.
   float diffuse = clamp((dot(n, -uLightDir) + 0.2) / 1.2, 0.0, 1.0);
-  c.rgb *= uAmbient + uLightColor * diffuse;
+  vec2 d = vec2(uShadow.x);
+  float z = vShadow.z - uShadow.z;
+  float lit = 0.25 * (texture(uShadowMap, vec3(vShadow.xy + vec2(-d.x, -d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(d.x, -d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(-d.x, d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(d.x, d.y), z)));
+  vec3 inside = step(vec3(0.0), vShadow) * step(vShadow, vec3(1.0));
+  lit = mix(1.0, lit, inside.x * inside.y * inside.z);
+  // Hemisphere ambient (sky above, ground below) and a fill light from another side.
+  vec3 ambient = mix(uGround, uAmbient, n.y * 0.5 + 0.5);
+  float fill = max(dot(n, -uFillDir), 0.0);
+  c.rgb *= ambient + uFillColor * fill + uLightColor * diffuse * (1.0 - uShadow.y * (1.0 - lit));
 #endif
   fragColor = c;
 #endif
@@ -251,6 +298,24 @@ GLuint MakeRenderbuffer(GLenum format, int samples, int width, int height) {
   return rb;
 }
 
+// A depth texture read with comparison (a shadow map), filtered: each lookup is the share of
+// the four nearest texels that pass, a first softening of the edge.
+GLuint MakeShadowTexture(int size) {
+  GLuint t = 0;
+  api.GenTextures(1, &t);
+  api.BindTexture(GL_TEXTURE_2D, t);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  if (size > 1)
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                   nullptr);
+  return t;
+}
+
 // A shader mode as the integer its GLSL name stands for.
 template <typename Mode>
 GLint GlValue(Mode mode) {
@@ -327,8 +392,11 @@ GlScene::~GlScene() {
     if (p.id) api.DeleteProgram(p.id);
   for (const QuadProgram& p : quadPrograms_)
     if (p.id) api.DeleteProgram(p.id);
-  for (GLuint p : {dilateProgram_, compositeProgram_})
+  for (GLuint p : {dilateProgram_, compositeProgram_, shadowProgram_})
     if (p) api.DeleteProgram(p);
+  for (GLuint t : {noShadow_, shadowMap_})
+    if (t) api.DeleteTextures(1, &t);
+  if (shadowFbo_) api.DeleteFramebuffers(1, &shadowFbo_);
 }
 
 bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
@@ -353,6 +421,14 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
     p.lightDir = loc("uLightDir");
     p.lightColor = loc("uLightColor");
     p.ambient = loc("uAmbient");
+    p.ground = loc("uGround");
+    p.fillColor = loc("uFillColor");
+    p.fillDir = loc("uFillDir");
+    p.model = loc("uModel");
+    p.shadowMatrix = loc("uShadowMatrix");
+    p.shadowMap = loc("uShadowMap");
+    p.shadow = loc("uShadow");
+    p.normalOffset = loc("uNormalOffset");
     p.gradientTop = loc("uGradientTop");
     p.gradientBottom = loc("uGradientBottom");
     p.viewportHeight = loc("uViewportHeight");
@@ -366,6 +442,9 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
     p.matrix = api.GetUniformLocation(p.id, "uMatrix");
     p.texture = api.GetUniformLocation(p.id, "uTexture");
   }
+  shadowProgram_ = Link(header, kShadowVertex, kShadowFragment, error);
+  if (!shadowProgram_) return false;
+  shadowMvp_ = api.GetUniformLocation(shadowProgram_, "uMvp");
   dilateProgram_ = Link(header, kFullscreenVertex, kDilateFragment, error);
   compositeProgram_ = Link(header, kFullscreenVertex, kCompositeFragment, error);
   linked = dilateProgram_ != 0 && compositeProgram_ != 0;
@@ -426,6 +505,11 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
   SetTextureParameters();
   const std::uint8_t white[4] = {255, 255, 255, 255};
   api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+  // A 1 × 1 depth map at the far end: every lookup is lit, for frames without shadows.
+  noShadow_ = MakeShadowTexture(1);
+  const std::uint16_t far = 0xffff;
+  api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &far);
 
   GLint maxSamples = 0;
   api.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -604,7 +688,21 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       Uniform(p.lightDir, lightDir);
       Uniform(p.lightColor, Vec3(lists.lightColor));
       Uniform(p.ambient, Vec3(lists.ambient));
+      Uniform(p.ground, Vec3(lists.groundAmbient));
+      Uniform(p.fillColor, Vec3(lists.fillColor));
+      Uniform(p.fillDir, lists.fillDirection);
       api.Uniform1f(p.viewportHeight, float(std::max(height_, 1)));
+      if (p.shadowMap >= 0) {
+        const bool shadows = lists.shadows && shadowMap_ != 0;
+        api.Uniform1i(p.shadowMap, 1);
+        api.ActiveTexture(GL_TEXTURE1);
+        api.BindTexture(GL_TEXTURE_2D, shadows ? shadowMap_ : noShadow_);
+        api.ActiveTexture(GL_TEXTURE0);
+        api.UniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &lists.shadowViewProjection[0][0]);
+        api.Uniform3f(p.shadow, lists.shadowSoftness * 0.5f / float(kShadowSize), shadows ? lists.shadowStrength : 0.0f,
+                      kShadowDepthBias);
+        api.Uniform1f(p.normalOffset, kShadowNormalOffset);
+      }
     }
     const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
     const Mat4 mvp = viewProjection * m.model;
@@ -613,6 +711,7 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
     const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
     api.UniformMatrix4fv(p.mvp, 1, GL_FALSE, &mvp[0][0]);
     api.UniformMatrix3fv(p.normal, 1, GL_FALSE, &normal[0][0]);
+    if (p.model >= 0) api.UniformMatrix4fv(p.model, 1, GL_FALSE, &m.model[0][0]);
     if (IsTwoSided(m.mesh)) {
       api.Disable(GL_CULL_FACE);
     } else {
@@ -772,6 +871,57 @@ void GlScene::CompositeOutline() {
   api.BindVertexArray(0);
 }
 
+void GlScene::DrawShadowMap(const DrawLists& lists) {
+  if (!lists.shadows) return;
+  // Drawn again only when a caster moved or the fit changed.
+  shadowCasters_.clear();
+  for (const DrawLists::Mesh& m : lists.opaque)
+    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.model});
+  if (shadowMap_ != 0 && lists.shadowViewProjection == shadowDrawnMatrix_ && shadowCasters_ == shadowDrawn_) return;
+  if (shadowMap_ == 0) {
+    shadowMap_ = MakeShadowTexture(kShadowSize);
+    api.GenFramebuffers(1, &shadowFbo_);
+    api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+    const GLenum none = GL_NONE;
+    api.DrawBuffers(1, &none);
+    api.ReadBuffer(GL_NONE);
+  }
+  api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  api.Viewport(0, 0, kShadowSize, kShadowSize);
+  api.DepthMask(GL_TRUE);
+  api.Clear(GL_DEPTH_BUFFER_BIT);
+  api.Enable(GL_DEPTH_TEST);
+  api.DepthFunc(GL_LESS);
+  api.Enable(GL_POLYGON_OFFSET_FILL);
+  api.PolygonOffset(1.5f, 2.0f);
+  api.UseProgram(shadowProgram_);
+  for (const ShadowCaster& c : shadowCasters_) {
+    const Mat4 mvp = lists.shadowViewProjection * c.model;
+    api.UniformMatrix4fv(shadowMvp_, 1, GL_FALSE, &mvp[0][0]);
+    if (IsTwoSided(c.mesh)) {
+      api.Disable(GL_CULL_FACE);
+    } else {
+      // The faces turned from the light: a lit face never shadows itself.
+      api.Enable(GL_CULL_FACE);
+      api.CullFace(GL_FRONT);
+      api.FrontFace(glm::determinant(glm::mat3(c.model)) < 0 ? GL_CCW : GL_CW);
+    }
+    const MeshBuffers& buffers = meshes_[MeshIndex(c.mesh)];
+    api.BindVertexArray(buffers.vao);
+    api.DrawElements(GL_TRIANGLES, buffers.count, GL_UNSIGNED_INT, nullptr);
+  }
+  api.BindVertexArray(0);
+  api.CullFace(GL_BACK);
+  api.Disable(GL_CULL_FACE);
+  api.Disable(GL_POLYGON_OFFSET_FILL);
+  api.Disable(GL_DEPTH_TEST);
+  api.DepthFunc(GL_LEQUAL);
+  api.Viewport(0, 0, width_, height_);
+  shadowDrawn_.swap(shadowCasters_);
+  shadowDrawnMatrix_ = lists.shadowViewProjection;
+}
+
 void GlScene::DrawScene(const DrawLists& lists, bool whole) {
   if (!lists.hasCamera) return;
   api.Enable(GL_DEPTH_TEST);
@@ -814,6 +964,8 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   }
 
   if (whole) {
+    DrawShadowMap(lists);
+    passTimes_.End("shadow map");
     outlineShown_ = Outlined(lists);
     if (outlineShown_) DrawOutlineMask(lists);
     passTimes_.End("outline mask");

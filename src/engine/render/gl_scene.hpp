@@ -101,6 +101,8 @@ class GlScene {
     GLuint id = 0;
     GLint mvp = -1, normal = -1, color = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1,
           gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+    GLint ground = -1, fillColor = -1, fillDir = -1, model = -1, shadowMatrix = -1, shadowMap = -1, shadow = -1,
+          normalOffset = -1;
   };
   // Quads that read their texture (pictures, glyphs) and quads that are shapes or plain colour.
   enum QuadVariant { kQuadSampled, kQuadShapes, kQuadVariants };
@@ -118,6 +120,7 @@ class GlScene {
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
   bool Outlined(const DrawLists& lists) const;
+  void DrawShadowMap(const DrawLists& lists);
   void DrawOutlineMask(const DrawLists& lists);
   void CompositeOutline();
 
@@ -126,7 +129,18 @@ class GlScene {
   PassTimes passTimes_;
   std::array<MeshProgram, kMeshVariants> meshPrograms_{};
   std::array<QuadProgram, kQuadVariants> quadPrograms_{};
-  GLuint dilateProgram_ = 0, compositeProgram_ = 0;
+  GLuint dilateProgram_ = 0, compositeProgram_ = 0, shadowProgram_ = 0;
+  GLint shadowMvp_ = -1;
+  // The key light's shadow map, and what it was last drawn from (drawn again when that changes).
+  struct ShadowCaster {
+    const MeshRenderer* renderer;
+    MeshKind mesh;
+    Mat4 model;
+    bool operator==(const ShadowCaster&) const = default;
+  };
+  GLuint shadowMap_ = 0, shadowFbo_ = 0, noShadow_ = 0;
+  std::vector<ShadowCaster> shadowCasters_, shadowDrawn_;
+  Mat4 shadowDrawnMatrix_{0.0f};
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
   std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex

@@ -55,6 +55,7 @@ struct DrawLists {
     Color color;
     MeshKind mesh = MeshKind::Cube;
     bool lit, transparent, gradient, outlined;
+    bool castShadows = false;  // drawn into the shadow map
     Color outlineColor;
     TextureRef texture;  // none: untextured
     std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
@@ -99,7 +100,14 @@ struct DrawLists {
   // The first enabled Light, or a default one from above and behind the camera.
   Vec3 lightDirection{0, -1, 0};  // direction the light travels
   Color lightColor{1, 1, 1, 1};
-  Color ambient{0.35f, 0.35f, 0.4f, 1};
+  Color ambient{0.35f, 0.35f, 0.4f, 1}, groundAmbient{0.35f, 0.35f, 0.4f, 1};
+  Color fillColor{0, 0, 0, 1};
+  Vec3 fillDirection{0, -1, 0};
+  // The key light's shadow map (shadows false: none): world to the map's clip space, fitted
+  // round the lit opaque meshes.
+  bool shadows = false;
+  Mat4 shadowViewProjection{1.0f};
+  float shadowStrength = 0, shadowSoftness = 0;
   int screenWidth = 0, screenHeight = 0;
   // The outline pass of the first enabled OutlineRenderer (outline false when none).
   bool outline = false;
@@ -119,6 +127,7 @@ struct DrawLists {
     textures.clear();
     hasCamera = false;
     outline = false;
+    shadows = false;
   }
 };
 
