@@ -33,7 +33,19 @@ void RegisterCoreTypes(Registry& registry) {
                   {"cylinder", MeshKind::Cylinder},
                   {"capsule", MeshKind::Capsule},
                   {"quad", MeshKind::Quad},
-                  {"plane", MeshKind::Plane}})
+                  {"plane", MeshKind::Plane},
+                  {"roundedBox", MeshKind::RoundedBox},
+                  {"lathe", MeshKind::Lathe},
+                  {"extrusion", MeshKind::Extrusion},
+                  {"blob", MeshKind::Blob}})
+      .Nested("size", &MeshRenderer::shape, &MeshShape::size)
+      .Nested("bevel", &MeshRenderer::shape, &MeshShape::bevel)
+      .Nested("profile", &MeshRenderer::shape, &MeshShape::profile)
+      .Nested("outline", &MeshRenderer::shape, &MeshShape::outline)
+      .Nested("depth", &MeshRenderer::shape, &MeshShape::depth)
+      .Nested("bumps", &MeshRenderer::shape, &MeshShape::bumps)
+      .Nested("segments", &MeshRenderer::shape, &MeshShape::segments)
+      .Nested("seed", &MeshRenderer::shape, &MeshShape::seed)
       .Nested("color", &MeshRenderer::material, &Material::color)
       .Nested("texture", &MeshRenderer::material, &Material::texturePath, AssetPath)
       .Nested("lit", &MeshRenderer::material, &Material::lit)

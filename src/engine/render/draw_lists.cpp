@@ -79,7 +79,9 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     if (!Drawn(*r)) continue;
     const Mat4& model = r->transform().localToWorld();
     const Vec3 centre(model[3]);
-    const float radius = render::BoundingRadius(r->mesh) * MaxScale(model);
+    const bool shaped = render::IsShaped(r->mesh);
+    const float localRadius = shaped ? render::BoundingRadius(r->mesh, r->shape) : render::BoundingRadius(r->mesh);
+    const float radius = localRadius * MaxScale(model);
     if (frustum.Outside(centre, radius)) continue;
     const Material& mat = r->material;
     DrawLists::Mesh m{};
@@ -87,6 +89,11 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     m.model = model;
     m.color = mat.color;
     m.mesh = r->mesh;
+    if (shaped) {
+      m.shape = &r->shape;
+      m.shapeKey = render::ShapeKey(r->mesh, r->shape);
+    }
+    m.localRadius = localRadius;
     m.gradient = mat.gradient;
     m.lit = mat.lit && !mat.gradient;
     m.transparent = mat.transparent;
@@ -157,14 +164,14 @@ bool SamePlace(const DrawLists::Mesh& a, const DrawLists::Mesh& b, float toleran
   if (a.model == b.model) return true;
   const Mat4 d = b.model - a.model;
   const float axes = glm::length(Vec3(d[0])) + glm::length(Vec3(d[1])) + glm::length(Vec3(d[2]));
-  return glm::length(Vec3(d[3])) + axes * render::BoundingRadius(a.mesh) <= tolerance;
+  return glm::length(Vec3(d[3])) + axes * a.localRadius <= tolerance;
 }
 
 bool SameMesh(const DrawLists& lists, const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
-  if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
-        a.castShadows == b.castShadows && a.gradient == b.gradient && a.outlined == b.outlined &&
-        a.texture == b.texture && a.textureVersion == b.textureVersion && a.color == b.color &&
-        (!a.outlined || a.outlineColor == b.outlineColor) &&
+  if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.shapeKey == b.shapeKey && a.lit == b.lit &&
+        a.transparent == b.transparent && a.castShadows == b.castShadows && a.gradient == b.gradient &&
+        a.outlined == b.outlined && a.texture == b.texture && a.textureVersion == b.textureVersion &&
+        a.color == b.color && (!a.outlined || a.outlineColor == b.outlineColor) &&
         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom))))
     return false;
   const float nearest = std::min(a.depth - a.radius, b.depth - b.radius);

@@ -374,10 +374,48 @@ void PassTimes::End(const char* pass) {
   last_ = now;
 }
 
+GlScene::MeshBuffers GlScene::Upload(const MeshData& data) {
+  MeshBuffers m;
+  api.GenVertexArrays(1, &m.vao);
+  api.BindVertexArray(m.vao);
+  api.GenBuffers(1, &m.vbo);
+  api.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  api.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+  api.GenBuffers(1, &m.ibo);
+  api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  api.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+                 GL_STATIC_DRAW);
+  api.EnableVertexAttribArray(0);
+  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  api.EnableVertexAttribArray(1);
+  api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+  api.EnableVertexAttribArray(2);
+  api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+  m.count = GLsizei(data.indices.size());
+  api.BindVertexArray(0);
+  return m;
+}
+
+const GlScene::MeshBuffers& GlScene::BuffersOf(MeshKind kind, std::uint64_t shapeKey, const MeshShape* shape) {
+  if (shapeKey == 0 || shape == nullptr) return meshes_[MeshIndex(kind)];
+  auto found = shapes_.find(shapeKey);
+  if (found != shapes_.end()) return found->second;
+  return shapes_.emplace(shapeKey, Upload(MakeMesh(kind, *shape))).first->second;
+}
+
 GlScene::~GlScene() {
   if (!ready_) return;
   DestroyTargets();
   for (MeshBuffers& m : meshes_) {
+    api.DeleteVertexArrays(1, &m.vao);
+    api.DeleteBuffers(1, &m.vbo);
+    api.DeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [key, m] : shapes_) {
     api.DeleteVertexArrays(1, &m.vao);
     api.DeleteBuffers(1, &m.vbo);
     api.DeleteBuffers(1, &m.ibo);
@@ -454,30 +492,7 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
   compositeDilated_ = api.GetUniformLocation(compositeProgram_, "uDilated");
   compositeMask_ = api.GetUniformLocation(compositeProgram_, "uMask");
 
-  for (MeshKind kind : kMeshKinds) {
-    MeshData data = MakeMesh(kind);
-    MeshBuffers& m = meshes_[MeshIndex(kind)];
-    api.GenVertexArrays(1, &m.vao);
-    api.BindVertexArray(m.vao);
-    api.GenBuffers(1, &m.vbo);
-    api.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    api.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
-                   GL_STATIC_DRAW);
-    api.GenBuffers(1, &m.ibo);
-    api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    api.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),
-                   data.indices.data(), GL_STATIC_DRAW);
-    api.EnableVertexAttribArray(0);
-    api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    api.EnableVertexAttribArray(1);
-    api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-    api.EnableVertexAttribArray(2);
-    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    m.count = GLsizei(data.indices.size());
-  }
+  for (MeshKind kind : kMeshKinds) meshes_[MeshIndex(kind)] = Upload(MakeMesh(kind));
 
   api.GenVertexArrays(1, &quadVao_);
   api.BindVertexArray(quadVao_);
@@ -704,7 +719,7 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
         api.Uniform1f(p.normalOffset, kShadowNormalOffset);
       }
     }
-    const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
+    const MeshBuffers& buffers = BuffersOf(m.mesh, m.shapeKey, m.shape);
     const Mat4 mvp = viewProjection * m.model;
     const glm::mat3 linear(m.model);
     const float det = glm::determinant(linear);
@@ -876,7 +891,7 @@ void GlScene::DrawShadowMap(const DrawLists& lists) {
   // Drawn again only when a caster moved or the fit changed.
   shadowCasters_.clear();
   for (const DrawLists::Mesh& m : lists.opaque)
-    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.model});
+    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.shapeKey, m.shape, m.model});
   if (shadowMap_ != 0 && lists.shadowViewProjection == shadowDrawnMatrix_ && shadowCasters_ == shadowDrawn_) return;
   if (shadowMap_ == 0) {
     shadowMap_ = MakeShadowTexture(kShadowSize);
@@ -907,7 +922,7 @@ void GlScene::DrawShadowMap(const DrawLists& lists) {
       api.CullFace(GL_FRONT);
       api.FrontFace(glm::determinant(glm::mat3(c.model)) < 0 ? GL_CCW : GL_CW);
     }
-    const MeshBuffers& buffers = meshes_[MeshIndex(c.mesh)];
+    const MeshBuffers& buffers = BuffersOf(c.mesh, c.shapeKey, c.shape);
     api.BindVertexArray(buffers.vao);
     api.DrawElements(GL_TRIANGLES, buffers.count, GL_UNSIGNED_INT, nullptr);
   }

@@ -111,6 +111,9 @@ class GlScene {
     GLint matrix = -1, texture = -1;
   };
 
+  // The buffers of an entry's mesh: a built-in one, or a made one, built on first use and kept.
+  const MeshBuffers& BuffersOf(MeshKind kind, std::uint64_t shapeKey, const MeshShape* shape);
+  static MeshBuffers Upload(const MeshData& data);
   void ResizeTargets(int width, int height);
   void DestroyTargets();
   void MakeOutlineTargets();
@@ -135,6 +138,8 @@ class GlScene {
   struct ShadowCaster {
     const MeshRenderer* renderer;
     MeshKind mesh;
+    std::uint64_t shapeKey;
+    const MeshShape* shape;
     Mat4 model;
     bool operator==(const ShadowCaster&) const = default;
   };
@@ -144,6 +149,7 @@ class GlScene {
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
   std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex
+  std::unordered_map<std::uint64_t, MeshBuffers> shapes_;    // made meshes by ShapeKey
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, emptyVao_ = 0;
   std::size_t quadCapacity_ = 0;
   std::vector<QuadVertex> quadVertices_;

@@ -54,6 +54,9 @@ struct DrawLists {
     Mat4 model;
     Color color;
     MeshKind mesh = MeshKind::Cube;
+    const MeshShape* shape = nullptr;  // a made kind's parameters (the renderer's), valid until the frame ends
+    std::uint64_t shapeKey = 0;        // ShapeKey of a made kind, 0 for a built-in one
+    float localRadius = 0;             // of the mesh round its local origin, unscaled
     bool lit, transparent, gradient, outlined;
     bool castShadows = false;  // drawn into the shadow map
     Color outlineColor;
