@@ -72,6 +72,8 @@ enum class MeshKind { Cube, Sphere, Cylinder, Capsule, Quad, Plane, RoundedBox, 
 //     to depth/2 with flat ends; the outline must be seen whole from its centroid.
 //   Blob: a sphere of diameter 1 pushed in and out by `bumps` (share of its radius) with
 //     faceted faces, as crumpled paper; `seed` picks the pattern, `segments` the detail.
+// Any made mesh is then turned by `turn` (Euler degrees, as a transform's rotation) and moved
+// by `offset` within the object, so it can lie another way than its collider's axes say.
 
 // Parameters of the made mesh kinds, in the mesh's local units (see MeshKind).
 struct MeshShape {
@@ -83,6 +85,8 @@ struct MeshShape {
   float bumps = 0.15f;
   int segments = 24;
   std::uint32_t seed = 1;
+  Vec3 turn{0, 0, 0};
+  Vec3 offset{0, 0, 0};
 };
 
 struct Material {

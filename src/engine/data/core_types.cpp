@@ -46,6 +46,8 @@ void RegisterCoreTypes(Registry& registry) {
       .Nested("bumps", &MeshRenderer::shape, &MeshShape::bumps)
       .Nested("segments", &MeshRenderer::shape, &MeshShape::segments)
       .Nested("seed", &MeshRenderer::shape, &MeshShape::seed)
+      .Nested("turn", &MeshRenderer::shape, &MeshShape::turn)
+      .Nested("offset", &MeshRenderer::shape, &MeshShape::offset)
       .Nested("color", &MeshRenderer::material, &Material::color)
       .Nested("texture", &MeshRenderer::material, &Material::texturePath, AssetPath)
       .Nested("lit", &MeshRenderer::material, &Material::lit)

@@ -173,6 +173,12 @@ MeshData Plane() {
 
 bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The offset, each part finite and within reach.
+Vec3 SafeOffset(Vec3 offset) {
+  for (int i = 0; i < 3; ++i) offset[i] = std::isfinite(offset[i]) ? std::clamp(offset[i], -1e3f, 1e3f) : 0.0f;
+  return offset;
+}
+
 // A box size with every side finite, from 0.001 to 1000 (a side that is not a number is 1).
 Vec3 SafeSize(Vec3 size) {
   for (int i = 0; i < 3; ++i) size[i] = std::isfinite(size[i]) ? std::clamp(size[i], 1e-3f, 1e3f) : 1.0f;
@@ -384,24 +390,42 @@ bool IsShaped(MeshKind kind) {
 }
 
 MeshData MakeMesh(MeshKind kind, const MeshShape& shape) {
+  MeshData m;
   switch (kind) {
     case MeshKind::RoundedBox:
-      return RoundedBox(shape);
+      m = RoundedBox(shape);
+      break;
     case MeshKind::Lathe:
-      return Lathe(shape);
+      m = Lathe(shape);
+      break;
     case MeshKind::Extrusion:
-      return Extrusion(shape);
+      m = Extrusion(shape);
+      break;
     case MeshKind::Blob:
-      return Blob(shape);
+      m = Blob(shape);
+      break;
     default:
       return MakeMesh(kind);
   }
+  const Vec3 offset = SafeOffset(shape.offset);
+  Vec3 turn = shape.turn;
+  for (int i = 0; i < 3; ++i) turn[i] = std::isfinite(turn[i]) ? turn[i] : 0.0f;
+  if (turn != Vec3(0) || offset != Vec3(0)) {
+    const Quat q = EulerDegrees(turn);
+    for (Vertex& v : m.vertices) {
+      v.position = q * v.position + offset;
+      v.normal = glm::normalize(q * v.normal);
+    }
+  }
+  return m;
 }
 
 std::uint64_t ShapeKey(MeshKind kind, const MeshShape& shape) {
   if (!IsShaped(kind)) return 0;
   std::uint64_t h = 14695981039346656037ull;
   Mix(h, kind);
+  Mix(h, shape.turn);
+  Mix(h, shape.offset);
   switch (kind) {
     case MeshKind::RoundedBox:
       Mix(h, shape.size);
@@ -426,6 +450,11 @@ std::uint64_t ShapeKey(MeshKind kind, const MeshShape& shape) {
 }
 
 float BoundingRadius(MeshKind kind, const MeshShape& shape) {
+  if (!IsShaped(kind)) return BoundingRadius(kind);
+  return BoundingRadiusAtOrigin(kind, shape) + glm::length(SafeOffset(shape.offset));
+}
+
+float BoundingRadiusAtOrigin(MeshKind kind, const MeshShape& shape) {
   float r = 0;
   switch (kind) {
     case MeshKind::RoundedBox:

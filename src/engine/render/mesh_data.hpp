@@ -47,6 +47,8 @@ std::uint64_t ShapeKey(MeshKind kind, const MeshShape& shape);
 // Radius of a sphere around the local origin that holds the whole mesh.
 float BoundingRadius(MeshKind kind);
 float BoundingRadius(MeshKind kind, const MeshShape& shape);
+// The same before the shape's offset (the turn changes nothing).
+float BoundingRadiusAtOrigin(MeshKind kind, const MeshShape& shape);
 
 // Closed meshes are drawn with back faces culled; the quad and the plane are two-sided.
 bool IsTwoSided(MeshKind kind);

@@ -127,6 +127,11 @@ TEST(MeshData, MadeShapesAreClosedOutwardAndInsideTheirBounds) {
          s.seed = 7;
          s.segments = 14;
        })},
+      {"turned and moved", MeshKind::Extrusion, shape([](MeshShape& s) {
+         s.outline = {{-0.5f, -0.2f}, {0.5f, -0.2f}, {0.5f, 0.2f}, {-0.5f, 0.2f}};
+         s.turn = {0, 90, 0};
+         s.offset = {-0.3f, 0.1f, 0};
+       })},
       {"empty profile", MeshKind::Lathe, MeshShape{}},
       {"outline of two points", MeshKind::Extrusion, shape([](MeshShape& s) {
          s.outline = {{0, 0}, {1, 1}};
