@@ -192,21 +192,85 @@ bool SameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
   return true;
 }
 
-bool SameScene(const DrawLists& a, const DrawLists& b) {
+// Everything of the 3D part but its entries.
+bool SameSetting(const DrawLists& a, const DrawLists& b) {
   if (a.screenWidth != b.screenWidth || a.screenHeight != b.screenHeight || a.hasCamera != b.hasCamera ||
       a.clearColor != b.clearColor)
     return false;
   if (!a.hasCamera) return true;
-  auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
   return a.view == b.view && a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
          a.cameraRight == b.cameraRight && a.cameraUp == b.cameraUp && a.lightDirection == b.lightDirection &&
          a.lightColor == b.lightColor && a.ambient == b.ambient && a.groundAmbient == b.groundAmbient &&
          a.fillColor == b.fillColor && a.fillDirection == b.fillDirection && a.shadows == b.shadows &&
          (!a.shadows || (a.shadowViewProjection == b.shadowViewProjection && a.shadowStrength == b.shadowStrength &&
                          a.shadowSoftness == b.shadowSoftness)) &&
-         a.outline == b.outline && a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
-         SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
+         a.outline == b.outline && a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift;
+}
+
+bool SameScene(const DrawLists& a, const DrawLists& b) {
+  if (!SameSetting(a, b)) return false;
+  if (!a.hasCamera) return true;
+  auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
+  return SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
          SameList(a.particles, b.particles, SameQuad);
+}
+
+void Grow(Rect2& area, bool& empty, const Rect2& r) {
+  if (empty) {
+    area = r;
+    empty = false;
+  } else {
+    area.min = glm::min(area.min, r.min);
+    area.max = glm::max(area.max, r.max);
+  }
+}
+
+// Where the 3D part differs when only entries do: the screen rects of the differing meshes
+// before and after, with the sweep of a caster's shadow down the light to the lowest lit
+// surface, and of the particles. False when that cannot be bounded (the whole frame).
+bool LocalChange(const DrawLists& a, const DrawLists& b, FrameChange& change) {
+  if (a.opaque.size() != b.opaque.size() || a.transparent.size() != b.transparent.size()) return false;
+  const Vec3 light = glm::normalize(b.lightDirection);
+  // The lowest top of the lit opaque meshes: shadows fall no lower.
+  float ground = 1e30f;
+  for (const DrawLists::Mesh& m : b.opaque)
+    if (m.lit) ground = std::min(ground, m.model[3].y + std::abs(m.model[1].y) * m.localRadius);
+  ground -= 0.25f;
+  bool empty = true, shadowEmpty = true;
+  auto cover = [&](const DrawLists& l, const DrawLists::Mesh& m) {
+    const Vec3 c(m.model[3]);
+    Rect2 r;
+    if (!ScreenBounds(l, c, m.radius, r)) return false;
+    Grow(change.sceneArea, empty, r);
+    if (m.castShadows && l.shadows) {
+      if (!(light.y < -0.1f)) return false;
+      const float t = std::max(c.y - ground, 0.0f) / -light.y;
+      if (!ScreenBounds(l, c + light * t, m.radius, r)) return false;
+      Grow(change.sceneArea, empty, r);
+      Grow(change.shadowArea, shadowEmpty, ShadowBounds(l, c, m.radius));
+    }
+    return true;
+  };
+  for (int list = 0; list < 2; ++list) {
+    const auto& before = list == 0 ? a.opaque : a.transparent;
+    const auto& after = list == 0 ? b.opaque : b.transparent;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const DrawLists::Mesh &x = before[i], &y = after[i];
+      if (x.renderer != y.renderer) return false;
+      if (SameMesh(b, x, y)) continue;
+      if (x.outlined || y.outlined) return false;  // the outline mask is drawn whole
+      if (!cover(a, x) || !cover(b, y)) return false;
+    }
+  }
+  if (!SameList(a.particles, b.particles, SameQuad))
+    for (const DrawLists* l : {&a, &b})
+      for (const DrawLists::Quad& q : l->particles) {
+        Rect2 r;
+        if (!ScreenBounds(*l, q.center, q.size.x * 0.75f, r)) return false;
+        Grow(change.sceneArea, empty, r);
+      }
+  change.shadowMoved = !shadowEmpty;
+  return true;
 }
 
 // The pixels a UI quad may touch: its rect and a pixel of antialiasing round it.
@@ -260,9 +324,59 @@ void FitShadow(DrawLists& lists) {
 
 }  // namespace
 
+bool ScreenBounds(const DrawLists& l, Vec3 centre, float radius, Rect2& out) {
+  const Mat4& p = l.projection;
+  const bool perspective = p[2][3] != 0;
+  const float depth = glm::dot(centre - l.cameraPosition, l.cameraForward);
+  if (perspective && !(depth - radius > 1e-3f)) return false;
+  const Vec4 clip = p * l.view * Vec4(centre, 1.0f);
+  if (!(std::abs(clip.w) > 1e-9f)) return false;
+  const Vec2 size(float(l.screenWidth), float(l.screenHeight));
+  const Vec2 at = (Vec2(clip) / clip.w * 0.5f + 0.5f) * size;
+  // A sphere seen off the axis shows wider than r / depth: 30 % covers a wide lens's corners.
+  const float scale = (perspective ? 1.3f / depth : 1.0f) * radius;
+  const Vec2 half = Vec2(std::abs(p[0][0]), std::abs(p[1][1])) * 0.5f * size * scale + Vec2(2.0f);
+  out = {at - half, at + half};
+  return std::isfinite(out.min.x) && std::isfinite(out.min.y) && std::isfinite(out.max.x) && std::isfinite(out.max.y);
+}
+
+Rect2 ShadowBounds(const DrawLists& l, Vec3 centre, float radius) {
+  const Mat4& m = l.shadowViewProjection;
+  const Vec4 p = m * Vec4(centre, 1.0f);
+  const Vec2 half(glm::length(Vec3(m[0][0], m[1][0], m[2][0])), glm::length(Vec3(m[0][1], m[1][1], m[2][1])));
+  const Vec2 uv = Vec2(p) * 0.5f + 0.5f, r = half * radius * 0.5f + Vec2(0.004f);
+  return {uv - r, uv + r};
+}
+
+bool Overlap(const Rect2& a, const Rect2& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after) {
+  for (int list = 0; list < 2; ++list) {
+    const auto& from = list == 0 ? before.opaque : before.transparent;
+    auto& to = list == 0 ? after.opaque : after.transparent;
+    if (from.size() != to.size()) continue;
+    for (std::size_t i = 0; i < to.size(); ++i)
+      if (from[i].renderer == to[i].renderer && SameMesh(after, from[i], to[i])) {
+        to[i].model = from[i].model;
+        to[i].depth = from[i].depth;
+      }
+  }
+}
+
 FrameChange CompareFrames(const DrawLists& before, const DrawLists& after) {
   FrameChange change;
   change.scene = !SameScene(before, after);
+  if (change.scene && SameSetting(before, after) && after.hasCamera) {
+    FrameChange local;
+    if (LocalChange(before, after, local)) {
+      change.sceneWhole = false;
+      change.sceneArea = local.sceneArea;
+      change.shadowArea = local.shadowArea;
+      change.shadowMoved = local.shadowMoved;
+    }
+  }
   // Quads drawn in the same order at both ends of the two lists leave every pixel that no
   // quad in between covers as it was.
   const auto &a = before.ui, &b = after.ui;
@@ -331,6 +445,7 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
     lists.cameraPosition = t.position();
     lists.cameraRight = t.right();
     lists.cameraUp = t.up();
+    lists.cameraForward = t.forward();
     lists.clearColor = camera->clearColor;
     AddMeshes(*g, *camera, assets, lists);
     AddParticles(engine, *camera, lists);

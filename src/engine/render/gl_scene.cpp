@@ -681,6 +681,10 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
   int current = -1;
   for (const DrawLists::Mesh& m : meshes) {
     if (maskPass && !m.outlined) continue;
+    if (clip_ != nullptr) {
+      Rect2 r;
+      if (ScreenBounds(lists, Vec3(m.model[3]), m.radius, r) && !Overlap(r, *clip_)) continue;  // not in the part drawn
+    }
     int variant = kMask;
     if (!maskPass) {
       switch (MeshModeOf(m)) {
@@ -886,13 +890,14 @@ void GlScene::CompositeOutline() {
   api.BindVertexArray(0);
 }
 
-void GlScene::DrawShadowMap(const DrawLists& lists) {
+void GlScene::DrawShadowMap(const DrawLists& lists, const Rect2* part) {
   if (!lists.shadows) return;
-  // Drawn again only when a caster moved or the fit changed.
+  // Drawn again only when a caster moved or the fit changed; only in part when told where.
   shadowCasters_.clear();
   for (const DrawLists::Mesh& m : lists.opaque)
-    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.shapeKey, m.shape, m.model});
+    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.shapeKey, m.shape, m.model, m.radius});
   if (shadowMap_ != 0 && lists.shadowViewProjection == shadowDrawnMatrix_ && shadowCasters_ == shadowDrawn_) return;
+  if (shadowMap_ == 0 || !(lists.shadowViewProjection == shadowDrawnMatrix_)) part = nullptr;
   if (shadowMap_ == 0) {
     shadowMap_ = MakeShadowTexture(kShadowSize);
     api.GenFramebuffers(1, &shadowFbo_);
@@ -905,6 +910,15 @@ void GlScene::DrawShadowMap(const DrawLists& lists) {
   api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   api.Viewport(0, 0, kShadowSize, kShadowSize);
   api.DepthMask(GL_TRUE);
+  if (part != nullptr) {
+    const auto texel = [](float uv, bool up) {
+      return std::clamp(int(up ? std::ceil(uv * kShadowSize) : std::floor(uv * kShadowSize)), 0, kShadowSize);
+    };
+    const int sx0 = texel(part->min.x, false), sy0 = texel(part->min.y, false);
+    const int sx1 = texel(part->max.x, true), sy1 = texel(part->max.y, true);
+    api.Enable(GL_SCISSOR_TEST);
+    api.Scissor(sx0, sy0, std::max(sx1 - sx0, 0), std::max(sy1 - sy0, 0));
+  }
   api.Clear(GL_DEPTH_BUFFER_BIT);
   api.Enable(GL_DEPTH_TEST);
   api.DepthFunc(GL_LESS);
@@ -912,6 +926,7 @@ void GlScene::DrawShadowMap(const DrawLists& lists) {
   api.PolygonOffset(1.5f, 2.0f);
   api.UseProgram(shadowProgram_);
   for (const ShadowCaster& c : shadowCasters_) {
+    if (part != nullptr && !Overlap(ShadowBounds(lists, Vec3(c.model[3]), c.radius), *part)) continue;
     const Mat4 mvp = lists.shadowViewProjection * c.model;
     api.UniformMatrix4fv(shadowMvp_, 1, GL_FALSE, &mvp[0][0]);
     if (IsTwoSided(c.mesh)) {
@@ -929,6 +944,7 @@ void GlScene::DrawShadowMap(const DrawLists& lists) {
   api.BindVertexArray(0);
   api.CullFace(GL_BACK);
   api.Disable(GL_CULL_FACE);
+  api.Disable(GL_SCISSOR_TEST);
   api.Disable(GL_POLYGON_OFFSET_FILL);
   api.Disable(GL_DEPTH_TEST);
   api.DepthFunc(GL_LEQUAL);
@@ -964,27 +980,40 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   UploadTextures(lists);
   passTimes_.End("upload");
 
-  // The part to draw: the whole frame, or the changed UI's pixels over the kept picture.
-  bool whole = change.scene || samples_ > 0 || !pictureKept_;
+  // The part to draw: the whole frame, or the changed pixels (of UI quads and of meshes that
+  // moved) over the kept picture.
+  bool whole = (change.scene && change.sceneWhole) || samples_ > 0 || !pictureKept_;
   int x0 = 0, y0 = 0, x1 = width, y1 = height;
   if (!whole) {
-    if (!change.ui) return;
-    x0 = std::clamp(int(std::floor(change.uiArea.min.x)), 0, width);
-    y0 = std::clamp(int(std::floor(change.uiArea.min.y)), 0, height);
-    x1 = std::clamp(int(std::ceil(change.uiArea.max.x)), 0, width);
-    y1 = std::clamp(int(std::ceil(change.uiArea.max.y)), 0, height);
+    Rect2 area;
+    if (change.scene && change.ui) {
+      area = {glm::min(change.sceneArea.min, change.uiArea.min), glm::max(change.sceneArea.max, change.uiArea.max)};
+    } else if (change.scene || change.ui) {
+      area = change.scene ? change.sceneArea : change.uiArea;
+    } else {
+      return;
+    }
+    x0 = std::clamp(int(std::floor(area.min.x)), 0, width);
+    y0 = std::clamp(int(std::floor(area.min.y)), 0, height);
+    x1 = std::clamp(int(std::ceil(area.max.x)), 0, width);
+    y1 = std::clamp(int(std::ceil(area.max.y)), 0, height);
     if (x1 <= x0 || y1 <= y0) return;
     whole = float(x1 - x0) * float(y1 - y0) > kWholeFrameShare * float(width) * float(height);
     if (whole) x0 = y0 = 0, x1 = width, y1 = height;
   }
 
   if (whole) {
-    DrawShadowMap(lists);
+    DrawShadowMap(lists, nullptr);
     passTimes_.End("shadow map");
     outlineShown_ = Outlined(lists);
     if (outlineShown_) DrawOutlineMask(lists);
     passTimes_.End("outline mask");
+  } else if (change.scene && change.shadowMoved) {
+    DrawShadowMap(lists, &change.shadowArea);
+    passTimes_.End("shadow map (part)");
   }
+  const Rect2 part{Vec2(float(x0), float(y0)), Vec2(float(x1), float(y1))};
+  clip_ = whole ? nullptr : &part;
 
   api.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? scene_.fbo : outputFramebuffer());
   api.Viewport(0, 0, width, height);
@@ -1007,6 +1036,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   DrawQuads(lists.ui, pixels, lists, false);
   api.Disable(GL_BLEND);
   api.Disable(GL_SCISSOR_TEST);
+  clip_ = nullptr;
   passTimes_.End(whole ? "ui" : "ui (part)");
 
   if (samples_ > 0) {

@@ -123,11 +123,13 @@ class GlScene {
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
   bool Outlined(const DrawLists& lists) const;
-  void DrawShadowMap(const DrawLists& lists);
+  // The shadow map, whole or (part: shadow-map texture coordinates) in part.
+  void DrawShadowMap(const DrawLists& lists, const Rect2* part);
   void DrawOutlineMask(const DrawLists& lists);
   void CompositeOutline();
 
   bool ready_ = false;
+  const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;
   PassTimes passTimes_;
   std::array<MeshProgram, kMeshVariants> meshPrograms_{};
@@ -141,6 +143,7 @@ class GlScene {
     std::uint64_t shapeKey;
     const MeshShape* shape;
     Mat4 model;
+    float radius;
     bool operator==(const ShadowCaster&) const = default;
   };
   GLuint shadowMap_ = 0, shadowFbo_ = 0, noShadow_ = 0;

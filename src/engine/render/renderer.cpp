@@ -314,6 +314,7 @@ void Renderer::OnRender() {
   }
   times.End("lists");
   if (change.scene) {
+    if (!change.sceneWhole) KeepStillWhereTheyAre(m.lists, m.next);  // the part drawn matches the rest
     m.gpu->Draw(m.next, change, w, h);
     std::swap(m.lists, m.next);
   } else if (change.ui) {

@@ -98,7 +98,7 @@ struct DrawLists {
   // The main camera (hasCamera false: nothing 3D is drawn, the UI still is).
   bool hasCamera = false;
   Mat4 view{1.0f}, projection{1.0f};
-  Vec3 cameraPosition{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+  Vec3 cameraPosition{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
   Color clearColor{0, 0, 0, 1};
   // The first enabled Light, or a default one from above and behind the camera.
   Vec3 lightDirection{0, -1, 0};  // direction the light travels
@@ -138,12 +138,31 @@ struct DrawLists {
 struct FrameChange {
   bool scene = true;  // the 3D part (camera, light, meshes, particles, outline) or the screen size
   bool ui = true;     // a UI quad came, went or changed
-  // When only the UI changed: the screen pixels (origin bottom-left) that the differing quads
-  // covered before or cover now, widened by their antialiasing. Outside it the two frames'
-  // pictures are the same.
+  // The screen pixels (origin bottom-left) that the differing UI quads covered before or cover
+  // now, widened by their antialiasing.
   Rect2 uiArea;
+  // When the 3D part differs only in some meshes and particles (the camera, the light, the
+  // outlined meshes and the entries' order being the same): sceneWhole is false and sceneArea
+  // holds the screen pixels they and their shadows covered before or cover now, shadowArea the
+  // part of the shadow map (texture coordinates) the moved casters covered (empty: none).
+  bool sceneWhole = true;
+  Rect2 sceneArea, shadowArea;
+  bool shadowMoved = false;
+  // Outside uiArea and sceneArea the two frames' pictures are the same.
   bool any() const { return scene || ui; }
 };
+
+// The screen rect (pixels, origin bottom-left) round a sphere in the lists' camera view, with
+// room for the widening of spheres seen off the axis. False when it reaches behind the near
+// side of the camera (then the whole screen may hold it).
+bool ScreenBounds(const DrawLists& lists, Vec3 centre, float radius, Rect2& out);
+// The rect (shadow-map texture coordinates) round a sphere in the lists' shadow map.
+Rect2 ShadowBounds(const DrawLists& lists, Vec3 centre, float radius);
+bool Overlap(const Rect2& a, const Rect2& b);
+
+// After a change that is local to some meshes: every entry of after that counts as still takes
+// the place it has on screen (before's), so a part drawn again matches the picture round it.
+void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after);
 
 // Compares the lists of the frame on screen (before) with the next one's (after). Entries are
 // compared field by field, textures by identity and by the version each list recorded, so a

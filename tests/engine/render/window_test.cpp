@@ -185,6 +185,42 @@ TEST_F(RenderTest, RedrawingOnlyTheChangedUiGivesTheWholeFramesPicture) {
   EXPECT_EQ(differ, 0u);
 }
 
+// Where only some meshes moved, only their pixels and their shadows' are drawn again: the
+// picture is the one a whole frame would show, shadows and all.
+TEST_F(RenderTest, RedrawingOnlyWhatMovedGivesTheWholeFramesPicture) {
+  Camera& camera = MakeCamera({0.1f, 0.1f, 0.15f, 1});
+  camera.transform().SetLocalPosition({0, 9, -9});
+  camera.transform().SetLocalRotation(EulerDegrees({45, 0, 0}));
+  Object& lamp = engine->CreateObject("Light");
+  lamp.transform().SetLocalRotation(EulerDegrees({55, 30, 0}));
+  lamp.AddComponent<Light>();
+  MakeMesh("Floor", MeshKind::Cube, {0, -0.1f, 0}, {0.8f, 0.75f, 0.7f, 1}).transform().SetLocalScale({10, 0.2f, 10});
+  MakeMesh("Still", MeshKind::Sphere, {-2, 0.5f, 1}, {0.3f, 0.6f, 0.3f, 1});
+  MeshRenderer& box = MakeMesh("Box", MeshKind::Cube, {1, 0.5f, 0}, {0.9f, 0.4f, 0.2f, 1});
+  Step();
+  for (int i = 0; i < 5; ++i) {
+    box.transform().SetLocalPosition(box.transform().localPosition() + Vec3(-0.3f, 0.05f, 0.2f));
+    Step();
+  }
+  int w = 0, h = 0;
+  const std::vector<unsigned char> kept = renderer->ReadPixels(w, h);
+  ASSERT_FALSE(kept.empty());
+
+  WindowOptions options;
+  options.hidden = true;
+  std::string error;
+  std::unique_ptr<Renderer> fresh = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(fresh) << error;
+  Step();
+  int fw = 0, fh = 0;
+  const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
+  ASSERT_EQ(fw, w);
+  ASSERT_EQ(fh, h);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
   std::string error;
   const std::string path = (dataDir / "frame.png").string();
