@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
@@ -204,7 +205,8 @@ bool SameSetting(const DrawLists& a, const DrawLists& b) {
          a.fillColor == b.fillColor && a.fillDirection == b.fillDirection && a.shadows == b.shadows &&
          (!a.shadows || (a.shadowViewProjection == b.shadowViewProjection && a.shadowStrength == b.shadowStrength &&
                          a.shadowSoftness == b.shadowSoftness)) &&
-         a.outline == b.outline && a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift;
+         a.outline == b.outline &&
+         (!a.outline || (a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift));
 }
 
 bool SameScene(const DrawLists& a, const DrawLists& b) {
@@ -213,6 +215,29 @@ bool SameScene(const DrawLists& a, const DrawLists& b) {
   auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
   return SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
          SameList(a.particles, b.particles, SameQuad);
+}
+
+// For each entry of after, the index of the entry of before with the same renderer; empty
+// when some renderer is not in both.
+std::vector<std::size_t> Matching(const std::vector<DrawLists::Mesh>& before,
+                                  const std::vector<DrawLists::Mesh>& after) {
+  std::vector<std::size_t> match(after.size());
+  bool inOrder = before.size() == after.size();
+  for (std::size_t i = 0; inOrder && i < after.size(); ++i) {
+    inOrder = before[i].renderer == after[i].renderer;
+    match[i] = i;
+  }
+  if (inOrder) return match;
+  if (before.size() != after.size()) return {};
+  std::unordered_map<const MeshRenderer*, std::size_t> where;
+  for (std::size_t i = 0; i < before.size(); ++i) where.emplace(before[i].renderer, i);
+  if (where.size() != before.size()) return {};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    auto found = where.find(after[i].renderer);
+    if (found == where.end()) return {};
+    match[i] = found->second;
+  }
+  return match;
 }
 
 void Grow(Rect2& area, bool& empty, const Rect2& r) {
@@ -251,11 +276,15 @@ bool LocalChange(const DrawLists& a, const DrawLists& b, FrameChange& change) {
     }
     return true;
   };
+  // Opaque meshes behind the depth test show the same whatever their order: a mesh that moved
+  // past another in the sort is matched by its renderer.
+  const std::vector<std::size_t> match = Matching(a.opaque, b.opaque);
+  if (match.empty() && !b.opaque.empty()) return false;
   for (int list = 0; list < 2; ++list) {
     const auto& before = list == 0 ? a.opaque : a.transparent;
     const auto& after = list == 0 ? b.opaque : b.transparent;
     for (std::size_t i = 0; i < before.size(); ++i) {
-      const DrawLists::Mesh &x = before[i], &y = after[i];
+      const DrawLists::Mesh &x = list == 0 ? before[match[i]] : before[i], &y = after[i];
       if (x.renderer != y.renderer) return false;
       if (SameMesh(b, x, y)) continue;
       if (x.outlined || y.outlined) return false;  // the outline mask is drawn whole
@@ -353,15 +382,18 @@ bool Overlap(const Rect2& a, const Rect2& b) {
 }
 
 void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after) {
+  const std::vector<std::size_t> match = Matching(before.opaque, after.opaque);
   for (int list = 0; list < 2; ++list) {
     const auto& from = list == 0 ? before.opaque : before.transparent;
     auto& to = list == 0 ? after.opaque : after.transparent;
-    if (from.size() != to.size()) continue;
-    for (std::size_t i = 0; i < to.size(); ++i)
-      if (from[i].renderer == to[i].renderer && SameMesh(after, from[i], to[i])) {
-        to[i].model = from[i].model;
-        to[i].depth = from[i].depth;
+    if (from.size() != to.size() || (list == 0 && match.size() != to.size())) continue;
+    for (std::size_t i = 0; i < to.size(); ++i) {
+      const DrawLists::Mesh& was = list == 0 ? from[match[i]] : from[i];
+      if (was.renderer == to[i].renderer && SameMesh(after, was, to[i])) {
+        to[i].model = was.model;
+        to[i].depth = was.depth;
       }
+    }
   }
 }
 

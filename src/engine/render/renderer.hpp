@@ -130,6 +130,8 @@ struct DrawLists {
     textures.clear();
     hasCamera = false;
     outline = false;
+    outlinePasses = 0;
+    outlineShift = 0;
     shadows = false;
   }
 };
