@@ -26,8 +26,8 @@ constexpr float kOutlineReferenceHeight = 960.0f;
 // scissored pass would cost as much.
 constexpr float kWholeFrameShare = 0.6f;
 
-// Shadow-map size, texels a side; a 16-bit depth map of it takes 2 MiB.
-constexpr int kShadowSize = 1024;
+// Shadow-map size, texels a side; a 16-bit depth map of it takes 1.1 MiB.
+constexpr int kShadowSize = 768;
 // Shadow acne: the receiving point moves this far along its normal (world units) before it
 // is looked up, and the caster's depth is pushed back by a slope-scaled offset.
 constexpr float kShadowNormalOffset = 0.03f;
@@ -70,8 +70,10 @@ const char* kShadowFragment = R"(
 void main() {}
 )";
 
-// Compiled once per variant: MASK, GRADIENT, TEXTURED and LIT are 0 or 1. A software
-// rasterizer runs every branch a fragment could take, so each variant holds only its own.
+// Compiled once per variant: GRADIENT (flat: the gradient, or the outline mask as a gradient
+// of one colour), TEXTURED and LIT are 0 or 1. A software rasterizer runs every branch a
+// fragment could take, so each variant holds only its own; uLit switches the light off for
+// the few unlit meshes.
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
@@ -86,14 +88,13 @@ uniform vec3 uFillColor;
 uniform vec3 uFillDir;
 uniform highp sampler2DShadow uShadowMap;
 uniform vec3 uShadow;  // tap offset (shadow-map uv), strength, depth bias
+uniform float uLit;    // 1: shaded by the lights, 0: the colour as it is
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
 layout(location = 0) out vec4 fragColor;
 void main() {
-#if MASK
-  fragColor = uColor;
-#elif GRADIENT
+#if GRADIENT
   float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
   fragColor = mix(uGradientBottom, uGradientTop, t);
 #else
@@ -118,7 +119,7 @@ void main() {
   // Hemisphere ambient (sky above, ground below) and a fill light from another side.
   vec3 ambient = mix(uGround, uAmbient, n.y * 0.5 + 0.5);
   float fill = max(dot(n, -uFillDir), 0.0);
-  c.rgb *= ambient + uFillColor * fill + uLightColor * diffuse * (1.0 - uShadow.y * (1.0 - lit));
+  c.rgb *= mix(vec3(1.0), ambient + uFillColor * fill + uLightColor * diffuse * (1.0 - uShadow.y * (1.0 - lit)), uLit);
 #endif
   fragColor = c;
 #endif
@@ -445,9 +446,8 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
 
   bool linked = true;
   for (int v = 0; v < kMeshVariants; ++v) {
-    const std::string defines = flag("MASK", v == kMask) + flag("GRADIENT", v == kGradient) +
-                                flag("TEXTURED", v == kUnlitTextured || v == kLitTextured) +
-                                flag("LIT", v == kLit || v == kLitTextured);
+    const std::string defines =
+        flag("GRADIENT", v == kFlat) + flag("TEXTURED", v == kShadedTextured) + flag("LIT", v != kFlat);
     MeshProgram& p = meshPrograms_[std::size_t(v)];
     p.id = Link(header + defines, kMeshVertex, kMeshFragment, error);
     if (!p.id) return false;
@@ -467,6 +467,7 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
     p.shadowMap = loc("uShadowMap");
     p.shadow = loc("uShadow");
     p.normalOffset = loc("uNormalOffset");
+    p.lit = loc("uLit");
     p.gradientTop = loc("uGradientTop");
     p.gradientBottom = loc("uGradientBottom");
     p.viewportHeight = loc("uViewportHeight");
@@ -685,20 +686,12 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       Rect2 r;
       if (ScreenBounds(lists, Vec3(m.model[3]), m.radius, r) && !Overlap(r, *clip_)) continue;  // not in the part drawn
     }
-    int variant = kMask;
-    if (!maskPass) {
-      switch (MeshModeOf(m)) {
-        case MeshMode::Gradient:
-          variant = kGradient;
-          break;
-        case MeshMode::Lit:
-          variant = m.texture ? kLitTextured : kLit;
-          break;
-        default:
-          variant = m.texture ? kUnlitTextured : kUnlit;
-          break;
-      }
-    }
+    // The mask is a flat gradient of the outline colour; unlit meshes take the lit program with
+    // its light turned off (few meshes are unlit: one program fewer to keep).
+    const MeshMode mode = maskPass ? MeshMode::Mask : MeshModeOf(m);
+    const int variant = mode == MeshMode::Gradient || mode == MeshMode::Mask ? kFlat
+                        : m.texture                                          ? kShadedTextured
+                                                                             : kShaded;
     const MeshProgram& p = meshPrograms_[std::size_t(variant)];
     if (variant != current) {
       current = variant;
@@ -738,11 +731,14 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       api.FrontFace(det < 0 ? GL_CCW : GL_CW);  // a mirroring scale turns the winding over
     }
     if (maskPass) {
-      Uniform(p.color, Color(Vec3(m.outlineColor), 1.0f));
+      const Color flat(Vec3(m.outlineColor), 1.0f);
+      Uniform(p.gradientTop, flat);
+      Uniform(p.gradientBottom, flat);
     } else {
       Uniform(p.color, m.color);
       Uniform(p.gradientTop, m.gradientTop);
       Uniform(p.gradientBottom, m.gradientBottom);
+      if (p.lit >= 0) api.Uniform1f(p.lit, mode == MeshMode::Lit ? 1.0f : 0.0f);
       if (m.texture) api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
     }
     api.BindVertexArray(buffers.vao);

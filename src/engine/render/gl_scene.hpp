@@ -96,13 +96,13 @@ class GlScene {
     GLint mode;      // a QuadMode
   };
   // One program per mesh variant, so that no fragment runs code its mesh does not need.
-  enum MeshVariant { kUnlit, kUnlitTextured, kLit, kLitTextured, kGradient, kMask, kMeshVariants };
+  enum MeshVariant { kShaded, kShadedTextured, kFlat, kMeshVariants };
   struct MeshProgram {
     GLuint id = 0;
     GLint mvp = -1, normal = -1, color = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1,
           gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
     GLint ground = -1, fillColor = -1, fillDir = -1, model = -1, shadowMatrix = -1, shadowMap = -1, shadow = -1,
-          normalOffset = -1;
+          normalOffset = -1, lit = -1;
   };
   // Quads that read their texture (pictures, glyphs) and quads that are shapes or plain colour.
   enum QuadVariant { kQuadSampled, kQuadShapes, kQuadVariants };
