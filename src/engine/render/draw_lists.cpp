@@ -66,10 +66,14 @@ struct Frustum {
   }
 };
 
-float MaxScale(const Mat4& m) {
+// The largest scale of the axes a mesh extends along: a flat mesh (the plane in X–Z, the quad
+// in X–Y) ignores its thickness axis, so a patch scaled (0.2, 1, 0.2) stays a small patch.
+float MaxScale(const Mat4& m, MeshKind kind) {
   float sx = glm::dot(Vec3(m[0]), Vec3(m[0]));
   float sy = glm::dot(Vec3(m[1]), Vec3(m[1]));
   float sz = glm::dot(Vec3(m[2]), Vec3(m[2]));
+  if (kind == MeshKind::Plane) sy = 0;
+  if (kind == MeshKind::Quad) sz = 0;
   return std::sqrt(std::max({sx, sy, sz}));
 }
 
@@ -82,7 +86,7 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     const Vec3 centre(model[3]);
     const bool shaped = render::IsShaped(r->mesh);
     const float localRadius = shaped ? render::BoundingRadius(r->mesh, r->shape) : render::BoundingRadius(r->mesh);
-    const float radius = localRadius * MaxScale(model);
+    const float radius = localRadius * MaxScale(model, r->mesh);
     if (frustum.Outside(centre, radius)) continue;
     const Material& mat = r->material;
     DrawLists::Mesh m{};

@@ -1,9 +1,8 @@
 // UI quads and text layout, without GL.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/render/render_assets.hpp"
