@@ -221,6 +221,37 @@ TEST_F(RenderTest, RedrawingOnlyWhatMovedGivesTheWholeFramesPicture) {
   EXPECT_EQ(differ, 0u);
 }
 
+// Asked for, multisampling draws the same picture with softer edges (every frame whole).
+TEST_F(RenderTest, MultisampledFramesShowTheSamePictureInside) {
+  MakeCamera();
+  MeshRenderer& ball = MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.9f, 0.5f, 0.1f, 1});
+  ball.material.lit = false;
+  ball.transform().SetLocalScale({5, 5, 5});
+  Draw();
+  const Rgb plain = At(width / 2, height / 2);
+  WindowOptions options;
+  options.hidden = true;
+  options.samples = 4;
+  std::string error;
+  std::unique_ptr<Renderer> smooth = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(smooth) << error;
+  Step();
+  int w = 0, h = 0;
+  pixels = smooth->ReadPixels(w, h);
+  ASSERT_EQ(w, width);
+  EXPECT_EQ(At(width / 2, height / 2).r, plain.r);
+  EXPECT_EQ(At(width / 2, height / 2).g, plain.g);
+  // Along the ball's edge some pixels are blends of the ball and the background.
+  int blended = 0;
+  for (int x = 0; x < width; ++x) {
+    const Rgb p = At(x, height / 2);
+    blended += p.r > 20 && p.r < 215;
+  }
+  EXPECT_GE(blended, 2);
+  Step();
+  EXPECT_EQ(smooth->framesDrawn(), 1) << "nothing changed";
+}
+
 TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
   std::string error;
   const std::string path = (dataDir / "frame.png").string();
