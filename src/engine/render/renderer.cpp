@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -88,6 +89,11 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
+    // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
+    // batch of a frame; with many cores the waking costs the frame thread more than the extra
+    // threads save. Four at most, unless the user chose (read when the driver opens its screen).
+    const unsigned cores = std::thread::hardware_concurrency();
+    setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
