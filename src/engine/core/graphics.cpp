@@ -132,8 +132,9 @@ void ParticleSystem::Simulate(float dt) {
     p.velocity.y -= gravity * dt;
     p.position += p.velocity * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
-                   particles_.end());
+  particles_.erase(
+      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+      particles_.end());
   if (playing_ && rate > 0) {
     emitCarry_ += rate * dt;
     int n = int(emitCarry_);

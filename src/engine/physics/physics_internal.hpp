@@ -28,8 +28,8 @@ enum class EntryKind : std::uint8_t { Body, Static, Trigger, Controller };
 
 struct Entry {
   EntryKind kind = EntryKind::Static;
-  Rigidbody* body = nullptr;        // the body of a compound, or the body a trigger belongs to
-  Collider* collider = nullptr;     // a standalone collider
+  Rigidbody* body = nullptr;     // the body of a compound, or the body a trigger belongs to
+  Collider* collider = nullptr;  // a standalone collider
   CharacterController* controller = nullptr;
 };
 
@@ -123,7 +123,7 @@ struct Collider::Impl {
 
   Rigidbody* body = nullptr;  // attached body (compound child, or followed trigger)
   bool inCompound = false;
-  bool placed = false;        // attached somewhere (compound or standalone object)
+  bool placed = false;                                 // attached somewhere (compound or standalone object)
   btTransform localPose = btTransform::getIdentity();  // in the body's compound
   int childIndex = -1;
   std::unique_ptr<btCollisionObject> object;  // standalone object (static or trigger)
@@ -135,9 +135,9 @@ struct Collider::Impl {
 struct Rigidbody::Impl {
   PhysicsWorld::Impl* world = nullptr;  // set while registered
   std::unique_ptr<btCompoundShape> shape;
-  std::unique_ptr<btRigidBody> body;    // in the Bullet world while it exists
+  std::unique_ptr<btRigidBody> body;  // in the Bullet world while it exists
   phys::Entry entry;
-  std::vector<Collider*> colliders;     // compound children, in order
+  std::vector<Collider*> colliders;  // compound children, in order
   bool compoundDirty = true;
   std::uint64_t writtenVersion = 0;
   // Fast-motion guard: a sphere inside the body (local centre, radius) swept after each step.

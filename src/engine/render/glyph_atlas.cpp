@@ -49,8 +49,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codePoint) {
   g.advance = float(advance) * scale_;
 
   int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale_, g.index, kPadding, kOnEdge, float(kOnEdge) / kPadding, &w,
-                                         &h, &xoff, &yoff);
+  unsigned char* sdf =
+      stbtt_GetGlyphSDF(info, scale_, g.index, kPadding, kOnEdge, float(kOnEdge) / kPadding, &w, &h, &xoff, &yoff);
   if (sdf == nullptr) return g;  // no outline (a space)
   if (shelfX_ + w + 1 > kAtlasSize) {
     shelfX_ = 1;

@@ -119,8 +119,8 @@ struct Renderer::Impl {
       Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
       if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
       flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-      window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(o.width, 1), std::max(o.height, 1), flags);
+      window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(o.width, 1),
+                                std::max(o.height, 1), flags);
       if (window == nullptr) {
         reasons += std::string(reasons.empty() ? "" : "; ") + "window: " + SDL_GetError();
         continue;
@@ -270,7 +270,9 @@ bool Renderer::PumpEvents() {
     // Anything but the pointer passing over the window may change or uncover the picture.
     if (e.type != SDL_MOUSEMOTION || e.motion.state != 0) m.presentAgain = true;
     switch (e.type) {
-      case SDL_QUIT: m.closed = true; break;
+      case SDL_QUIT:
+        m.closed = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != windowId) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.closed = true;
@@ -282,9 +284,10 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int index = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-                    : e.button.button == SDL_BUTTON_MIDDLE                                      ? 2
-                                                                                                : -1;
+        int index = e.button.button == SDL_BUTTON_LEFT     ? 0
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                           : -1;
         if (index >= 0) m.buttons[index] = e.type == SDL_MOUSEBUTTONDOWN;
         input.SetMouse(mousePixel(e.button.x, e.button.y), m.buttons[0], m.buttons[1], m.buttons[2]);
         break;
@@ -292,11 +295,14 @@ bool Renderer::PumpEvents() {
       case SDL_MOUSEMOTION:
         input.SetMouse(mousePixel(e.motion.x, e.motion.y), m.buttons[0], m.buttons[1], m.buttons[2]);
         break;
-      case SDL_TEXTINPUT: ui.TypeText(e.text.text); break;
+      case SDL_TEXTINPUT:
+        ui.TypeText(e.text.text);
+        break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return !m.closed;

@@ -60,10 +60,10 @@ struct DrawLists {
     bool lit, transparent, gradient, outlined;
     bool castShadows = false;  // drawn into the shadow map
     Color outlineColor;
-    TextureRef texture;  // none: untextured
+    TextureRef texture;                // none: untextured
     std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
     Color gradientTop{0, 0, 0, 1}, gradientBottom{0, 0, 0, 1};
-    float depth = 0;  // view-space distance of the origin along the camera axis
+    float depth = 0;   // view-space distance of the origin along the camera axis
     float radius = 0;  // of a sphere round the origin that holds the mesh, in world units
   };
   enum class QuadKind {
@@ -76,13 +76,13 @@ struct DrawLists {
     Rounded,  // a rect with corners of `radius` pixels
     Ellipse,  // the ellipse inscribed in the full rect
   };
-  struct Quad {          // particles and UI: a screen- or camera-space quad
-    Vec3 center;         // world position (particles) or screen pixels, origin bottom-left (UI)
-    Vec2 size;           // world units (particles) or pixels (UI)
-    Color color;         // alpha already multiplied by the canvas groups above
-    TextureRef texture;  // none: plain colour (particles: a soft dot)
+  struct Quad {                        // particles and UI: a screen- or camera-space quad
+    Vec3 center;                       // world position (particles) or screen pixels, origin bottom-left (UI)
+    Vec2 size;                         // world units (particles) or pixels (UI)
+    Color color;                       // alpha already multiplied by the canvas groups above
+    TextureRef texture;                // none: plain colour (particles: a soft dot)
     std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
-    Vec4 uv;             // u0, v0, u1, v1
+    Vec4 uv;                           // u0, v0, u1, v1
     QuadKind kind = QuadKind::Particle;
     QuadShape shape = QuadShape::Rect;  // images: a shape drawn as a distance field over the full rect
     Vec2 fullSize{0, 0};                // images: size of the uncropped rect in pixels (fill crops it)
@@ -93,7 +93,7 @@ struct DrawLists {
   // behind everything come last and only their visible pixels are shaded), transparent back
   // to front by their origins.
   std::vector<Mesh> opaque, transparent;
-  std::vector<Quad> particles, ui;        // particles back to front, UI in drawing order
+  std::vector<Quad> particles, ui;  // particles back to front, UI in drawing order
 
   // The main camera (hasCamera false: nothing 3D is drawn, the UI still is).
   bool hasCamera = false;
