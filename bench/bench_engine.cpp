@@ -1,10 +1,12 @@
-// Engine costs: one frame of a busy scene, raising an event, one durable store write.
+// Engine costs: one frame of a busy scene, raising an event, one durable store write, and
+// destroying many objects at once (linear in their number).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/event.hpp"
@@ -85,6 +87,76 @@ void BM_StoreSetDurable(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StoreSetDurable);
+
+// n objects with a component each, under `parent` (roots when nullptr).
+std::vector<Object*> MakeObjects(Engine& engine, int n, Object* parent) {
+  std::vector<Object*> out;
+  out.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) {
+    Object& o = engine.CreateObject("o", parent);
+    o.AddComponent<Busy>();
+    out.push_back(&o);
+  }
+  return out;
+}
+
+// n root objects destroyed in one frame (each asked with Object::Destroy).
+void BM_DestroyRootsInOneFrame(benchmark::State& state) {
+  QuietLog();
+  Engine engine;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Object*> objects = MakeObjects(engine, int(state.range(0)), nullptr);
+    state.ResumeTiming();
+    for (Object* o : objects) o->Destroy();
+    engine.RunFrame(1.0f / 60);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DestroyRootsInOneFrame)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// n children of one parent destroyed in one frame, the parent staying.
+void BM_DestroyChildrenInOneFrame(benchmark::State& state) {
+  QuietLog();
+  Engine engine;
+  Object& parent = engine.CreateObject("parent");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Object*> objects = MakeObjects(engine, int(state.range(0)), &parent);
+    state.ResumeTiming();
+    for (Object* o : objects) o->Destroy();
+    engine.RunFrame(1.0f / 60);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_DestroyChildrenInOneFrame)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// An engine with n root objects torn down.
+void BM_TeardownRoots(benchmark::State& state) {
+  QuietLog();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<Engine>();
+    QuietLog();
+    MakeObjects(*engine, int(state.range(0)), nullptr);
+    state.ResumeTiming();
+    engine.reset();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TeardownRoots)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

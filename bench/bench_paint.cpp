@@ -24,7 +24,7 @@ namespace {
 
 using namespace zem;
 
-constexpr float kPatchSize = 10.0f;         // world units on each side
+constexpr float kPatchSize = 10.0f;          // world units on each side
 constexpr float kFootprintTexels = 3000.0f;  // brush disc area in texels
 
 void BM_PaintStroke(benchmark::State& state) {
@@ -47,8 +47,7 @@ void BM_PaintStroke(benchmark::State& state) {
   HitCache cache;
 
   Vec3 spots[8];
-  for (int i = 0; i < 8; ++i)
-    spots[i] = Vec3((float(i % 4) - 1.5f) * 2.0f, (float(i / 4) - 0.5f) * 3.0f, 0.0f);
+  for (int i = 0; i < 8; ++i) spots[i] = Vec3((float(i % 4) - 1.5f) * 2.0f, (float(i / 4) - 0.5f) * 3.0f, 0.0f);
   const int pad = int(std::ceil(radiusTexels)) + 2;
 
   std::int64_t texels = 0;

@@ -7,7 +7,10 @@ pkgs=(build-essential cmake pkg-config
   libsdl2-dev libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libcpp-httplib-dev libcli11-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libopengl-dev libgl1-mesa-dri
-  xvfb xauth fonts-dejavu-core ca-certificates python3 clang-format)
+  xvfb xauth fonts-dejavu-core ca-certificates python3 clang-format
+  openjdk-17-jdk-headless
+  clang-14 libclang-rt-14-dev llvm-14  # the fuzzers: clang, libFuzzer, the sanitizers' symbolizer
+  clickhouse-server)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -109,19 +109,28 @@ void AutoplayBot::Fail(const std::string& why) {
 
 void AutoplayBot::Down(Vec2 pixel) {
   finger_ = Clamp(pixel);
-  engine_.System<Input>().InjectTouchDown(kFinger, finger_);
+  if (fingerSink_)
+    fingerSink_(FingerEvent::Down, finger_);
+  else
+    engine_.System<Input>().InjectTouchDown(kFinger, finger_);
   fingerDown_ = true;
 }
 
 void AutoplayBot::MoveTo(Vec2 pixel) {
   if (!fingerDown_) return Down(pixel);
   finger_ = Clamp(pixel);
-  engine_.System<Input>().InjectTouchMove(kFinger, finger_);
+  if (fingerSink_)
+    fingerSink_(FingerEvent::Move, finger_);
+  else
+    engine_.System<Input>().InjectTouchMove(kFinger, finger_);
 }
 
 void AutoplayBot::Up() {
   if (!fingerDown_) return;
-  engine_.System<Input>().InjectTouchUp(kFinger);
+  if (fingerSink_)
+    fingerSink_(FingerEvent::Up, finger_);
+  else
+    engine_.System<Input>().InjectTouchUp(kFinger);
   fingerDown_ = false;
 }
 

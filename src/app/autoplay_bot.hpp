@@ -7,6 +7,7 @@
 // make progress.
 //
 // It gives up with a message when a level takes longer than the time limit (game seconds).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ class AutoplayBot {
   // that its line has typed out (and a screenshot can be taken).
   static constexpr double kPanelWait = 0.8;
 
+  // Where the finger goes: by default an injected touch. A hand on a real mouse can take its
+  // place (tests push the window's mouse events): down, move (pixels, origin bottom-left),
+  // up (the pixel is the last one).
+  enum class FingerEvent { Down, Move, Up };
+  using Finger = std::function<void(FingerEvent, Vec2 pixel)>;
+  void SetFinger(Finger finger) { fingerSink_ = std::move(finger); }
+
  private:
   enum class Phase { Idle, Pressing, Carrying, Tapping, Waiting, Sweeping, Clicking };
 
@@ -76,6 +84,7 @@ class AutoplayBot {
   std::string failure_;
   int completed_ = 0;
 
+  Finger fingerSink_;
   Phase phase_ = Phase::Idle;
   bool fingerDown_ = false;
   Vec2 finger_{0, 0};

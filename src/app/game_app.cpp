@@ -1,6 +1,9 @@
 #include "app/game_app.hpp"
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -10,12 +13,22 @@
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
+#include "app/pictures.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
+#include "app/replay.hpp"
 #include "app/run_report.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/device/screen_capture.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
+#include "sdk/ads/desktop_ads.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,49 +43,31 @@ std::string Seconds(double s) {
   return buf;
 }
 
-// Stage screenshots: from the window's last frame, or, headless, from an offscreen surface
-// opened for the one picture (drawing every headless frame would cost far more than the game).
-class Screenshots {
+// Stage screenshots: a picture of the room when a stage has just finished (its panel only
+// beginning to open), and one of the level-complete panel once its line has typed out.
+class StageShots {
  public:
-  Screenshots(Engine& engine, std::string dir, Renderer* window, std::ostream& err)
-      : engine_(engine), dir_(std::move(dir)), window_(window), err_(err) {}
+  StageShots(Pictures& pictures, std::string dir, std::ostream& err)
+      : pictures_(pictures), dir_(std::move(dir)), err_(err) {}
 
   bool enabled() const { return !dir_.empty() && !off_; }
-  const std::string& dir() const { return dir_; }
 
-  // Returns the file written, or "" (with one message the first time something fails).
+  // Returns the file asked for, or "" (with one message the first time something fails).
   std::string Take(const std::string& name) {
     if (!enabled()) return "";
     std::error_code ec;
     fs::create_directories(dir_, ec);
     const std::string path = (fs::path(dir_) / (name + ".png")).string();
     std::string why;
-    bool ok = false;
-    if (window_) {
-      ok = window_->CapturePng(path, &why);
-    } else {
-      WindowOptions o;
-      o.width = engine_.screen.width;
-      o.height = engine_.screen.height;
-      o.hidden = true;
-      o.offscreen = true;
-      o.vsync = false;
-      std::unique_ptr<Renderer> r = Renderer::Create(engine_, o, &why);
-      if (r) {
-        r->OnRender();
-        ok = r->CapturePng(path, &why);
-      }
-    }
-    if (ok) return path;
+    if (pictures_.Take(path, &why)) return path;
     err_ << "screenshots off: " << why << "\n";
     off_ = true;
     return "";
   }
 
  private:
-  Engine& engine_;
+  Pictures& pictures_;
   std::string dir_;
-  Renderer* window_;
   std::ostream& err_;
   bool off_ = false;
 };
@@ -101,6 +96,26 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+void RunDebugKeys(Engine& engine) {
+  const Input* input = engine.GetSystem<Input>();
+  const UiSystem* ui = engine.GetSystem<UiSystem>();
+  if (!input || (ui && ui->focusedField)) return;
+  using Ads = VorbelSDK::VorbelAdvertisingManager;
+  if (input->keyDown('r')) {
+    if (Ads* ads = Ads::Instance(); ads && ads->IsRewardedVideoAdReady()) {
+      Log::Info("debug key R: showing a rewarded video");
+      ads->ShowRewardedVideoAd();
+    } else if (ads) {
+      Log::Info("debug key R: no rewarded video is ready yet");
+    }
+  }
+  if (input->keyDown('i'))
+    if (Ads* ads = Ads::Instance()) {
+      Log::Info("debug key I: showing an interstitial");
+      ads->ShowInterstitialAd();
+    }
+}
+
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   SecondsSinceProcessStart();  // reads the process start before anything slow happens
 
@@ -111,6 +126,72 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.remoteConfigFile = options.remoteConfigFile;
   so.remoteConfigUrl = options.remoteConfigUrl;
   so.remoteConfigDelay = options.remoteConfigDelay;
+  so.timeline = options.timeline;
+  so.collector = options.collector;
+  if (const char* env = std::getenv("ZEM_COLLECTOR_URL"); so.collector.empty() && env) so.collector = env;
+
+  std::unique_ptr<RunRecorder> recorder;
+  std::unique_ptr<RunReplay> replay;
+  if (!options.record.empty() && !options.replay.empty()) {
+    err << "zem-cleaner: --record and --replay cannot be used together\n";
+    return 1;
+  }
+  if (!options.replay.empty()) {
+    replay = std::make_unique<RunReplay>();
+    std::string why;
+    if (!replay->Load(options.replay, &why)) {
+      err << "zem-cleaner: " << why << "\n";
+      return 1;
+    }
+    const RunSetup& setup = replay->setup();
+    if (so.scenePath.empty()) so.scenePath = setup.scene;
+    if (std::string differs = replay->CheckData(so.scenePath); !differs.empty()) {
+      err << "replay refused: " << differs << "\n";
+      return 1;
+    }
+    so.remoteConfigFile = setup.remoteConfigFile;
+    so.remoteConfigUrl = setup.remoteConfigUrl;
+    so.remoteConfigUrlFromEnvironment = false;
+    so.remoteConfigDelay = setup.remoteConfigDelay;
+    so.collector.clear();  // what the recorded run shipped is not shipped again
+    if (so.dataDir.empty()) {
+      std::string tmpl = (fs::temp_directory_path() / "zem-replay-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        err << "zem-cleaner: cannot make a data directory for the replay\n";
+        return 1;
+      }
+      so.dataDir = tmpl;
+    }
+    out << "replay: " << options.replay << ", " << replay->frames() << " frames"
+        << (replay->complete() ? "" : " (the recorded run did not quit in order)") << ", data directory " << so.dataDir
+        << "\n";
+    if (!setup.remoteConfigUrl.empty())
+      out << "replay: the recorded run fetched its remote configuration from a URL; web answers are not recorded, "
+             "so the replay may differ\n";
+    so.beforeScene = [&replay](Engine& e) { replay->Begin(e); };
+  }
+  if (!options.record.empty()) {
+    recorder = std::make_unique<RunRecorder>();
+    std::string why;
+    if (!recorder->Open(options.record, &why)) {
+      err << "zem-cleaner: " << why << "\n";
+      return 1;
+    }
+    RunSetup setup;
+    setup.scene = fs::absolute(so.scenePath.empty() ? DefaultScenePath() : so.scenePath).lexically_normal().string();
+    setup.sceneFiles = SceneStamps(setup.scene);
+    setup.remoteConfigUrl = so.remoteConfigUrl;
+    if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); setup.remoteConfigUrl.empty() && env)
+      setup.remoteConfigUrl = env;
+    setup.remoteConfigFile = so.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : so.remoteConfigFile;
+    if (setup.remoteConfigUrl.empty() && !setup.remoteConfigFile.empty())
+      setup.settings.push_back({"remote_config", setup.remoteConfigFile, FileHash(setup.remoteConfigFile)});
+    setup.remoteConfigDelay = so.remoteConfigDelay;
+    setup.headless = options.headless;
+    so.scenePath = setup.scene;
+    so.beforeScene = [&recorder, setup](Engine& e) { recorder->Begin(e, setup); };
+  }
+  so.socialSettingsFile = options.socialSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   so.screen = {options.width, options.height};
   std::string why;
@@ -123,7 +204,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   Zem_Main* main = session->main();
 
   bool headless = options.headless;
-  int autoplay = options.autoplay;
+  int autoplay = replay ? 0 : options.autoplay;
+  // A replay runs the recorded frames; the recorded input plays, nothing else.
+  const long long frameLimit = replay ? (long long)replay->frames() : options.frames;
   std::string shotDir = options.screenshots;
   std::unique_ptr<Renderer> window;
   if (!headless) {
@@ -136,26 +219,60 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       window.reset();
       reason = "no display available";
     }
-    if (!window) {
+    if (!window && replay) {
+      headless = true;
+      out << reason << ": replaying headless\n";
+    } else if (!window) {
       headless = true;
       if (autoplay < 0) autoplay = int(main->_LEVELS.size());
       if (shotDir.empty()) shotDir = (fs::path(session->dataDir()) / "screenshots").string();
       out << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
     }
-  } else if (autoplay <= 0 && options.frames < 0) {  // nothing else would ever end the run
+  } else if (autoplay <= 0 && frameLimit < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
     out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
 
-  Screenshots shots(engine, shotDir, window.get(), err);
+  // Sound in a window only: a headless run stays silent (its back-end records what it would
+  // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
+  if (window && !options.mute) {
+    std::string why;
+    if (auto audio = audio::SdlAudio::Open(&why)) {
+      Log::Info("sound through SDL's " + audio->driver() + " audio driver");
+      audio::Audio::Use(engine, std::move(audio));
+    } else {
+      Log::Warning("no sound: " + why);
+    }
+  }
+
+  // In the window a test ad waits for the player's close; headless it closes itself.
+  if (window)
+    if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) ads->SetWindowed(true);
+
+  Pictures pictures(engine, window.get());
+  // The developer's screenshot tool and anything else that asks the engine for a capture.
+  ScreenCapture::SetCapturer(engine, [&pictures](const std::string& path, std::string* why) {
+    if (!pictures.Take(path, why)) return false;
+    const std::string failure = pictures.Flush();
+    if (why) *why = failure;
+    return failure.empty();
+  });
+  StageShots shots(pictures, shotDir, err);
   LevelTimer timer;
   timer.panelWait = AutoplayBot::kPanelWait;
+  std::string roomShot;
+  auto shotName = [](const StageDone& s) { return "level" + std::to_string(s.level) + "-" + s.stage; };
+  timer.onStageEnd = [&](const StageDone& s) { roomShot = shots.Take(shotName(s)); };
   timer.onStageDone = [&](const StageDone& s) {
     std::ostringstream line;
     line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Seconds(s.seconds)
          << " s";
-    const std::string file = shots.Take("level" + std::to_string(s.level) + "-" + s.stage);
-    if (!file.empty()) line << ", screenshot " << file;
+    if (!roomShot.empty()) line << ", screenshot " << roomShot;
+    if (s.stage == "wash") {
+      const std::string panel = shots.Take(shotName(s) + "-panel");
+      if (!panel.empty()) line << " and " << panel;
+    }
+    roomShot.clear();
     out << line.str() << "\n" << std::flush;
   };
   std::unique_ptr<AutoplayBot> bot;
@@ -194,17 +311,19 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       noteProcessCpu();
       noteStartup();
       // The bot's levels are played (or it gave up): the run is over, as it is headless.
-      if ((options.frames >= 0 && frames >= options.frames) || (bot && (bot->done() || bot->failed())) ||
+      if ((options.frames >= 0 && frames >= options.frames && !replay) || (bot && (bot->done() || bot->failed())) ||
           QuitSignals::Requested())
         engine.RequestQuit();
+      if (replay && engine.clock().frameCount + 1 >= frameLimit) engine.RequestQuit();  // this frame is the last
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
+      RunDebugKeys(engine);
       ++frames;
     });
     session->MarkQuit();
   } else {
     while (!engine.quitRequested()) {
-      if (options.frames >= 0 && frames >= options.frames) break;
+      if (frameLimit >= 0 && frames >= frameLimit) break;
       if (QuitSignals::Requested()) break;
       if (bot && (bot->done() || bot->failed())) break;
       timer.Poll(engine.clock().time);
@@ -219,6 +338,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;
+  const std::string unwritten = pictures.Flush();  // the run ends when its pictures are on disk
+  ScreenCapture::SetCapturer(engine, {});
   report.wallSeconds = WallSeconds() - wall0;
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
@@ -229,11 +350,41 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.windowed = window != nullptr;
   report.screenWidth = engine.screen.width;
   report.screenHeight = engine.screen.height;
+  if (!window) {  // the windowed loop ran the quit notifications itself
+    engine.Quit();
+    session->MarkQuit();
+  }
+
+  // An orderly end gives the event shipper a moment to deliver what waits; the rest goes
+  // with a later run.
+  if (auto* shipper = shipping::EventShipper::Of(engine)) shipper->Drain(3.0);
 
   int code = 0;
+  if (recorder) {
+    recorder->Finish(engine, timer.levels());
+    out << "recording written to " << options.record << "\n";
+  }
+  if (replay) {
+    const std::string differs = replay->Compare(engine, timer.levels());
+    if (differs.empty()) {
+      out << "replay: the same " << engine.clock().frameCount
+          << " frames, hub actions, stage times and final save data as recorded\n";
+    } else if (replay->complete()) {
+      err << "replay differs from the recording: " << differs << "\n";
+      code = 4;
+    } else {
+      out << "replay: " << differs << "\n";
+    }
+    if (replay->unrecordedReads() > 0)
+      out << "replay: the run read the clock " << replay->unrecordedReads() << " times more than recorded\n";
+  }
   if (bot && bot->failed()) {
     err << bot->failure() << "\n";
     code = 2;
+  }
+  if (!unwritten.empty()) {
+    err << "zem-cleaner: " << unwritten << "\n";
+    if (code == 0) code = 3;
   }
   if (shots.enabled() && timer.levelsCompleted() + int(timer.levels().size()) > 0 && !shotDir.empty())
     out << "screenshots in " << shotDir << "\n";

@@ -3,7 +3,8 @@
 // headless runner, lets the autoplay bot play when asked, saves stage screenshots and writes
 // the run report.
 //
-// Windowed by default (the mouse is the finger, wall-clock frames). Headless runs use a fixed
+// Windowed by default (the mouse is the finger, wall-clock frames, sound through SDL's audio
+// device unless muted). Headless runs use a fixed
 // frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
 // plays every level headless with the bot, saving a screenshot at each stage's end. Headless
 // without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
@@ -11,22 +12,32 @@
 #include <iosfwd>
 #include <string>
 
+namespace zem {
+class Engine;
+}
+
 namespace zem::app {
 
 struct AppOptions {
   bool headless = false;
-  std::string scene;        // "" = the default scene
-  std::string dataDir;      // "" = $XDG_DATA_HOME/zem-cleaner
-  long long frames = -1;    // run this many frames and exit; < 0 = no limit
-  int autoplay = -1;        // levels for the bot to play; < 0 = none
-  std::string report;       // JSON report file; "" = none
-  std::string screenshots;  // directory for stage screenshots; "" = none
+  std::string scene;               // "" = the default scene
+  std::string dataDir;             // "" = $XDG_DATA_HOME/zem-cleaner
+  long long frames = -1;           // run this many frames and exit; < 0 = no limit
+  int autoplay = -1;               // levels for the bot to play; < 0 = none
+  std::string report;              // JSON report file; "" = none
+  std::string screenshots;         // directory for stage screenshots; "" = none
   std::string remoteConfigFile;    // "" = data/remote_config.json
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
+  std::string socialSettingsFile;  // "" = data/social.json (the stand-in's defaults when absent)
+  bool mute = false;               // no sound in a window (headless runs are silent anyway)
   // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
   // of this size. Nothing about the window is kept from one run to the next.
   int width = 540, height = 960;
+  std::string timeline;   // the run's timeline as JSON lines; "" = none
+  std::string record;     // write what the run needs to be repeated to this file
+  std::string replay;     // play this recording back instead of the player or the bot
+  std::string collector;  // ship events to this ClickHouse HTTP endpoint; "" = $ZEM_COLLECTOR_URL
 };
 
 // Reads a window size written "WxH" in pixels (e.g. "720x1280", "1920x1080"), each side from
@@ -34,8 +45,19 @@ struct AppOptions {
 constexpr int kMinWindowSide = 64, kMaxWindowSide = 8192;
 bool ParseWindowSize(const std::string& text, int& width, int& height);
 
-// Runs the game. Returns the exit code: 0 done, 1 the game could not start, 2 the bot gave up,
-// 3 the report or a screenshot directory could not be written.
+// Runs the game. Returns the exit code: 0 done, 1 the game could not start (a replay whose
+// scene or settings differ from its recording's is refused so, with one line), 2 the bot
+// gave up, 3 the report or a screenshot directory could not be written, 4 a replay did not
+// do what its recording did.
+//
+// A replay (app/replay.hpp) runs the recorded number of frames on the recorded scene,
+// settings and save data, in a data directory of its own (a new temporary one unless
+// --data-dir names one, whose save data it replaces), without the bot; windowed unless
+// headless, as any run.
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+
+// The window's debug keys, read once per frame: R shows a rewarded video, I an interstitial
+// (each when one is ready; the log says so when none is). Nothing while a text field has focus.
+void RunDebugKeys(Engine& engine);
 
 }  // namespace zem::app

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/run_timeline.hpp"
+#include "app/shipping_bridge.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -13,9 +15,17 @@
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
+#include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/android/java_bridge.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
+#include "sdk/social/social_sdk.hpp"
+#include "services/ads/ads_types.hpp"
+#include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/core/service_types.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
+#include "services/overlay/overlay_types.hpp"
+#include "services/shipping/event_shipper.hpp"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +73,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The first session registers; later ones find the types there.
   RegisterGameTypes(data::Registry::Global());
   RegisterServiceTypes(data::Registry::Global());
+  RegisterAdsTypes(data::Registry::Global());
+  RegisterOverlayTypes(data::Registry::Global());
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());
@@ -74,23 +86,57 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
   if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
-    Log::Warning("cannot open the log file in " + dir + "; logging to standard error only");
+    Log::Console(LogLevel::Warning, "cannot open the log file in " + dir + "; no log file is kept for this run");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());
   auto analytics = std::make_unique<sdk::DesktopAnalytics>();
   analytics->SetOutputFile((fs::path(dir) / "analytics.jsonl").string());
   sdk::RemoteConfigSource remote;
   remote.url = options.remoteConfigUrl;
-  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL"); remote.url.empty() && env) remote.url = env;
+  if (const char* env = std::getenv("ZEM_REMOTE_CONFIG_URL");
+      remote.url.empty() && env && options.remoteConfigUrlFromEnvironment)
+    remote.url = env;
   remote.file = options.remoteConfigFile.empty() ? DefaultDataFile("remote_config.json") : options.remoteConfigFile;
   remote.readyDelaySeconds = options.remoteConfigDelay;
   analytics->SetRemoteConfigSource(remote);
+  s->analytics_ = analytics.get();
   sdk::Analytics::Use(engine, std::move(analytics));
+  // The desktop has no Java: the overlay fails to start as it does off Android.
+  sdk::Java::Use(engine, std::make_unique<sdk::NoneJavaBridge>());
+  std::string timelineError;
+  if (!WireTimeline(engine, s->analytics_, options.timeline, options.captureTimeline, &timelineError))
+    return fail(timelineError);
+  sdk::SocialSettings social;
+  const std::string socialFile =
+      options.socialSettingsFile.empty() ? DefaultDataFile("social.json") : options.socialSettingsFile;
+  if (!socialFile.empty()) {
+    std::string why;
+    if (!sdk::LoadSocialSettings(socialFile, social, &why))
+      Log::Warning("social SDK settings: " + why + "; using the stand-in's defaults");
+  }
+  sdk::Social::Use(engine, std::make_unique<sdk::DesktopSocial>(social));
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
+  // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
+  sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
+  sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
+  // The install's identifier exists from the start, with the rest of the save data a recording
+  // keeps and a replay puts back.
+  (void)sdk::Attribution::Current().InstallId();
+  // The game grants no ad rewards yet: the log shows each one that would be granted.
+  using Ads = VorbelSDK::VorbelAdvertisingManager;
+  Ads::RewardedVideoAdReward.Subscribe([](Ads::RewardedVideoAdType type) {
+    Log::Info(std::string("VorbelAdvertisingManager.RewardedVideoAdReward raised: ") +
+              Ads::RewardedVideoAdTypeName(type));
+  });
 
   s->dataDir_ = dir;
   s->scenePath_ = scene;
+  if (options.beforeScene) options.beforeScene(engine);
+  shipping::ShippingSettings shipping;
+  shipping.collectorUrl = options.collector;
+  if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))
+    ShipAnalyticsEvents(engine, *s->analytics_, *shipper);
   data::LoadResult loaded = data::LoadScene(engine, scene);
   if (!loaded.ok) return fail(loaded.error);
   Log::Info("scene " + scene);

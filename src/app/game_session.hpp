@@ -2,12 +2,17 @@
 // One game: the data directory (save store, log file, analytics file), the component types,
 // an engine and the loaded scene. The windowed and headless runners and the end-to-end tests
 // all start the game this way.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/core/engine.hpp"
 
 class Zem_Main;
+
+namespace zem::sdk {
+class DesktopAnalytics;
+}
 
 namespace zem::app {
 
@@ -21,15 +26,30 @@ struct SessionOptions {
   // GET of that URL; read or fetched this many real seconds after the SDK started.
   std::string remoteConfigFile;
   std::string remoteConfigUrl;
+  bool remoteConfigUrlFromEnvironment = true;  // an empty remoteConfigUrl takes ZEM_REMOTE_CONFIG_URL
   float remoteConfigDelay = 1.5f;
-  Screen screen;            // the screen the scene is laid out for until a window reports its own
+  // What the social SDK stand-in does (sdk::LoadSocialSettings); "" = DefaultDataFile
+  // ("social.json"), and its defaults when there is none.
+  std::string socialSettingsFile;
+  Screen screen;  // the screen the scene is laid out for until a window reports its own
+  // The run's timeline (engine/core/timeline.hpp) as JSON lines into this file ("" = none),
+  // and kept in memory when captureTimeline (tests read Timeline::Lines).
+  std::string timeline;
+  bool captureTimeline = false;
+  // The collector that analytics events and ad revenue records are shipped to (a ClickHouse
+  // HTTP endpoint, services/shipping/event_shipper.hpp); "" = none, nothing is sent.
+  std::string collector;
+  // Runs once the store, the log and the SDK stand-ins are set up and before the scene
+  // loads (a recorder notes the save data here, a replay puts the recorded data back).
+  std::function<void(Engine&)> beforeScene;
 };
 
 class GameSession {
  public:
   // Opens the data directory (store.sqlite3, zem-cleaner.log, analytics.jsonl in it), registers
   // the component types, makes an engine, chooses the SDK stand-ins and loads the scene. Returns nullptr with a message
-  // naming the problem (a missing or malformed scene file) when the game cannot start.
+  // naming the problem (a missing or malformed scene file, a timeline file that cannot be
+  // written) when the game cannot start.
   static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error);
   // Quits the engine (OnQuit runs), then closes the log and analytics files and the store.
   ~GameSession();
@@ -37,6 +57,8 @@ class GameSession {
   GameSession& operator=(const GameSession&) = delete;
 
   Engine& engine() { return *engine_; }
+  // The analytics stand-in chosen for the engine (owned by it).
+  sdk::DesktopAnalytics* analytics() const { return analytics_; }
   const std::string& dataDir() const { return dataDir_; }
   const std::string& scenePath() const { return scenePath_; }
   // The scene's level controller (the loader guarantees one is present).
@@ -48,6 +70,7 @@ class GameSession {
   GameSession() = default;
   std::unique_ptr<Engine> engine_;
   std::string dataDir_, scenePath_;
+  sdk::DesktopAnalytics* analytics_ = nullptr;
   bool quit_ = false;
 };
 

@@ -11,6 +11,7 @@ void LevelTimer::Finish(const char* stage, double LevelTimes::*field, double now
   done_ = StageDone{lv.level, lv.templ, stage, lv.*field};
   pending_ = true;
   pendingSince_ = now;
+  if (onStageEnd) onStageEnd(done_);
 }
 
 void LevelTimer::Poll(double now) {

@@ -1,8 +1,10 @@
 #pragma once
 // Watches the hub's stage once per frame and keeps what a run report needs: per level, the
-// template played and the game seconds of its three stages. After each finished stage it
-// waits until the stage panel has been up for `panelWait` (its line has typed out) and then
-// reports the stage once, while the panel is still showing (the moment for a screenshot).
+// template played and the game seconds of its three stages. When a stage has finished it
+// tells onStageEnd at once, at the first poll after the finish (the stage panel is only
+// beginning to open: the moment for a picture of the room); then it waits until the panel
+// has been up for `panelWait` (its line has typed out) and reports the stage to onStageDone,
+// while the panel is still showing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ class LevelTimer {
   int levelsCompleted() const { return completed_; }
 
   double panelWait = 0.8;
-  std::function<void(const StageDone&)> onStageDone;
+  std::function<void(const StageDone&)> onStageEnd, onStageDone;
 
  private:
   void Finish(const char* stage, double LevelTimes::*field, double now);

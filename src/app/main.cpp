@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/game_app.hpp"
+#include "app/lint.hpp"
 #include "app/version.hpp"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   cli.add_option("--autoplay", o.autoplay, "let the bot play this many levels through the touch path")
       ->check(CLI::Range(0, 1000000));
   cli.add_option("--report", o.report, "write what the run measured as JSON to this file");
-  cli.add_option("--screenshots", o.screenshots, "save a PNG at each stage's end into this directory");
+  cli.add_option("--screenshots", o.screenshots,
+                 "save PNGs of each stage's end (and of each level-complete panel) into this directory");
   cli.add_option("--data-dir", o.dataDir,
                  "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
   cli.add_option("--remote-config", o.remoteConfigFile,
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
                  "real seconds from the analytics start until the remote configuration is read or fetched")
       ->check(CLI::Range(0.0f, 3600.0f))
       ->capture_default_str();
+  cli.add_option("--social-settings", o.socialSettingsFile,
+                 "what the social SDK stand-in does: a JSON object (default: data/social.json)");
+  cli.add_flag("--mute", o.mute, "no sound (headless runs are silent anyway)");
   std::string window;
   cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")
       ->check([](const std::string& text) {
@@ -42,7 +47,26 @@ int main(int argc, char** argv) {
                    : "expected WxH with each side from " + std::to_string(zem::app::kMinWindowSide) + " to " +
                          std::to_string(zem::app::kMaxWindowSide);
       });
+  cli.add_option("--timeline", o.timeline,
+                 "write one JSON line per hub action, analytics event, ad notification, consent decision and "
+                 "log line, with frame, game time and real time, to this file (scripts/timeline summarises it)");
+  cli.add_option("--record", o.record,
+                 "write what the run needs to be repeated (scene and settings with their hashes, seed, save data, "
+                 "every input, frame delta and clock reading) to this file");
+  cli.add_option("--replay", o.replay,
+                 "play a recording back (headless with --headless, else in a window) in a data directory of its own "
+                 "and check that it does what the recorded run did; --autoplay and --frames do not apply");
+  cli.add_option("--collector", o.collector,
+                 "ship analytics events and ad revenue records to this ClickHouse HTTP endpoint (e.g. "
+                 "http://127.0.0.1:8123/); default: $ZEM_COLLECTOR_URL, else nothing is sent");
+  std::string lintScene;
+  CLI::Option* lint =
+      cli.add_option("--lint", lintScene,
+                     "check every level template of the scene (default: the default scene) without playing it: one "
+                     "line per problem, \"file: object path: what is wrong\"; exit code 1 when there is any")
+          ->expected(0, 1);
   CLI11_PARSE(cli, argc, argv);
   if (!window.empty()) zem::app::ParseWindowSize(window, o.width, o.height);
+  if (lint->count() > 0) return zem::app::RunLint(lintScene.empty() ? o.scene : lintScene, std::cout, std::cerr);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }

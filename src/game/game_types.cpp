@@ -6,8 +6,10 @@
 #include "engine/physics/physics_types.hpp"
 #include "engine/text/text_types.hpp"
 #include "engine/ui/ui_types.hpp"
+#include "game/flow/zem_drop_help.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_storage.hpp"
+#include "game/flow/zem_walls_back.hpp"
 #include "game/objects/game_object_types.hpp"
 #include "game/ui/game_ui_types.hpp"
 
@@ -21,4 +23,6 @@ void RegisterGameTypes(zem::data::Registry& registry) {
   RegisterGameUiTypes(registry);
   RegisterGameFlowStateTypes(registry);
   registry.Register<Zem_Main>();
+  registry.Register<Zem_DropHelp>();
+  registry.Register<Zem_WallsBack>();
 }

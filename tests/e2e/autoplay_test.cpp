@@ -1,5 +1,6 @@
 // The autoplay bot plays the default levels headless, through the touch path only, from a
-// fresh data directory; the log, the analytics events and the save data show what happened.
+// fresh data directory; the run's timeline (hub actions and analytics events), the analytics
+// file and the save data show what happened.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/game_app.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
 #include "engine/text/typewriter.hpp"
 #include "game/flow/zem_main.hpp"
@@ -45,28 +47,41 @@ int CountType(const json& obj, const std::string& type) {
   return n;
 }
 
-// The hub lines one level writes, from the counts of its template.
+// The hub actions one level sends, from the counts of its template.
 std::vector<std::string> LevelEvents(int trash, int repairs) {
-  std::vector<std::string> out = {"EVT: main:start_trash"};
-  for (int i = 0; i < trash; ++i) out.push_back("EVT: trash:drop");
-  out.push_back("EVT: main:finish_trash");
-  out.push_back("EVT: main:start_move");
-  for (int i = 0; i < repairs; ++i) out.push_back("EVT: rep:repair");
-  out.insert(out.end(),
-             {"EVT: main:finish_move", "EVT: main:start_wash", "EVT: main:finish__wash", "EVT: main:start_win"});
+  std::vector<std::string> out = {"main:start_trash"};
+  for (int i = 0; i < trash; ++i) out.push_back("trash:drop");
+  out.push_back("main:finish_trash");
+  out.push_back("main:start_move");
+  for (int i = 0; i < repairs; ++i) out.push_back("rep:repair");
+  out.insert(out.end(), {"main:finish_move", "main:start_wash", "main:finish__wash", "main:start_win"});
+  return out;
+}
+
+// The timeline's lines of one kind, parsed.
+std::vector<json> TimelineOf(const std::string& kind) {
+  std::vector<json> out;
+  for (const std::string& line : Timeline::Lines(Engine::Current()))
+    if (json j = json::parse(line); j["kind"] == kind) out.push_back(std::move(j));
   return out;
 }
 
 std::vector<std::string> HubLines() {
   std::vector<std::string> out;
-  for (const std::string& t : Log::CapturedTexts())
-    if (t.rfind("EVT: ", 0) == 0) out.push_back(t);
+  for (const json& j : TimelineOf("hub")) out.push_back(j["text"]);
   return out;
+}
+
+ProgressionStatus StatusOf(const std::string& name) {
+  return name == "Start"  ? ProgressionStatus::Start
+         : name == "Fail" ? ProgressionStatus::Fail
+                          : ProgressionStatus::Complete;
 }
 
 std::vector<std::pair<ProgressionStatus, std::string>> Progressions() {
   std::vector<std::pair<ProgressionStatus, std::string>> out;
-  for (const auto& e : sdk::Analytics::StandIn()->Events()) out.emplace_back(e.status, e.p0);
+  for (const json& j : TimelineOf("analytics"))
+    if (j["event"]["kind"] == "progression") out.emplace_back(StatusOf(j["event"]["status"]), j["event"]["p0"]);
   return out;
 }
 
@@ -85,6 +100,7 @@ class AutoplayTest : public ::testing::Test {
     o.dataDir = dataDir.string();
     o.logToStderr = false;
     o.captureLog = true;
+    o.captureTimeline = true;
     std::string error;
     session = app::GameSession::Open(o, &error);
     ASSERT_NE(session, nullptr) << error;
@@ -141,6 +157,22 @@ TEST_F(AutoplayTest, BotPlaysEveryDefaultLevelAndTheNextOneWrapsToTheFirst) {
   }
   EXPECT_EQ(Progressions(), progress);
   EXPECT_EQ(KeyValueStore::Default().GetInt(kCounterKey), levels);
+
+  // One timeline, in the order things happened: frames never go back, each level's start is
+  // reported before its first stage begins and its completion before the wash stage ends.
+  std::vector<std::string> order, expectedOrder;
+  long long lastFrame = 0;
+  for (const std::string& line : Timeline::Lines(session->engine())) {
+    const json j = json::parse(line);
+    EXPECT_GE(j["frame"].get<long long>(), lastFrame) << line;
+    lastFrame = j["frame"];
+    if (j["kind"] == "hub" && (j["text"] == "main:start_trash" || j["text"] == "main:finish__wash"))
+      order.push_back(j["text"]);
+    if (j["kind"] == "analytics") order.push_back(j["event"]["status"]);
+  }
+  for (int i = 0; i < levels; ++i)
+    expectedOrder.insert(expectedOrder.end(), {"Start", "main:start_trash", "Complete", "main:finish__wash"});
+  EXPECT_EQ(order, expectedOrder);
 
   // One more: the first template again, reported as level 1, with its tutorial hand.
   PlayIntoNextLevel(bot);

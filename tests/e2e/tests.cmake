@@ -1,6 +1,6 @@
-# The whole game played by the autoplay bot, headless, on the default scene; and the program
-# itself started, signalled and killed.
-zem_test(e2e LABEL e2e FOLDERS e2e DEPS app nlohmann_json::nlohmann_json)
+# The whole game played by the autoplay bot, headless, on the default scene; the program
+# itself started, signalled and killed; runs recorded and replayed.
+zem_test(e2e LABEL e2e FOLDERS e2e DEPS app nlohmann_json::nlohmann_json SDL2::SDL2)
 if(TARGET test_e2e)
   target_compile_definitions(test_e2e PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
   add_dependencies(test_e2e zem-cleaner)
@@ -30,3 +30,13 @@ endforeach()
 add_test(NAME install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/install_test.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(install PROPERTIES LABELS e2e TIMEOUT 300
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+
+# The game killed at random moments and at random save writes, many times over on one data
+# directory: the real executable, with a preloaded library that does the killing.
+zem_test(e2e_kill LABEL e2e FOLDERS e2e/kill DEPS nlohmann_json::nlohmann_json)
+add_library(zem_kill_shim MODULE ${CMAKE_CURRENT_LIST_DIR}/kill/kill_shim.c)
+target_compile_options(zem_kill_shim PRIVATE -fno-sanitize=all)  # loaded before any sanitizer runtime
+target_link_libraries(zem_kill_shim PRIVATE ${CMAKE_DL_LIBS})
+add_dependencies(test_e2e_kill zem-cleaner zem_kill_shim)
+target_compile_definitions(test_e2e_kill PRIVATE ZEM_GAME_EXE="$<TARGET_FILE:zem-cleaner>"
+                                                 ZEM_KILL_SHIM="$<TARGET_FILE:zem_kill_shim>")

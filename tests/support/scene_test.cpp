@@ -1,8 +1,8 @@
 #include "scene_test.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
-#include <unistd.h>
 
 #include "engine/device/device.hpp"
 #include "engine/store/store.hpp"

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/outside_time.hpp"
 #include "engine/core/ref.hpp"
 
 namespace zem {
@@ -67,24 +69,22 @@ Engine::Engine() : logSinks_(std::make_unique<LogSinks>()), startWall_(WallSecon
 Engine::~Engine() {
   Engine* saved = gCurrent;
   gCurrent = this;  // hooks that run below may ask for the current engine
-  while (!roots_.empty()) {
-    std::vector<Object*> roots = roots_;
-    for (Object* r : roots) DestroyNow(*r);
-  }
+  while (!roots_.empty()) DestroyRoots([](Object&) { return false; });
   for (auto& e : routines_)
     if (e.handle) e.handle.destroy();
   routines_.clear();
   systemOrder_.clear();
   while (!systems_.empty()) systems_.pop_back();
   // Engine-owned state last, newest first: the store outlives the services that write to it.
-  std::vector<StateEntry> states = std::move(states_);
-  states_.clear();
-  std::vector<StateEntry*> made;
-  for (StateEntry& e : states)
-    if (e.ptr) made.push_back(&e);
-  std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
-  for (StateEntry* e : made) e->ptr.reset();
-  states_.clear();  // anything a destructor made meanwhile
+  // Newest first; a destructor may still make state (it is torn down in a later round).
+  for (;;) {
+    std::vector<StateEntry*> made;
+    for (std::size_t i = 0; i < kMaxStateTypes; ++i)
+      if (states_[i].ptr) made.push_back(&states_[i]);
+    if (made.empty()) break;
+    std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
+    for (StateEntry* e : made) e->ptr.reset();
+  }
   auto& live = LiveEngines();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   gCurrent = saved != this ? saved : live.empty() ? nullptr : live.back();
@@ -93,6 +93,11 @@ Engine::~Engine() {
 std::size_t detail::NextTypeId() {
   static std::atomic<std::size_t> next{0};
   return next++;
+}
+
+void Engine::TooManyStateTypes() {
+  Log::Error("engine: more than 1024 kinds of engine state; raise kMaxStateTypes");
+  std::abort();
 }
 
 Engine& Engine::Current() { return *gCurrent.load(); }
@@ -106,7 +111,11 @@ ObjectHandle ObjectHandle::Of(const Object* obj) {
 
 Object* ObjectHandle::Peek() const { return engine ? engine->ObjectAt(slot, generation) : nullptr; }
 
-double Engine::RealtimeSinceStartup() const { return WallSeconds() - startWall_; }
+double Engine::RealtimeSinceStartup() const {
+  const double measured = WallSeconds() - startWall_;
+  auto* slot = FindState<detail::OutsideTimeSlot>();
+  return slot && slot->source ? slot->source->Realtime(measured) : measured;
+}
 
 // --- objects -------------------------------------------------------------------------
 
@@ -170,18 +179,13 @@ void Engine::AddRoot(Object& obj) { roots_.push_back(&obj); }
 void Engine::RemoveRoot(Object& obj) { roots_.erase(std::remove(roots_.begin(), roots_.end(), &obj), roots_.end()); }
 
 void Engine::ClearScene() {
-  std::vector<Object*> roots = roots_;
-  for (Object* r : roots)
-    if (!r->surviveSceneLoads()) DestroyNow(*r);
+  DestroyRoots([](Object& r) { return r.surviveSceneLoads(); });
 }
 
 void Engine::Quit() {
   for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
     if (Component* c = ticks_[i]) c->OnQuit();
-  while (!roots_.empty()) {
-    std::vector<Object*> roots = roots_;
-    for (Object* r : roots) DestroyNow(*r);
-  }
+  while (!roots_.empty()) DestroyRoots([](Object&) { return false; });
   quitRequested_ = true;
 }
 
@@ -192,62 +196,120 @@ void Engine::QueueDestroy(Object& obj) {
 }
 
 void Engine::FlushDestroys() {
-  while (!destroyQueue_.empty()) {
+  if (destroyQueue_.empty()) return;
+  BeginDestroys();
+  while (!destroyQueue_.empty()) {  // destroy notifications may queue more
     std::vector<ObjectHandle> batch;
     batch.reserve(destroyQueue_.size());
     for (Object* o : destroyQueue_) batch.push_back(ObjectHandle::Of(o));
     destroyQueue_.clear();
-    // A child may already be gone with its parent earlier in this batch.
     for (const ObjectHandle& h : batch)
-      if (Object* o = h.Peek()) DestroyNow(*o);
+      if (Object* o = h.Peek()) NotifyDestroy(*o);
   }
+  EndDestroys();
 }
 
-void Engine::DestroyNow(Object& obj) {
-  // Collect the subtree, parent before children.
+void Engine::DestroyImmediate(Object& obj) {
+  BeginDestroys();
+  NotifyDestroy(obj);
+  EndDestroys();
+}
+
+void Engine::DestroyImmediate(const std::vector<Object*>& objects) {
+  BeginDestroys();
+  for (Object* o : objects)
+    if (o) NotifyDestroy(*o);
+  EndDestroys();
+}
+
+template <class Keep>
+void Engine::DestroyRoots(Keep&& keep) {
+  BeginDestroys();
+  const std::vector<Object*> roots = roots_;  // stays valid memory until EndDestroys
+  for (Object* r : roots)
+    if (!keep(*r)) NotifyDestroy(*r);
+  EndDestroys();
+}
+
+void Engine::NotifyDestroy(Object& obj) {
+  if (obj.freeing_) return;  // earlier in this batch, with an ancestor or on its own
+  // The subtree, parent before children; a child destroyed earlier in the batch is done.
   std::vector<Object*> subtree{&obj};
   for (std::size_t i = 0; i < subtree.size(); ++i)
-    for (Object* c : subtree[i]->children_) subtree.push_back(c);
+    for (Object* c : subtree[i]->children_)
+      if (!c->freeing_) subtree.push_back(c);
   for (Object* o : subtree) {
     o->alive_ = false;
     o->freeing_ = true;
   }
-
-  for (Object* o : subtree) {
-    if (o->routineCount_ > 0) StopRoutinesWhere(StopBy::Object, o);
+  // Their routines never resume from here on (an object that is not alive is skipped); they
+  // are stopped, frames and all, when the batch ends.
+  for (Object* o : subtree)
     for (std::size_t i = 0; i < o->components_.size(); ++i) NotifyDisable(*o->components_[i]);
-  }
   for (Object* o : subtree)
     for (std::size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
       if (c.createNotified_) c.OnDestroy();
     }
-  for (Object* o : subtree) {
-    if (o->routineCount_ > 0) StopRoutinesWhere(StopBy::Object, o);  // OnDestroy may have started some
+  for (Object* o : subtree)
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnObjectDestroyed(*o);
-  }
-  if (!pendingStart_.empty())
-    pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                       [&](Component* c) { return !c->object_->alive_; }),
-                        pendingStart_.end());
-  if (!destroyQueue_.empty())
-    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                       [](Object* q) { return q->freeing_; }),
-                        destroyQueue_.end());
+  dying_.insert(dying_.end(), subtree.begin(), subtree.end());
+}
 
-  if (obj.parent_) {
-    auto& sib = obj.parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &obj), sib.end());
-  } else {
-    RemoveRoot(obj);
-  }
-  // Free children before parents' lists go; bump each slot's generation so Refs read gone.
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    ObjectSlot& s = slots_[(*it)->slot_];
-    std::unique_ptr<Object> dead = std::move(s.object);
-    ++s.generation;
-    freeSlots_.push_back((*it)->slot_);
-    dead.reset();
+void Engine::EndDestroys() {
+  if (--destroyDepth_ == 0) FreeDying();
+}
+
+void Engine::FreeDying() {
+  while (!dying_.empty()) {
+    std::vector<Object*> dying;
+    dying.swap(dying_);
+    // Destroys that what runs here asks for join the next round.
+    ++destroyDepth_;
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnObjectsFreeing();
+    bool routines = false;
+    for (Object* o : dying) routines = routines || o->routineCount_ > 0;
+    if (routines) StopRoutinesWhere(StopBy::Freeing, nullptr);
+    --destroyDepth_;
+
+    // Every list drops the whole batch in one pass each.
+    bool rootGoes = false;
+    std::vector<Object*> parents;  // that stay, with children that go
+    for (Object* o : dying) {
+      if (!o->parent_) {
+        rootGoes = true;
+      } else if (!o->parent_->freeing_ && !o->parent_->childGoes_) {
+        o->parent_->childGoes_ = true;
+        parents.push_back(o->parent_);
+      }
+    }
+    if (rootGoes) std::erase_if(roots_, [](Object* r) { return r->freeing_; });
+    for (Object* p : parents) {
+      std::erase_if(p->children_, [](Object* c) { return c->freeing_; });
+      p->childGoes_ = false;
+    }
+    if (!pendingStart_.empty()) std::erase_if(pendingStart_, [](Component* c) { return !c->object_->alive_; });
+    if (!destroyQueue_.empty()) std::erase_if(destroyQueue_, [](Object* q) { return q->freeing_; });
+
+    // Free every object after its descendants (a component going may still look at its
+    // object's parent); bump each slot's generation so Refs read gone.
+    std::vector<Object*> order;
+    order.reserve(dying.size());
+    for (Object* top : dying) {
+      if (top->parent_ && top->parent_->freeing_) continue;  // reached from its parent
+      const std::size_t first = order.size();
+      order.push_back(top);
+      for (std::size_t i = first; i < order.size(); ++i)
+        for (Object* c : order[i]->children_)
+          if (c->freeing_) order.push_back(c);
+    }
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      ObjectSlot& slot = slots_[(*it)->slot_];
+      std::unique_ptr<Object> dead = std::move(slot.object);
+      ++slot.generation;
+      freeSlots_.push_back((*it)->slot_);
+      dead.reset();
+    }
   }
 }
 
@@ -320,8 +382,11 @@ void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) {
 void Engine::RunFrame(float realDelta) {
   Engine* saved = gCurrent;
   gCurrent = this;
-  if (realDelta < 0) realDelta = 0;
   Clock& c = clock_;
+  // The run's real delta comes through its outside-time source (recorded, or fed back).
+  if (auto* slot = FindState<detail::OutsideTimeSlot>(); slot && slot->source)
+    realDelta = slot->source->FrameDelta(c.frameCount + 1, realDelta);
+  if (!(realDelta >= 0)) realDelta = 0;
   c.unscaledDeltaTime = realDelta;
   c.frameDeltaTime = realDelta * c.timeScale;
   c.deltaTime = c.frameDeltaTime;
@@ -371,7 +436,8 @@ void Engine::RunFrame(float realDelta) {
   // 4. routines, 5. late systems (tweens, particles, paint), 6. render
   TickRoutines();
   eachSystem([&](EngineSystem& s) { s.OnLateFrame(c.frameDeltaTime); });
-  eachSystem([](EngineSystem& s) { s.OnRender(); });
+  if (drawFrames_) eachSystem([](EngineSystem& s) { s.OnRender(); });
+  eachSystem([](EngineSystem& s) { s.OnFrameEnd(); });
 
   // 7. deferred destroys
   FlushDestroys();
@@ -420,10 +486,14 @@ bool Engine::RoutineReady(RoutineEntry& e) const {
   auto& p = e.handle.promise();
   switch (p.wait) {
     case WaitKind::None:
-    case WaitKind::Frame: return true;
-    case WaitKind::Seconds: return clock_.time >= p.until;
-    case WaitKind::RealSeconds: return clock_.unscaledTime >= p.until;
-    case WaitKind::Predicate: return !p.predicate || p.predicate();
+    case WaitKind::Frame:
+      return true;
+    case WaitKind::Seconds:
+      return clock_.time >= p.until;
+    case WaitKind::RealSeconds:
+      return clock_.unscaledTime >= p.until;
+    case WaitKind::Predicate:
+      return !p.predicate || p.predicate();
   }
   return true;
 }
@@ -445,7 +515,10 @@ void Engine::TickRoutines() {
 void Engine::StopRoutinesWhere(StopBy by, const void* key, RoutineId id) {
   for (auto& e : routines_) {
     if (e.dead) continue;
-    bool match = by == StopBy::Owner ? e.owner == key : by == StopBy::Object ? e.object == key : e.id == id;
+    const bool match = by == StopBy::Owner     ? e.owner == key
+                       : by == StopBy::Object  ? e.object == key
+                       : by == StopBy::Freeing ? e.object->freeing_
+                                               : e.id == id;
     if (!match) continue;
     e.dead = true;
     e.object->routineCount_--;
@@ -457,7 +530,9 @@ void Engine::StopRoutinesWhere(StopBy by, const void* key, RoutineId id) {
 }
 
 std::size_t Engine::RunningRoutines() const {
-  return std::size_t(std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return !e.dead; }));
+  // Routines of objects destroyed in a batch that is still running are stopped already.
+  return std::size_t(std::count_if(routines_.begin(), routines_.end(),
+                                   [](const RoutineEntry& e) { return !e.dead && !e.object->freeing_; }));
 }
 
 }  // namespace zem

@@ -24,16 +24,16 @@ namespace zem {
 // Clocks of the loop. deltaTime is scaled game time of the current frame, or the fixed step
 // while a physics step runs.
 struct Clock {
-  float deltaTime = 0;          // scaled; the fixed step inside physics steps
-  float unscaledDeltaTime = 0;  // real frame delta
-  float frameDeltaTime = 0;     // scaled frame delta, also inside physics steps
-  float fixedDeltaTime = 0.02f; // 50 Hz
+  float deltaTime = 0;           // scaled; the fixed step inside physics steps
+  float unscaledDeltaTime = 0;   // real frame delta
+  float frameDeltaTime = 0;      // scaled frame delta, also inside physics steps
+  float fixedDeltaTime = 0.02f;  // 50 Hz
   float timeScale = 1;
-  double time = 0;              // scaled game time since start
-  double unscaledTime = 0;      // sum of unscaled frame deltas
+  double time = 0;          // scaled game time since start
+  double unscaledTime = 0;  // sum of unscaled frame deltas
   double fixedTime = 0;
   std::int64_t frameCount = 0;
-  int maxStepsPerFrame = 8;     // physics steps per frame are capped at this
+  int maxStepsPerFrame = 8;  // physics steps per frame are capped at this
   bool inPhysicsStep = false;
 };
 
@@ -76,6 +76,8 @@ class Engine {
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
   void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
+  // Name of the active scene: the one the scene loader loaded last in place of the previous.
+  std::string sceneName;
 
   // This engine's log sinks (standard error, file, capture); Log:: writes here while the
   // engine is current.
@@ -93,7 +95,7 @@ class Engine {
   template <class T>
   T* FindState() const {
     const std::size_t id = detail::TypeId<T>();
-    return id < states_.size() ? static_cast<T*>(states_[id].ptr.get()) : nullptr;
+    return id < kMaxStateTypes ? static_cast<T*>(states_[id].ptr.get()) : nullptr;
   }
   // Makes a new instance of T from args, destroying the previous one (keeps its place in the
   // teardown order).
@@ -102,7 +104,7 @@ class Engine {
     auto made = StatePtr(new T(std::forward<A>(args)...), [](void* p) { delete static_cast<T*>(p); });
     T& ref = *static_cast<T*>(made.get());
     const std::size_t id = detail::TypeId<T>();
-    if (id >= states_.size()) states_.resize(id + 1);
+    if (id >= kMaxStateTypes) TooManyStateTypes();
     StateEntry& e = states_[id];
     if (!e.ptr) e.order = nextStateOrder_++;
     e.ptr = std::move(made);
@@ -116,7 +118,12 @@ class Engine {
 
   // Destroys an object and its children now, with their disable and destroy notifications
   // (for scene builders discarding what they made; game code uses Object::Destroy).
-  void DestroyImmediate(Object& obj) { DestroyNow(obj); }
+  void DestroyImmediate(Object& obj);
+  // The same for many objects as one batch: each object's subtree is notified in turn, and
+  // the memory of all of them is freed together at the end. Costs O(objects destroyed +
+  // routines + root objects), where destroying them one call at a time costs O(root objects)
+  // per call.
+  void DestroyImmediate(const std::vector<Object*>& objects);
   // Number of objects that exist (destroyed ones count until they are freed).
   std::size_t objectCount() const { return slots_.size() - freeSlots_.size(); }
 
@@ -134,7 +141,7 @@ class Engine {
   // One frame with the given real delta (seconds). Frame order:
   //   input → physics steps at the fixed rate (each: pending starts, OnPhysicsStep of
   //   every component, systems' step: world step and contacts) → pending starts →
-  //   OnFrame → routines → late systems (tweens, particles, paint) → render →
+  //   OnFrame → routines → late systems (tweens, particles, paint) → render → frame end →
   //   deferred destroys.
   void RunFrame(float realDelta);
   // Frames of a fixed delta, for tests and headless play.
@@ -148,7 +155,11 @@ class Engine {
     }
     return pred();
   }
-  // Seconds since the engine was made (wall clock).
+  // Whether frames run their drawing stage (on by default). A headless run that draws only
+  // now and then turns it off and calls its renderer itself.
+  void SetDrawFrames(bool on) { drawFrames_ = on; }
+  bool drawFrames() const { return drawFrames_; }
+  // Seconds since the engine was made (wall clock), through the outside-time source.
   double RealtimeSinceStartup() const;
 
   // --- systems -----------------------------------------------------------------------
@@ -190,7 +201,7 @@ class Engine {
 
   // Routines (Component's operations).
   RoutineId StartRoutine(Component& owner, Routine routine);
-  enum class StopBy { Owner, Id, Object };
+  enum class StopBy { Owner, Id, Object, Freeing };
   void StopRoutinesWhere(StopBy by, const void* key, RoutineId id = 0);
 
   // Hooks of Object and Component.
@@ -232,7 +243,16 @@ class Engine {
   bool RoutineReady(RoutineEntry& e) const;
   void ResumeEntry(std::size_t index);
   void FlushDestroys();
-  void DestroyNow(Object& obj);
+  // Destroying runs in batches: BeginDestroys, NotifyDestroy for each object (its subtree's
+  // notifications; the objects stay valid memory, in their parents' lists), EndDestroys (the
+  // outermost one drops them from every list at once and frees them, children first).
+  void BeginDestroys() { ++destroyDepth_; }
+  void NotifyDestroy(Object& obj);
+  void EndDestroys();
+  void FreeDying();
+  // Destroys every root object for which keep is false, as one batch.
+  template <class Keep>
+  void DestroyRoots(Keep&& keep);
   void CompactTicks();
 
   std::unique_ptr<LogSinks> logSinks_;  // first made, last gone: teardown may still log
@@ -243,6 +263,8 @@ class Engine {
   std::vector<Component*> ticks_;  // enabled components of active objects (nullptr = removed)
   std::vector<Component*> pendingStart_;
   std::vector<Object*> destroyQueue_;
+  std::vector<Object*> dying_;  // notified, not yet freed (parents before children)
+  int destroyDepth_ = 0;
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutineId_ = 1;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
@@ -252,8 +274,14 @@ class Engine {
   double accumulator_ = 0;
   double startWall_ = 0;
   bool quitRequested_ = false;
+  bool drawFrames_ = true;
   bool tickHoles_ = false;
-  std::vector<StateEntry> states_;  // by detail::TypeId
+  // By detail::TypeId, never reallocated: FindState may be called from another thread (the
+  // analytics stand-in reached from the overlay's thread) while the main thread makes other
+  // state, as long as the state it looks for was made before that thread started.
+  static constexpr std::size_t kMaxStateTypes = 1024;
+  std::unique_ptr<StateEntry[]> states_ = std::make_unique<StateEntry[]>(kMaxStateTypes);
+  [[noreturn]] static void TooManyStateTypes();
   std::uint64_t nextStateOrder_ = 0;
 };
 

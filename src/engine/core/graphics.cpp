@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "engine/core/object.hpp"
 
@@ -27,18 +30,93 @@ void Texture::GrowHeight(int height, std::uint32_t fill) {
   MarkAllChanged();
 }
 
+namespace {
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// Checks the PNG's signature, its chunk layout and its header's size before stb_image sees
+// it. Chunks of image data that hold nothing are dropped (a copy is made only then): the
+// decoder would copy zero bytes to a null buffer for a first one that is empty. Returns ""
+// when the image may be decoded.
+std::string CheckPng(const unsigned char* data, std::size_t size, std::string& withoutEmptyChunks) {
+  if (size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0)
+    return "not a PNG file";
+  std::size_t at = sizeof kPngSignature;
+  bool first = true, copying = false, ended = false;
+  while (!ended) {
+    if (at + 12 > size) return first ? "no image header" : "no end chunk";
+    const std::uint32_t length = BigEndian32(data + at);
+    const unsigned char* type = data + at + 4;
+    if (length > size - at - 12) return "a chunk runs past the end of the file";
+    if (first) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return "no image header";
+      const std::uint32_t w = BigEndian32(data + at + 8), h = BigEndian32(data + at + 12);
+      if (w < 1 || h < 1 || w > std::uint32_t(Texture::kMaxSize) || h > std::uint32_t(Texture::kMaxSize))
+        return std::to_string(w) + "x" + std::to_string(h) + " texels, outside 1.." +
+               std::to_string(Texture::kMaxSize) + " a side";
+      first = false;
+    }
+    const std::size_t next = at + 12 + length;
+    const bool empty = length == 0 && std::memcmp(type, "IDAT", 4) == 0;
+    if (empty && !copying) {
+      withoutEmptyChunks.assign(reinterpret_cast<const char*>(data), at);
+      copying = true;
+    } else if (!empty && copying) {
+      withoutEmptyChunks.append(reinterpret_cast<const char*>(data + at), next - at);
+    }
+    ended = std::memcmp(type, "IEND", 4) == 0;
+    at = next;
+  }
+  return "";
+}
+
+}  // namespace
+
 bool Texture::LoadFile(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = path + ": cannot read image (" + why + ")";
+    return false;
+  };
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return fail("no such file");
+  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return fail(ec.message());
+  if (size > kMaxFileBytes)
+    return fail(std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) +
+                " a texture file may have");
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(size, '\0');
+  if (!in || !in.read(bytes.data(), std::streamsize(size))) return fail("cannot read the file");
+  return LoadPng(bytes.data(), bytes.size(), path, error);
+}
+
+bool Texture::LoadPng(const void* bytes, std::size_t size, const std::string& name, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = name + ": cannot read image (" + why + ")";
+    return false;
+  };
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  std::string trimmed;
+  if (std::string why = CheckPng(data, size, trimmed); !why.empty()) return fail(why);
+  if (!trimmed.empty()) {
+    data = reinterpret_cast<const unsigned char*>(trimmed.data());
+    size = trimmed.size();
+  }
+  if (size > std::size_t(std::numeric_limits<int>::max())) return fail("file too large");
   int w = 0, h = 0, n = 0;
   stbi_set_flip_vertically_on_load_thread(1);
-  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-  if (!data) {
-    if (error) *error = path + ": cannot read image (" + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")";
-    return false;
-  }
+  unsigned char* pixels = stbi_load_from_memory(data, int(size), &w, &h, &n, 4);
+  if (!pixels) return fail(stbi_failure_reason() ? stbi_failure_reason() : "cannot decode");
   width_ = w;
   height_ = h;
-  pixels_.assign(data, data + std::size_t(w) * std::size_t(h) * 4);
-  stbi_image_free(data);
+  pixels_.assign(pixels, pixels + std::size_t(w) * std::size_t(h) * 4);
+  stbi_image_free(pixels);
   MarkAllChanged();
   return true;
 }
@@ -121,15 +199,26 @@ void ParticleSystem::Emit(int count) {
     p.position = origin;
     p.velocity = rot * local * (startSpeed * (0.6f + 0.4f * unit(rng_)));
     p.lifetime = std::max(0.01f, lifetime * (1.0f + lifetimeJitter * (unit(rng_) * 2.0f - 1.0f)));
+    // Draws beyond the basic ones only for the options in use: systems without them stay as
+    // they were for a seed.
+    if (!palette.empty())
+      p.paletteIndex =
+          std::uint16_t(std::min<std::size_t>(std::size_t(unit(rng_) * float(palette.size())), palette.size() - 1));
+    if (shapeRadius > 0) {
+      const float rr = shapeRadius * std::sqrt(unit(rng_)), a = unit(rng_) * 2.0f * kPi;
+      p.position += rot * Vec3(rr * std::cos(a), 0.0f, rr * std::sin(a));
+    }
     particles_.push_back(p);
   }
 }
 
 void ParticleSystem::Simulate(float dt) {
   if (dt <= 0) return;
+  const float keep = drag > 0 ? std::exp(-drag * dt) : 1.0f;
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
+    p.velocity *= keep;
     p.position += p.velocity * dt;
   }
   particles_.erase(
@@ -146,12 +235,18 @@ void ParticleSystem::Simulate(float dt) {
 
 float ParticleSystem::SizeOf(const Particle& p) const {
   float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-  return startSize + (endSize - startSize) * t;
+  const float size = startSize + (endSize - startSize) * t;
+  return fadeIn > 0 && t < fadeIn ? size * (t / fadeIn) : size;
 }
 
 Color ParticleSystem::ColorOf(const Particle& p) const {
   float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
-  return startColor + (endColor - startColor) * t;
+  Color c = startColor + (endColor - startColor) * t;
+  if (!palette.empty()) {
+    const Color& own = palette[std::min<std::size_t>(p.paletteIndex, palette.size() - 1)];
+    c = Color(own.x, own.y, own.z, own.w * c.w);
+  }
+  return c;
 }
 
 void ParticleSimulation::Add(ParticleSystem* p) {

@@ -29,9 +29,19 @@ class Texture {
   std::vector<std::uint8_t>& pixels() { return pixels_; }
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
-  // Loads a PNG (or any stb_image format) as RGBA8, flipped so row 0 is the bottom.
-  // Returns false and leaves the texture unchanged when the file cannot be read.
+  // Largest width and height of a texture read from a file (and of generated dirt).
+  static constexpr int kMaxSize = 8192;
+  // Largest texture file read: a PNG of kMaxSize² texels compresses far below this.
+  static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
+
+  // Loads a PNG file as RGBA8, flipped so row 0 is the bottom. Only regular files up to
+  // kMaxFileBytes, only PNG (no other image format, whatever the name), and only images whose
+  // header gives sides of 1..kMaxSize: the header is checked before anything is decoded, so a
+  // small file that claims a huge image costs nothing. Returns false, with
+  // "<path>: cannot read image (<why>)" in error, and leaves the texture unchanged otherwise.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
+  // The same from the bytes of a PNG file; name is used in the error.
+  bool LoadPng(const void* bytes, std::size_t size, const std::string& name, std::string* error = nullptr);
 
   // Changed region, inclusive-exclusive texel bounds; empty when x0 >= x1.
   struct Rect {
@@ -138,6 +148,7 @@ struct Particle {
   Vec3 velocity;
   float age = 0;
   float lifetime = 1;
+  std::uint16_t paletteIndex = 0;  // its colour in the system's palette, when it has one
 };
 
 // A particle emitter simulated on scaled game time (frozen at time scale 0).
@@ -156,6 +167,12 @@ class ParticleSystem : public Component {
   float gravity = 9.81f;        // downward acceleration, units/s²
   float startSize = 0.3f, endSize = 0.05f;
   Color startColor{1, 1, 0.6f, 1}, endColor{1, 0.5f, 0.2f, 0};
+  // When not empty, each particle takes one of these colours at random; its alpha still
+  // runs from startColor's to endColor's over its life (confetti).
+  std::vector<Color> palette;
+  float drag = 0;         // share of the velocity lost per second (0 = none), as air slows paper
+  float shapeRadius = 0;  // particles start anywhere on a disc of this radius in the local X–Z plane
+  float fadeIn = 0;       // share of the life over which a particle grows from nothing to startSize
   std::uint32_t seed = 1;
 
   // Emits the burst and starts playing. Plays again from where it is when already playing.

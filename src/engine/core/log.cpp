@@ -15,9 +15,12 @@ namespace {
 
 spdlog::level::level_enum ToSpd(LogLevel l) {
   switch (l) {
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warning:
+      return spdlog::level::warn;
+    case LogLevel::Error:
+      return spdlog::level::err;
   }
   return spdlog::level::info;
 }
@@ -49,19 +52,20 @@ struct LogSinks::Impl {
   std::vector<LogLine> captured;
   std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
   std::shared_ptr<spdlog::sinks::basic_file_sink_mt> fileSink;
+  std::function<void(const LogLine&)> observer;
 };
 
 LogSinks::LogSinks() : impl_(std::make_unique<Impl>()) { impl_->stderrSink->set_pattern("[%l] %v"); }
 LogSinks::~LogSinks() = default;
 
-void LogSinks::Write(LogLevel level, std::string_view text, std::string context) {
+void LogSinks::Write(LogLevel level, std::string_view text, std::string context, bool toConsole) {
   Impl& s = *impl_;
   std::lock_guard lock(s.mutex);
-  if (s.toStderr || s.fileSink) {
+  if (s.toStderr || toConsole || s.fileSink) {
     const std::string line = Line(text, context);
     spdlog::details::log_msg msg(spdlog::source_loc{}, "zem", ToSpd(level), line);
     // A sink that cannot write (a full disk, a closed stream) loses this line only.
-    if (s.toStderr) try {
+    if (s.toStderr || toConsole) try {
         s.stderrSink->log(msg);
       } catch (...) {
       }
@@ -71,7 +75,16 @@ void LogSinks::Write(LogLevel level, std::string_view text, std::string context)
       } catch (...) {
       }
   }
+  if (s.observer) try {
+      s.observer(LogLine{level, std::string(text), context});
+    } catch (...) {
+    }
   if (s.capture) s.captured.push_back(LogLine{level, std::string(text), std::move(context)});
+}
+
+void LogSinks::SetObserver(std::function<void(const LogLine&)> observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->observer = std::move(observer);
 }
 
 void LogSinks::SetStderr(bool on) {
@@ -115,6 +128,14 @@ void Write(LogLevel level, std::string_view text, const Object* context) {
   std::string ctx = context ? context->name() : std::string();
   if (Engine* e = Engine::CurrentOrNull())
     e->logSinks().Write(level, text, std::move(ctx));
+  else
+    WriteFallback(level, text, ctx);
+}
+
+void Console(LogLevel level, std::string_view text, const Object* context) {
+  std::string ctx = context ? context->name() : std::string();
+  if (Engine* e = Engine::CurrentOrNull())
+    e->logSinks().Write(level, text, std::move(ctx), true);
   else
     WriteFallback(level, text, ctx);
 }

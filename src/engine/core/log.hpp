@@ -4,7 +4,8 @@
 // and an in-memory capture for tests. Log:: writes to the current engine's sinks; with no
 // engine it writes to the process-wide fallback sink, standard error, which always exists.
 // Safe to call from any thread. Writing never throws: a sink that fails (a full disk) is
-// skipped for that line.
+// skipped for that line, and the caller carries on.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,13 +31,17 @@ class LogSinks {
   LogSinks(const LogSinks&) = delete;
   LogSinks& operator=(const LogSinks&) = delete;
 
-  void Write(LogLevel level, std::string_view text, std::string context);
+  // toConsole: the line also goes to standard error when the standard error sink is off.
+  void Write(LogLevel level, std::string_view text, std::string context, bool toConsole = false);
   void SetStderr(bool on);
   // Appends every later line to the file at path; "" closes it. False when it cannot open.
   bool SetFile(const std::string& path);
   void SetCapture(bool on);
   void ClearCapture();
   std::vector<LogLine> Captured() const;
+  // Called with every later line, on the writing thread, while the sinks are locked (so in
+  // the order the lines were written); it must not log. An empty function removes it.
+  void SetObserver(std::function<void(const LogLine&)> observer);
 
  private:
   struct Impl;
@@ -48,6 +53,10 @@ void Info(std::string_view text, const Object* context = nullptr);
 void Warning(std::string_view text, const Object* context = nullptr);
 void Error(std::string_view text, const Object* context = nullptr);
 void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
+// A line the person running the program must see even when the log goes to a file only
+// (progress that will not be saved, a log that cannot be written): every sink gets it as
+// usual, and standard error gets it also when its sink is off.
+void Console(LogLevel level, std::string_view text, const Object* context = nullptr);
 
 // The operations below act on the current engine's sinks (and do nothing without one).
 // Standard error sink on or off (on at start).

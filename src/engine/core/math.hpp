@@ -1,8 +1,8 @@
 #pragma once
 // Vector, rotation and colour types shared by the whole engine.
 #include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 namespace zem {

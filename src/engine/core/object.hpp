@@ -108,9 +108,10 @@ class Object {
   bool built_ = false;    // false while a scene builder fills it: no notifications yet
   bool created_ = false;  // creation notifications have run
   bool destroyQueued_ = false;
-  bool freeing_ = false;         // being freed by Engine::DestroyNow
-  int routineCount_ = 0;         // routines owned by this object
-  std::uint32_t slot_ = 0;       // place in the engine's object slots
+  bool freeing_ = false;    // destroyed in the engine's current destroy batch
+  bool childGoes_ = false;  // a child of it is freed in the current destroy batch
+  int routineCount_ = 0;    // routines owned by this object
+  std::uint32_t slot_ = 0;  // place in the engine's object slots
   std::uint32_t generation_ = 0;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

@@ -78,6 +78,10 @@ void RegisterCoreTypes(Registry& registry) {
       .Field("endSize", &ParticleSystem::endSize)
       .Field("startColor", &ParticleSystem::startColor)
       .Field("endColor", &ParticleSystem::endColor)
+      .Field("palette", &ParticleSystem::palette)
+      .Field("drag", &ParticleSystem::drag)
+      .Field("shapeRadius", &ParticleSystem::shapeRadius)
+      .Field("fadeIn", &ParticleSystem::fadeIn)
       .Field("seed", &ParticleSystem::seed);
 }
 

@@ -325,6 +325,17 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
     }
     const std::string& kind = type->methodArgs.count(method) ? type->methodArgs.at(method) : std::string();
     json arg = e.contains("arg") ? e["arg"] : json();
+    if (kind == "component" && type->componentMethods.count(method)) {
+      const TypeInfo::ComponentMethod& m = type->componentMethods.at(method);
+      const std::string argType = m.typeName(registry);
+      if (!arg.is_string())
+        return fail("arg: " + type->name + "." + method + " takes a reference to " + argType + ", found " +
+                    (e.contains("arg") ? Found(arg) : "nothing"));
+      Component* passed = nullptr;
+      if (!ReadComponent(arg, passed, ctx, m.is, argType, why)) return fail("arg: " + why);
+      read.Add(component, [call = m.call, ref = Ref<Component>(passed)](Component& c) { call(c, ref.Get()); });
+      continue;
+    }
     bool argOk = kind.empty()     ? arg.is_null()
                  : kind == "bool" ? arg.is_boolean()
                  : kind == "int"

@@ -23,7 +23,9 @@
 //                        component found must be a U
 //   const Template*      a template name of the same file, or null
 //   std::vector<X>       a list of any of the above (enums aside)
-//   ActionList           [{"target": "path:Type", "method": "OnNext", "arg": ...}, ...]
+//   ActionList           [{"target": "path:Type", "method": "OnNext", "arg": ...}, ...]; the arg of a
+//                        method taking a component is a reference ("path:Type" or "path"),
+//                        resolved when the file loads
 // A Required field must be present; a required reference must not be null and a required
 // list must not be empty nor hold nulls. Setters leave the member unchanged on bad data.
 //
@@ -60,6 +62,8 @@ namespace zem::data {
 // scene or template file the entry is written in (not the working directory).
 enum FieldFlags : unsigned { Optional = 0, Required = 1, AssetPath = 2 };
 
+class Registry;
+
 // What a field setter gets besides its JSON value.
 class BindContext {
  public:
@@ -93,8 +97,16 @@ struct TypeInfo {
   std::function<bool(const Component&)> is;  // dynamic type test
   std::map<std::string, FieldInfo> fields;
   std::map<std::string, MethodCall> methods;  // for action lists: "OnNext"
-  // Argument kind of each method: "" (none), "bool", "int", "float" or "string".
+  // Argument kind of each method: "" (none), "bool", "int", "float", "string" or "component".
   std::map<std::string, std::string> methodArgs;
+  // Methods that take one component (kind "component"): the call, the argument's type test
+  // and its name for messages. Their entry in `methods` does nothing.
+  struct ComponentMethod {
+    std::function<void(Component&, Component*)> call;
+    bool (*is)(const Component&) = nullptr;
+    std::function<std::string(const Registry&)> typeName;
+  };
+  std::map<std::string, ComponentMethod> componentMethods;
   // Rules over the whole component, in the order they were added: "" when it is sound,
   // else "<field>: <what is wrong>".
   std::vector<std::function<std::string(const Component&)>> validators;
@@ -108,6 +120,12 @@ struct TypeInfo {
 };
 
 class Registry;
+
+namespace detail {
+// The registered name of U, or "component" while it has none (defined in registry_impl.hpp).
+template <class U>
+std::string ComponentTypeName(const Registry& registry);
+}  // namespace detail
 
 template <class T>
 class TypeBuilder {
@@ -149,6 +167,22 @@ class TypeBuilder {
   TypeBuilder& Method(const char* name, void (T::*fn)(int));
   TypeBuilder& Method(const char* name, void (T::*fn)(float));
   TypeBuilder& Method(const char* name, void (T::*fn)(const std::string&));
+  // A method taking one component of type U; the entry's "arg" names it like a reference
+  // field. A target gone by the time of the call is passed as nullptr.
+  template <class U>
+  requires(std::is_base_of_v<Component, U>) TypeBuilder& Method(const char* name, void (T::*fn)(U*)) {
+    if (!info_) return *this;
+    info_->methods[name] = [](Component&, const nlohmann::json&) {};
+    info_->methodArgs[name] = "component";
+    TypeInfo::ComponentMethod m;
+    m.call = [fn](Component& c, Component* arg) {
+      if (T* t = dynamic_cast<T*>(&c)) (t->*fn)(dynamic_cast<U*>(arg));
+    };
+    m.is = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
+    m.typeName = &detail::ComponentTypeName<U>;
+    info_->componentMethods[name] = std::move(m);
+    return *this;
+  }
 
   // A rule the loader checks once the file's fields are set (see the top of this file).
   TypeBuilder& Validate(std::function<std::string(const T&)> rule) {

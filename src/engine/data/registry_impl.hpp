@@ -48,6 +48,12 @@ float ArgFloat(const nlohmann::json& arg);
 std::string ArgString(const nlohmann::json& arg);
 
 template <class U>
+std::string ComponentTypeName(const Registry& registry) {
+  std::string name = registry.NameOf<U>();
+  return name.empty() ? std::string("component") : name;
+}
+
+template <class U>
 bool IsA(const Component& c) {
   return dynamic_cast<const U*>(&c) != nullptr;
 }

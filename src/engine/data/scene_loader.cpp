@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <unordered_set>
 
 #include "engine/core/engine_build.hpp"
 #include "engine/core/log.hpp"
@@ -24,17 +25,23 @@ using detail::ObjectBuilder;
 using detail::Scope;
 
 // The keys of a scene file.
-constexpr std::string_view kSceneKeys[] = {"objects", "templates"};
+constexpr std::string_view kSceneKeys[] = {"name", "objects", "templates"};
 
 // Destroys the matching roots at once (used for trees the loader made and discards, and for
 // the old scene just before the new one is built).
 void DestroyRootsNow(Engine& engine, const std::function<bool(Object*)>& destroy) {
-  std::vector<Object*> roots = engine.roots();
-  for (Object* r : roots)
-    if (destroy(r)) engine.DestroyImmediate(*r);
+  std::vector<Object*> doomed;
+  for (Object* r : engine.roots())
+    if (destroy(r)) doomed.push_back(r);
+  if (!doomed.empty()) engine.DestroyImmediate(doomed);  // one batch: O(n) for n objects
 }
 
-bool Contains(const std::vector<Object*>& v, const Object* o) { return std::find(v.begin(), v.end(), o) != v.end(); }
+// Membership in a list of objects, in O(1) per question.
+struct ObjectSet {
+  explicit ObjectSet(const std::vector<Object*>& v) : set(v.begin(), v.end()) {}
+  bool Has(const Object* o) const { return set.count(const_cast<Object*>(o)) != 0; }
+  std::unordered_set<Object*> set;
+};
 
 std::string LineColumn(const std::string& text, std::size_t byte) {
   std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
@@ -153,6 +160,13 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   if (auto key = detail::UnknownKey(doc, kSceneKeys))
     return Failed(file + ": unknown key \"" + *key + "\" (a scene file takes " + detail::KeyNames(kSceneKeys) + ")");
 
+  std::string sceneName = std::filesystem::path(file).stem().string();
+  if (doc.contains("name")) {
+    if (!doc["name"].is_string())
+      return Failed(file + ": name: expected a string, found " + detail::Found(doc["name"]));
+    sceneName = doc["name"].get<std::string>();
+  }
+
   // Templates first: objects may place instances of them and fields refer to them.
   std::vector<std::unique_ptr<Template>> templates;
   auto set = std::make_unique<SceneLibrary::TemplateSet>();
@@ -181,15 +195,18 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   }
   ok = ok && b.SetFields();
   if (!ok) {
-    DestroyRootsNow(engine, [&](Object* r) { return Contains(b.createdRoots, r); });
+    const ObjectSet created(b.createdRoots);
+    DestroyRootsNow(engine, [&](Object* r) { return created.Has(r); });
     return Failed(b.error);
   }
   // Inline instances at the top level are both roots and part of createdRoots; checks are
   // only the template copies.
-  DestroyRootsNow(engine, [&](Object* r) { return Contains(checks, r); });
-  if (clearScene) DestroyRootsNow(engine, [&](Object* r) { return !Contains(roots, r) && !r->surviveSceneLoads(); });
+  const ObjectSet checked(checks), kept(roots);
+  DestroyRootsNow(engine, [&](Object* r) { return checked.Has(r); });
+  if (clearScene) DestroyRootsNow(engine, [&](Object* r) { return !kept.Has(r) && !r->surviveSceneLoads(); });
 
   engine.System<SceneLibrary>().Add(std::move(templates), std::move(set));
+  if (clearScene) engine.sceneName = sceneName;
 
   for (Object* r : roots) zem::detail::EngineBuild::Build(engine, *r);
   LoadResult result;
@@ -240,7 +257,8 @@ Object* Instantiate(Engine& engine, const Template& tpl, Object* parent, std::st
       zem::detail::EngineBuild::Build(engine, *root);
     } else {
       message = b.error;
-      DestroyRootsNow(engine, [&](Object* r) { return Contains(b.createdRoots, r); });
+      const ObjectSet created(b.createdRoots);
+      DestroyRootsNow(engine, [&](Object* r) { return created.Has(r); });
     }
   } catch (const std::exception& e) {
     message = tpl.file() + ": template " + tpl.name() + ": " + e.what();

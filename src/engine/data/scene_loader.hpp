@@ -1,7 +1,8 @@
 #pragma once
 // Scene files and level templates (JSON; // and /* */ comments are allowed). Format:
 //
-// { "objects": [ OBJECT... ],                 // root objects of the scene
+// { "name": "Game",                          // the scene's name (default: the file name without extension)
+//   "objects": [ OBJECT... ],                 // root objects of the scene
 //   "templates": { "Level1": OBJECT, ... } }  // not built; instanced by code (Template*)
 //
 // OBJECT = { "name": "Bin", "active": true, "layer": 0, "survive": false,
@@ -43,6 +44,7 @@ struct LoadResult {
 // Loads a scene file into the engine: clears the scene (keeping survive-scene-loads objects),
 // builds every object, sets fields, resolves references, then runs the notifications.
 // On any error nothing of the file is left in the scene and the result names the problem.
+// The scene's name becomes engine.sceneName (the active scene's name).
 [[nodiscard]] LoadResult LoadScene(Engine& engine, const std::string& path);
 // Same from JSON text (file is the name used in messages; templates with file paths are
 // resolved relative to baseDir).

@@ -21,7 +21,9 @@ std::string DefaultDataDirectory() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg) return (std::filesystem::path(xdg) / "zem-cleaner").string();
   const char* home = std::getenv("HOME");
-  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+  std::error_code ec;  // no usable temp directory either: "/tmp" (the store then says why it cannot save)
+  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path(ec);
+  if (base.empty()) base = "/tmp";
   return (base / ".local" / "share" / "zem-cleaner").string();
 }
 

@@ -48,9 +48,10 @@ std::int64_t CalendarSeconds(const LocalDateTime& t) {
 namespace Device {
 
 LocalDateTime LocalNow() {
-  if (Engine* e = Engine::CurrentOrNull())
-    if (auto* s = e->FindState<LocalClockState>(); s && s->clock) return s->clock();
-  return SystemNow();
+  Engine* e = Engine::CurrentOrNull();
+  if (!e) return SystemNow();
+  if (auto* s = e->FindState<LocalClockState>(); s && s->clock) return s->clock();
+  return OutsideTime::Of(*e).LocalNow(SystemNow());
 }
 
 void SetLocalClock(std::function<LocalDateTime()> clock) {

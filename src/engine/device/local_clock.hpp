@@ -2,19 +2,14 @@
 // The local calendar date and time of day, as a seam: the system's wall clock in the local
 // time zone, unless a clock was set for the current engine (tests set the date and time they
 // need; nothing touches the system clock). With no engine the system's clock answers.
+// Without a set clock the reading goes through the engine's outside-time source
+// (engine/core/outside_time.hpp), so that a recorded run reads the same dates again.
 #include <cstdint>
 #include <functional>
 
-namespace zem {
+#include "engine/core/outside_time.hpp"  // LocalDateTime
 
-struct LocalDateTime {
-  int year = 1970;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-  int hour = 0;   // 0..23
-  int minute = 0;
-  int second = 0;  // 0..60 (a leap second)
-};
+namespace zem {
 
 // Days from 1970-01-01 to the given date of the proleptic Gregorian calendar (negative
 // before it). Months and days out of range are not checked.
@@ -25,7 +20,8 @@ std::int64_t DaysFromCivil(int year, int month, int day);
 std::int64_t CalendarSeconds(const LocalDateTime& t);
 
 namespace Device {
-// The current local date and time.
+// The current local date and time: the set clock's, else the system's through the engine's
+// outside-time source.
 LocalDateTime LocalNow();
 // Replaces the current engine's clock; an empty function brings the system's clock back.
 void SetLocalClock(std::function<LocalDateTime()> clock);

@@ -8,6 +8,7 @@
 // that state, whatever the window or injection does meanwhile. A press that is released
 // again before the next frame start still shows for one frame (down that frame, up the next),
 // for mouse buttons and injected fingers alike, so quick taps are never lost.
+#include <functional>
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -48,6 +49,29 @@ class Input : public EngineSystem {
   // Whether the left mouse button counts as the first touch (true on the desktop).
   bool mouseIsTouch = true;
 
+  // Keys by the character they stand for ('r'): true in the frame after the key went down.
+  bool keyDown(char key) const;
+  // Raw, from the window: a key went down (takes effect at the next frame start).
+  void PressKey(char key);
+  // One raw call above, as a value: what a recording keeps and a replay feeds back.
+  struct RawEvent {
+    enum class Kind { Mouse, MousePosition, TouchDown, TouchMove, TouchUp, ClearInjected };
+    Kind kind = Kind::Mouse;
+    int fingerId = 0;                                  // touches
+    Vec2 pixel{0, 0};                                  // mouse and touch down/move
+    bool left = false, right = false, middle = false;  // Mouse
+    bool operator==(const RawEvent&) const = default;
+  };
+  // Every later raw call (the window's, the bot's, a test's) is handed to the observer in
+  // call order, before it takes effect. An empty function removes it.
+  void SetObserver(std::function<void(const RawEvent&)> observer) { observer_ = std::move(observer); }
+  // While held, raw calls are still observed but change nothing; only Apply does. A replay
+  // holds the input so that the window's own mouse cannot disturb it.
+  void SetHeld(bool held) { held_ = held; }
+  bool held() const { return held_; }
+  // Performs a raw call, held or not (not observed).
+  void Apply(const RawEvent& e);
+
   void OnInput() override;
   int Order() const override { return -100; }
 
@@ -59,6 +83,14 @@ class Input : public EngineSystem {
   bool pressedSinceLatch_[3]{};         // went down since the last frame start
   std::vector<int> unlatched_;          // fingers put down since the last frame start
   std::vector<int> releaseAfterLatch_;  // of those, lifted before a frame saw them
+  std::vector<char> keysDown_, pressedKeys_;
+  std::function<void(const RawEvent&)> observer_;
+  bool held_ = false;
+  // Observes e; true when it is to take effect.
+  bool Raw(const RawEvent& e) {
+    if (observer_) observer_(e);
+    return !held_;
+  }
 };
 
 // The UI event system's selected element: pressing a button or toggle selects it; it stays

@@ -56,9 +56,16 @@ std::uint8_t ToByte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 1.0f) * 2
 }  // namespace
 
 Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color color, float coverage) {
+  return GenerateDirtTexture(width, height, seed, color, coverage, DirtEdges{});
+}
+
+Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color color, float coverage,
+                            const DirtEdges& edges) {
   if (width < 1 || height < 1) return Texture();
   if (!(coverage >= 0.0f)) coverage = 0.0f;  // NaN too
   coverage = std::min(coverage, 1.0f);
+  const float softness = std::isfinite(edges.softness) ? std::clamp(edges.softness, 0.0f, 1.0f) : 0.0f;
+  const float border = std::isfinite(edges.border) ? std::clamp(edges.border, 0.0f, 1.0f) : 0.0f;
   for (int i = 0; i < 4; ++i)
     if (!std::isfinite(color[i])) color[i] = 0.0f;
 
@@ -71,7 +78,24 @@ Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color col
     AddNoiseRow(shapeRow, width, y, cells, 0.55f, seed);
     AddNoiseRow(shapeRow, width, y, cells * 2.3f, 0.3f, seed + 1);
     AddNoiseRow(shapeRow, width, y, cells * 5.1f, 0.15f, seed + 2);
-    AddNoiseRow(&grain[std::size_t(y) * width], width, y, cells * 24.0f, 1.0f, seed + 3);
+    // Grain no finer than about three texels, so large textures get mottling, not speckle.
+    AddNoiseRow(&grain[std::size_t(y) * width], width, y, std::min(cells * 24.0f, 0.35f), 1.0f, seed + 3);
+  }
+  // Towards the texture's border the dirt thins out: the shape is raised over the outer
+  // `border` share of a rounded rectangle (a superellipse), so the cut below follows the noise
+  // there and the patch ends in an irregular outline rather than the texture's straight edge.
+  if (border > 0) {
+    for (int y = 0; y < height; ++y) {
+      const float v = std::fabs(2.0f * (float(y) + 0.5f) / float(height) - 1.0f);
+      const float v4 = v * v * v * v;
+      for (int x = 0; x < width; ++x) {
+        const float u = std::fabs(2.0f * (float(x) + 0.5f) / float(width) - 1.0f);
+        const float r = std::sqrt(std::sqrt(u * u * u * u + v4));  // 0 at the centre, 1 at the edge's middle
+        const float inside = std::clamp((1.0f - r) / border, 0.0f, 1.0f);
+        shape[std::size_t(y) * width + x] += 1.0f - Smooth(inside);
+      }
+    }
+    for (float& v : shape) v *= 0.5f;  // back into 0..1 for the histogram
   }
 
   // The dirty share is exact: the texels with the lowest shape values, found through a
@@ -88,6 +112,9 @@ Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color col
   std::size_t below = 0;
   while (cut < kBins && below + histogram[cut] < dirty) below += histogram[cut++];
   std::size_t takeAtCut = dirty - below;  // from bin `cut`, in index order
+  // The soft edge: dirty texels within `softness` (in shape values) of the cut fade out
+  // towards it; each keeps at least the smallest alpha, so the dirty share stays exact.
+  const float cutValue = (float(cut) + 1.0f) / float(kBins);
 
   Texture tex(width, height, 0);
   const std::uint8_t r = ToByte(color.x), g = ToByte(color.y), b = ToByte(color.z);
@@ -106,7 +133,9 @@ Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color col
     px[0] = ToByte(color.x * shade);
     px[1] = ToByte(color.y * shade);
     px[2] = ToByte(color.z * shade);
-    px[3] = ToByte(color.w * (0.7f + 0.3f * grain[i]));
+    float alpha = color.w * (0.7f + 0.3f * grain[i]);
+    if (softness > 0) alpha *= Smooth(std::clamp((cutValue - shape[i]) / softness, 0.0f, 1.0f));
+    px[3] = softness > 0 ? std::max<std::uint8_t>(ToByte(alpha), 1) : ToByte(alpha);
   }
   return tex;
 }

@@ -31,6 +31,15 @@ struct SurfaceFrame {
   float boundsRadius = 0;  // radius of a sphere around centre that holds the whole surface
 };
 
+// How generated dirt ends (both 0..1; 0 = hard, as above):
+//  - softness: the dirt's alpha fades out over this width of noise values before its edge, so
+//    the edge is a soft ramp (dirty texels keep an alpha of at least 1/255);
+//  - border: over this outer share of the texture the dirt thins out towards the border, so a
+//    patch ends in an irregular outline inside its texture instead of at the straight edge.
+struct DirtEdges {
+  float softness = 0;
+  float border = 0;
+};
 // A texture on the object's MeshRenderer that painters write into. Its reference state is
 // the texels it started with. Mapping world ↔ texel goes through the mesh's UVs (quad or
 // plane) and the object's transform.
@@ -44,8 +53,9 @@ class PaintableSurface : public Component {
   std::uint32_t seed = 1;
   Color dirtColor{0.45f, 0.33f, 0.2f, 0.9f};
   float coverage = 1.0f;  // share of the generated texture that is dirty (0..1)
+  DirtEdges edges;        // soft and irregular edges of generated dirt (hard by default)
 
-  static constexpr int kMaxSize = 8192;
+  static constexpr int kMaxSize = Texture::kMaxSize;
 
   // Makes the texture now (normally in OnCreate, earlier when a counter on the object asks
   // first), takes its reference copy, hands it to the MeshRenderer's material (transparent)
@@ -101,6 +111,9 @@ class PaintableSurface : public Component {
 // the rest are the dirt colour with alpha 0. Sizes below 1 give an empty texture.
 Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color color, float coverage);
 
+Texture GenerateDirtTexture(int width, int height, std::uint32_t seed, Color color, float coverage,
+                            const DirtEdges& edges);
+
 enum class PaintBlend { Erase, Paint };
 
 // A point hit handed to paint receivers.
@@ -128,9 +141,15 @@ class SpherePainter : public Component {
 
   // Paints on every enabled surface within reach. Preview hits paint nothing.
   void HandleHit(const PaintHit& hit);
+  // Texels the last hit that painted changed, over every surface (0 when it touched nothing
+  // left to change): whether the brush is really cleaning.
+  int lastChanged() const { return lastChanged_; }
   // Paints on one surface (prepared and paintable, else nothing); returns the number of
   // texels changed. Marks the box of the changed texels on the texture.
   int PaintOn(PaintableSurface& surface, const PaintHit& hit);
+
+ private:
+  int lastChanged_ = 0;
 };
 
 // Made once per painter object: finds the paint receivers (sphere painters) of that object

@@ -11,7 +11,9 @@ void RegisterPaintTypes(data::Registry& registry) {
       .Field("height", &PaintableSurface::height)
       .Field("seed", &PaintableSurface::seed)
       .Field("dirtColor", &PaintableSurface::dirtColor)
-      .Field("coverage", &PaintableSurface::coverage);
+      .Field("coverage", &PaintableSurface::coverage)
+      .Nested("edgeSoftness", &PaintableSurface::edges, &DirtEdges::softness)
+      .Nested("edgeBorder", &PaintableSurface::edges, &DirtEdges::border);
 
   registry.Register<SpherePainter>()
       .Field("radius", &SpherePainter::radius)

@@ -45,7 +45,7 @@ bool PaintableSurface::Prepare() {
   if (made.width() == 0) {
     width = ClampSize(width, "width", object());
     height = ClampSize(height, "height", object());
-    made = GenerateDirtTexture(width, height, seed, dirtColor, coverage);
+    made = GenerateDirtTexture(width, height, seed, dirtColor, coverage, edges);
   }
 
   if (texture_) {

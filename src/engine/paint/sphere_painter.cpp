@@ -26,7 +26,7 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 struct Stroke {
   Vec3 rowOrigin;  // centre of texel (0, 0) minus the sphere's centre
   Vec3 du, dv;
-  float uu;        // du · du
+  float uu;  // du · du
   float r2, inner, inner2, soft, strength;
   std::uint8_t target[4];
   int x0, x1, y0, y1;  // texel box of the footprint, inclusive
@@ -131,6 +131,7 @@ RowPainter PickRows(bool oneCounter) {
 
 void SpherePainter::HandleHit(const PaintHit& hit) {
   if (hit.preview || !Engine::HasCurrent()) return;
+  lastChanged_ = 0;
   auto* system = engine().GetSystem<PaintSurfaces>();
   if (!system) return;
   // Painting never adds or removes surfaces, so the list is stable while we walk it.
@@ -140,7 +141,7 @@ void SpherePainter::HandleHit(const PaintHit& hit) {
     float reach = f.boundsRadius + radius;
     Vec3 d = hit.position - f.centre;
     if (glm::dot(d, d) > reach * reach) continue;
-    PaintOn(*surface, hit);
+    lastChanged_ += PaintOn(*surface, hit);
   }
 }
 
@@ -207,8 +208,7 @@ int SpherePainter::PaintOn(PaintableSurface& surface, const PaintHit& hit) {
   return changed;
 }
 
-void HitCache::HandleHitPoint(Object& obj, bool preview, int priority, float pressure, Vec3 position,
-                              Quat rotation) {
+void HitCache::HandleHitPoint(Object& obj, bool preview, int priority, float pressure, Vec3 position, Quat rotation) {
   if (obj_ != &obj) {
     obj_ = &obj;
     receivers_ = obj.GetComponents<SpherePainter>();

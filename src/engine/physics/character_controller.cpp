@@ -23,7 +23,6 @@ bool InSubtree(const Object* o, const Object* root) {
 
 }  // namespace
 
-
 CharacterController::CharacterController() : impl_(std::make_unique<Impl>()) {}
 
 CharacterController::~CharacterController() {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/core/ref.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/ref.hpp"
 
 namespace zem {
 

@@ -14,8 +14,10 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
   if (!e) return nullptr;
   switch (e->kind) {
     case EntryKind::Static:
-    case EntryKind::Trigger: return e->collider;
-    case EntryKind::Controller: return nullptr;
+    case EntryKind::Trigger:
+      return e->collider;
+    case EntryKind::Controller:
+      return nullptr;
     case EntryKind::Body: {
       const btCollisionShape* shape = o->getCollisionShape();
       if (!shape || !shape->isCompound()) return nullptr;
@@ -28,9 +30,7 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 }
 
 namespace {
-bool IsStaticEntry(const Entry& e) {
-  return e.kind == EntryKind::Static || (e.kind == EntryKind::Trigger && !e.body);
-}
+bool IsStaticEntry(const Entry& e) { return e.kind == EntryKind::Static || (e.kind == EntryKind::Trigger && !e.body); }
 }  // namespace
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
@@ -50,20 +50,22 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 
 namespace {
 
+using phys::AbsScale;
 using phys::Entry;
 using phys::EntryKind;
-using phys::Pose;
-using phys::ToBt;
-using phys::AbsScale;
 using phys::Finite;
 using phys::kMinExtent;
+using phys::Pose;
 using phys::SweepCallback;
+using phys::ToBt;
 using phys::ToVec;
 
 Vec4 Params(const Collider& c, Collider::Impl::Kind kind) {
   switch (kind) {
-    case Collider::Impl::Kind::Box: return Vec4(static_cast<const BoxCollider&>(c).size, 0);
-    case Collider::Impl::Kind::Sphere: return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 0);
+    case Collider::Impl::Kind::Box:
+      return Vec4(static_cast<const BoxCollider&>(c).size, 0);
+    case Collider::Impl::Kind::Sphere:
+      return Vec4(static_cast<const SphereCollider&>(c).radius, 0, 0, 0);
     case Collider::Impl::Kind::Capsule: {
       auto& cap = static_cast<const CapsuleCollider&>(c);
       return Vec4(cap.radius, cap.height, 0, 0);
@@ -86,9 +88,12 @@ float InscribedRadius(const btConvexShape& s) {
       btVector3 h = static_cast<const btBoxShape&>(s).getHalfExtentsWithMargin();
       return std::min({h.x(), h.y(), h.z()});
     }
-    case SPHERE_SHAPE_PROXYTYPE: return static_cast<const btSphereShape&>(s).getRadius();
-    case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(s).getRadius();
-    default: return 0;
+    case SPHERE_SHAPE_PROXYTYPE:
+      return static_cast<const btSphereShape&>(s).getRadius();
+    case CAPSULE_SHAPE_PROXYTYPE:
+      return static_cast<const btCapsuleShape&>(s).getRadius();
+    default:
+      return 0;
   }
 }
 
@@ -117,7 +122,6 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
 }
 
 void PhysicsWorld::OnPhysicsStep(float dt) { impl_->Step(dt); }
-
 
 // ---------------------------------------------------------------------------------------
 // World set-up

@@ -116,7 +116,8 @@ bool HitShape(const btCollisionShape& shape, const btTransform& pose, const btVe
       ok = HitCapsule(o, d, cap.getRadius(), cap.getHalfHeight(), maxT, hit);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (ok) hit.normal = basis * hit.normal;
   return ok;

@@ -62,7 +62,7 @@ std::shared_ptr<Texture> MakeHandPicture(int size) {
   const Color cuff{0.25f, 0.55f, 0.95f, 1.0f};
   const Color ink{0.18f, 0.14f, 0.16f, 1.0f};
   const float px = 1.0f / float(size);
-  const float line = 0.022f;  // outline width, share of the picture
+  const float line = 0.022f;                       // outline width, share of the picture
   const float tipY = kHandTip.y - 0.07f - 0.022f;  // centre of the fingertip's round end
 
   for (int y = 0; y < size; ++y) {
@@ -70,13 +70,13 @@ std::shared_ptr<Texture> MakeHandPicture(int size) {
       Vec2 p((float(x) + 0.5f) * px, (float(y) + 0.5f) * px);
       // Back to front: each part is filled and outlined over what lies behind it.
       const Layer layers[] = {
-          {Box(p, {0.56f, 0.08f}, {0.19f, 0.085f}, 0.03f), cuff},                // sleeve cuff
-          {Box(p, {0.56f, 0.32f}, {0.22f, 0.17f}, 0.11f), skin},                 // back of the hand
-          {Capsule(p, {0.77f, 0.40f}, {0.77f, 0.44f}, 0.05f), shade},            // little finger
-          {Capsule(p, {0.67f, 0.40f}, {0.67f, 0.48f}, 0.055f), shade},           // ring finger
-          {Capsule(p, {0.56f, 0.40f}, {0.56f, 0.50f}, 0.06f), shade},            // middle finger
-          {Capsule(p, {kHandTip.x, 0.36f}, {kHandTip.x, tipY}, 0.07f), skin},    // index finger
-          {Capsule(p, {0.29f, 0.40f}, {0.47f, 0.29f}, 0.065f), skin},            // thumb, across the palm
+          {Box(p, {0.56f, 0.08f}, {0.19f, 0.085f}, 0.03f), cuff},              // sleeve cuff
+          {Box(p, {0.56f, 0.32f}, {0.22f, 0.17f}, 0.11f), skin},               // back of the hand
+          {Capsule(p, {0.77f, 0.40f}, {0.77f, 0.44f}, 0.05f), shade},          // little finger
+          {Capsule(p, {0.67f, 0.40f}, {0.67f, 0.48f}, 0.055f), shade},         // ring finger
+          {Capsule(p, {0.56f, 0.40f}, {0.56f, 0.50f}, 0.06f), shade},          // middle finger
+          {Capsule(p, {kHandTip.x, 0.36f}, {kHandTip.x, tipY}, 0.07f), skin},  // index finger
+          {Capsule(p, {0.29f, 0.40f}, {0.47f, 0.29f}, 0.065f), skin},          // thumb, across the palm
       };
       Color out{0, 0, 0, 0};
       for (const Layer& l : layers) {

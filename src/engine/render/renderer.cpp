@@ -1,13 +1,17 @@
 #include "engine/render/renderer.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
@@ -30,6 +34,23 @@ class RenderHook : public EngineSystem {
   int Order() const override { return 100; }
   Renderer::Impl* impl;
 };
+
+// Keeps every shared library loaded now (after a context exists: the GL driver and all it
+// pulled in) loaded until the process exits. Reopening a window needs no reload then, and a
+// leak checker at exit can name the driver's own allocations by library, which it cannot once
+// the driver has been unloaded with the video subsystem.
+void KeepGlDriverLoaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names)  // outside the iteration, which holds the loader's lock
+    if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+}
 
 // Mesa's rasterizers that run on the processor.
 bool IsSoftwareRasterizer(const std::string& renderer) {
@@ -143,6 +164,7 @@ struct Renderer::Impl {
       Close();
       return false;
     }
+    KeepGlDriverLoaded();
     if (o.vsync) {
       if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     } else {
@@ -300,6 +322,7 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        if (!e.key.repeat && e.key.keysym.sym > 0 && e.key.keysym.sym < 128) input.PressKey(char(e.key.keysym.sym));
         break;
       default:
         break;

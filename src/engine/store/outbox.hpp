@@ -18,11 +18,11 @@ namespace zem {
 class KeyValueStore;
 
 struct OutboxRecord {
-  std::int64_t seq = 0;    // order of adding
-  std::string kind;        // "event", "ilrd", "feedback", ...
-  std::string id;          // unique
-  std::string payload;     // the record as text (JSON)
-  int attempts = 0;        // sends tried so far
+  std::int64_t seq = 0;        // order of adding
+  std::string kind;            // "event", "ilrd", "feedback", ...
+  std::string id;              // unique
+  std::string payload;         // the record as text (JSON)
+  int attempts = 0;            // sends tried so far
   double nextAttemptUnix = 0;  // earliest time (seconds since 1970, UTC) for the next try
 };
 

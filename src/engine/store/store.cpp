@@ -19,9 +19,10 @@ enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
 
-// Why an open attempt failed: a damaged file is moved aside and replaced; anything else
-// (no such directory, the file held by another process) leaves the file alone.
-enum class OpenFailure { None, Damaged, Other };
+// Why an open attempt failed. Only a file whose content is wrong is Damaged and moved aside;
+// a file that cannot be read or written for any other reason (a full disk, a read-only
+// directory, no permission, another process holding it too long) is Unusable and left as it is.
+enum class OpenFailure { None, Damaged, Unusable };
 
 std::string Describe(sqlite3* db, int rc) {
   std::string text = sqlite3_errstr(rc);
@@ -32,11 +33,35 @@ std::string Describe(sqlite3* db, int rc) {
   return text;
 }
 
-bool IsDamage(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_IOERR ||
-         primary == SQLITE_CANTOPEN || primary == SQLITE_FORMAT || primary == SQLITE_SCHEMA || primary == SQLITE_ERROR;
+// Codes that speak about the bytes of the file. A plain SQLITE_ERROR does too where the step
+// that failed runs our own statements on what the file holds (a file format version from the
+// future, a table of that name with other columns).
+bool IsContentError(int rc, bool readsFile) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT ||
+         (readsFile && primary == SQLITE_ERROR);
 }
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// "file:" URI of a path, for opening it with URI parameters.
+std::string FileUri(const std::string& path, const char* params) {
+  static const char* kHex = "0123456789abcdef";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '?' || c == '#' || c == '%' || c < 0x20 || c >= 0x7f) {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += char(c);
+    }
+  }
+  return uri + "?" + params;
+}
+
+// Time allowed for other processes of the game to finish what they hold.
+constexpr int kBusyMs = 2000;
 
 }  // namespace
 
@@ -48,6 +73,8 @@ struct KeyValueStore::Impl {
   sqlite3_stmt* delAll = nullptr;
   bool memory = false;
   std::string lastError;  // why the last Open failed, for the log
+  std::string problem;    // why values are not being kept in the file ("" while they are)
+  std::string path;
 
   ~Impl() { Close(); }
 
@@ -60,10 +87,12 @@ struct KeyValueStore::Impl {
     db = nullptr;
   }
 
-  // Runs a statement that returns at most one text value (pragmas). Returns the SQLite code.
-  int Exec(const char* sql, std::string* firstValue = nullptr) {
+  // Runs a statement and keeps the first column of its first row as text (pragmas).
+  // Returns the SQLite code.
+  int Exec(const char* sql, std::string* firstValue = nullptr) { return ExecOn(db, sql, firstValue); }
+  static int ExecOn(sqlite3* on, const char* sql, std::string* firstValue = nullptr) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(on, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK) return rc;
     bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -77,56 +106,78 @@ struct KeyValueStore::Impl {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
 
-  OpenFailure Fail(int rc, const std::string& what) {
+  OpenFailure Fail(int rc, const std::string& what, bool readsFile = true) {
     lastError = what + ": " + Describe(db, rc);
     Close();
-    return IsDamage(rc) ? OpenFailure::Damaged : OpenFailure::Other;
+    return IsContentError(rc, readsFile) ? OpenFailure::Damaged : OpenFailure::Unusable;
   }
 
-  OpenFailure Open(const std::string& path, bool inMemory) {
+  // Runs sql until no other process holds the lock it needs, for up to kBusyMs. Switching a
+  // new file to WAL takes a lock the busy handler does not wait for: games started together
+  // on a fresh data directory meet there.
+  int ExecRetryingBusy(const char* sql, std::string* firstValue) {
+    int rc = Exec(sql, firstValue);
+    for (int waited = 0; IsBusy(rc) && waited < kBusyMs; waited += 5) {
+      sqlite3_sleep(5);
+      rc = Exec(sql, firstValue);
+    }
+    return rc;
+  }
+
+  // Opens the file and checks it whole. inMemory opens an empty database instead.
+  OpenFailure Open(const std::string& file, bool inMemory) {
     Close();
     memory = inMemory;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(inMemory ? ":memory:" : path.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-      // The file may exist and be unreadable (damaged or no permission); a missing
-      // directory is not the file's fault.
-      std::error_code ec;
-      bool exists = !inMemory && std::filesystem::is_regular_file(path, ec);
-      Fail(rc, "cannot open");
-      return exists ? OpenFailure::Damaged : OpenFailure::Other;
-    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(inMemory ? ":memory:" : file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, "cannot open", false);  // opening reads nothing yet
     sqlite3_extended_result_codes(db, 1);
     // Until the file has passed the checks, closing must not checkpoint: that would delete
     // the -wal file, which belongs with a damaged file when it is moved aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Another process of the game may hold a write lock for a moment.
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, kBusyMs);
     if (!inMemory) {
       // The first read of the header happens here: "not a database" shows up now.
       std::string mode;
-      rc = Exec("PRAGMA journal_mode=WAL", &mode);
+      rc = ExecRetryingBusy("PRAGMA journal_mode=WAL", &mode);
       if (rc != SQLITE_OK) return Fail(rc, "cannot read");
       if (mode != "wal") {
         lastError = "cannot switch to write-ahead logging (journal mode " + mode + ")";
         Close();
-        return OpenFailure::Other;
+        return OpenFailure::Unusable;
+      }
+      // SQLite falls back to reading only when the file or its directory cannot be written.
+      if (sqlite3_db_readonly(db, "main") == 1) {
+        lastError = "the file or its directory is read-only";
+        Close();
+        return OpenFailure::Unusable;
       }
       // NORMAL in WAL mode: a commit is in the log file (the operating system's cache) when
       // it returns, so a killed process loses nothing; only a power cut can lose the last
       // commits. FULL would add a disk sync to every Set.
       rc = Exec("PRAGMA synchronous=NORMAL");
-      if (rc != SQLITE_OK) return Fail(rc, "cannot set synchronous mode");
-      std::string check;
-      rc = Exec("PRAGMA quick_check", &check);
-      if (rc != SQLITE_OK) return Fail(rc, "integrity check failed");
-      if (check != "ok") {
-        lastError = "integrity check failed: " + check;
-        Close();
-        return OpenFailure::Damaged;
-      }
+      if (rc != SQLITE_OK) return Fail(rc, "cannot set synchronous mode", false);
+      if (OpenFailure f = Check(); f != OpenFailure::None) return f;
     }
-    rc = Exec(kSchema);
+    return Prepare();
+  }
+
+  // The whole check, not the quick one: the quick check passes files whose rows are out of
+  // key order, and such a file returns wrong values and grows duplicate keys. The store is
+  // small, so checking it whole costs little.
+  OpenFailure Check() {
+    std::string check;
+    int rc = Exec("PRAGMA integrity_check(1)", &check);
+    if (rc != SQLITE_OK) return Fail(rc, "integrity check failed");
+    if (check == "ok") return OpenFailure::None;
+    lastError = "integrity check failed: " + check;
+    Close();
+    return OpenFailure::Damaged;
+  }
+
+  OpenFailure Prepare() {
+    int rc = Exec(kSchema);
     if (rc != SQLITE_OK) return Fail(rc, "cannot create the table");
     struct {
       sqlite3_stmt** st;
@@ -144,17 +195,67 @@ struct KeyValueStore::Impl {
       // A table of that name with other columns: the file is not one of ours.
       if (rc != SQLITE_OK) return Fail(rc, "unexpected table layout");
     }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (db) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return OpenFailure::None;
+  }
+
+  // An in-memory store holding what the file holds, read without writing anything next to
+  // it, for a run that cannot save. False (the store is then closed) when the file cannot be
+  // read that way or fails the check.
+  bool OpenReadOnlyCopy(const std::string& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    // With its log through the usual locks (needs a readable -shm file); or, when no log
+    // holds anything the file lacks, the file alone without locks.
+    const auto walSize = std::filesystem::file_size(file + "-wal", ec);
+    const bool walEmpty = ec || walSize == 0;
+    for (const char* params : {"mode=ro", "immutable=1"}) {
+      if (std::string_view(params) == "immutable=1" && !walEmpty) break;
+      sqlite3* src = nullptr;
+      const bool copied = sqlite3_open_v2(FileUri(file, params).c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                          nullptr) == SQLITE_OK &&
+                          CopyFrom(src);
+      sqlite3_close_v2(src);
+      if (copied) return true;
+    }
+    return false;
+  }
+
+  bool CopyFrom(sqlite3* src) {
+    sqlite3_extended_result_codes(src, 1);
+    sqlite3_busy_timeout(src, kBusyMs);
+    std::string check;
+    if (ExecOn(src, "PRAGMA integrity_check(1)", &check) != SQLITE_OK || check != "ok") return false;
+    Close();
+    memory = true;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      Close();
+      return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_backup* backup = sqlite3_backup_init(db, "main", src, "main");
+    const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (!backup || sqlite3_backup_finish(backup) != SQLITE_OK || rc != SQLITE_DONE) {
+      Close();
+      return false;
+    }
+    return Prepare() == OpenFailure::None;
   }
 
   // Runs a prepared write; logs and returns false on failure.
   bool Step(sqlite3_stmt* st, const std::string& key, const char* what) {
     int rc = sqlite3_step(st);
+    const std::string why = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (rc == SQLITE_DONE) return true;
-    Log::Error(std::string("store: cannot ") + what + " \"" + key + "\": " + Describe(db, rc));
+    const std::string line = std::string("cannot ") + what + " \"" + key + "\": " + why;
+    if (problem.empty() && !memory) {  // the first lost write of a file-backed store says so on the console
+      problem = line;
+      Log::Console(LogLevel::Error, "store: progress will not be saved: " + line + " in " + path);
+    } else {
+      Log::Error("store: " + line);
+    }
     return false;
   }
 
@@ -221,33 +322,40 @@ struct DefaultStore {
 }  // namespace
 
 KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path) {
+  impl_->path = path;
   if (!path.empty()) {
     std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   }
-  OpenFailure failure = OpenFailure::Other;
+  Impl& s = *impl_;
+  OpenFailure failure = OpenFailure::Unusable;
   if (path.empty())
-    impl_->lastError = "no path given";
+    s.lastError = "no path given";
   else
-    failure = impl_->Open(path, false);
+    failure = s.Open(path, false);
   std::error_code ec;
+  bool damaged = false;
   if (failure == OpenFailure::Damaged && std::filesystem::is_regular_file(path, ec)) {
     std::string aside;
     if (MoveAside(path, aside)) {
-      Log::Error("store: " + path + " is damaged (" + impl_->lastError + "); kept as " + aside +
-                 ", starting a fresh store");
-      failure = impl_->Open(path, false);
+      Log::Error("store: " + path + " is damaged (" + s.lastError + "); kept as " + aside + ", starting a fresh store");
+      failure = s.Open(path, false);
     } else {
-      Log::Error("store: " + path + " is damaged (" + impl_->lastError + ") and cannot be moved aside");
+      s.lastError = "damaged (" + s.lastError + ") and cannot be moved aside";
+      damaged = true;
     }
   }
-  if (failure != OpenFailure::None) {
-    Log::Error("store: cannot use " + (path.empty() ? std::string("an empty path") : path) + " (" + impl_->lastError +
-               "); values are kept in memory for this run only");
-    if (impl_->Open("", true) != OpenFailure::None)
-      Log::Error("store: no in-memory store either (" + impl_->lastError + "); nothing will be kept");
-  }
+  if (failure == OpenFailure::None) return;
+
+  // The file stays as it is; this run keeps its values in memory, starting from what the
+  // file holds when it can still be read.
+  s.problem = "cannot use " + (path.empty() ? std::string("an empty path") : path) + " (" + s.lastError + ")";
+  const bool copied = !damaged && !path.empty() && s.OpenReadOnlyCopy(path);
+  if (!copied && s.Open("", true) != OpenFailure::None)
+    s.problem += "; no in-memory store either (" + s.lastError + ")";
+  Log::Console(LogLevel::Error, "store: progress will not be saved: " + s.problem +
+                                    (copied ? "; playing on from what it holds" : "; starting empty for this run"));
 }
 
 KeyValueStore::~KeyValueStore() = default;
@@ -255,6 +363,8 @@ KeyValueStore::~KeyValueStore() = default;
 bool KeyValueStore::inMemory() const { return impl_->memory || !impl_->db; }
 
 void* KeyValueStore::connection() const { return impl_->db; }
+
+const std::string& KeyValueStore::problem() const { return impl_->problem; }
 
 bool KeyValueStore::Has(const std::string& key) const {
   return impl_->Lookup(key, [](int, sqlite3_stmt*) {});

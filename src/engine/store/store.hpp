@@ -1,8 +1,16 @@
 #pragma once
 // The per-device key-value store: 32-bit integers, floats and strings by string key, on
 // SQLite. Every Set is durable when it returns (WAL, one short transaction): a killed
-// process loses nothing already set. A corrupt or unreadable database file is moved aside
-// (kept for inspection, "<file>.corrupt-<n>") with an error line, and a fresh store starts.
+// process loses nothing already set.
+//
+// Opening checks the file whole (integrity check). A file whose content is wrong (not a
+// database, corrupt, failing the check, another table layout) is moved aside, kept for
+// inspection as "<file>.corrupt-<n>", with an error line, and a fresh store starts. A file
+// that cannot be used for any other reason (a full disk, a read-only directory, no
+// permission) is left exactly as it is: the store then keeps values in memory for the run,
+// starting from what the file holds when it can still be read, and says once on standard
+// error (Log::Console) that progress will not be saved and why. The first write that fails
+// later says the same. Several processes may open one file at once, also a new one.
 //
 // Durability: WAL journal with synchronous=NORMAL. A value is in the log file when Set
 // returns, so it survives the process being killed; a power cut may lose the last commits.
@@ -38,10 +46,13 @@ class KeyValueStore {
   void Flush();
 
   const std::string& path() const { return path_; }
+  // True when values are not kept in a file (opening it failed).
   bool inMemory() const;
   // The SQLite connection (sqlite3*), or nullptr when there is none; for the outbox, which
   // keeps its table in the same file.
   void* connection() const;
+  // Why values are not being saved: opening failed, or a write failed since. "" while they are.
+  const std::string& problem() const;
 
   // The current engine's store, used by game code: opened at <data dir>/store.sqlite3 on
   // first use, closed with the engine. With no engine: an error line and an empty store that

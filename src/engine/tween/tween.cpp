@@ -12,10 +12,19 @@ float Evaluate(Ease ease, float t) {
   if (!(t > 0)) return 0;  // NaN too
   if (t >= 1) return 1;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InQuad: return t * t;
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return t * (2 - t);
+    case Ease::InQuad:
+      return t * t;
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::OutBack: {
+      constexpr float kBack = 1.70158f;  // the usual overshoot, about 10 %
+      const float u = t - 1;
+      return 1 + (kBack + 1) * u * u * u + kBack * u * u;
+    }
   }
   return t;
 }
@@ -73,8 +82,14 @@ std::size_t Tweens::Count() const {
                      std::count_if(pending_.begin(), pending_.end(), live));
 }
 
-void Tweens::OnObjectDestroyed(Object& obj) {
-  RemoveIf([&](const Running& r) { return r.desc.owner == &obj; });
+// Tweens of destroyed owners go in one pass per batch of destroys, before the owners' memory
+// is freed (one pass per destroyed object would cost tweens × objects).
+void Tweens::OnObjectDestroyed(Object&) { ownerDestroyed_ = true; }
+
+void Tweens::OnObjectsFreeing() {
+  if (!ownerDestroyed_) return;
+  ownerDestroyed_ = false;
+  RemoveIf([](const Running& r) { return r.desc.owner && !r.desc.owner->IsAlive(); });
 }
 
 void Tweens::OnLateFrame(float dt) {
@@ -126,11 +141,11 @@ TweenId StartSpec(const void* target, Object* owner, float duration, std::functi
 // A value moved from what get() says on the first tick to `to`, written through set.
 template <class V, class Get, class Set>
 TweenId Between(const void* target, Object* owner, Get get, Set set, V to, float duration,
-                std::function<void()> onComplete) {
+                std::function<void()> onComplete, Ease ease = Ease::OutQuad) {
   auto from = std::make_shared<V>();
   return StartSpec(
       target, owner, duration, [from, get = std::move(get)] { *from = get(); },
-      [from, set = std::move(set), to](float e) { set(*from + (to - *from) * e); }, std::move(onComplete));
+      [from, set = std::move(set), to](float e) { set(*from + (to - *from) * e); }, std::move(onComplete), ease);
 }
 
 // A unit vector in a uniformly random direction.
@@ -180,9 +195,13 @@ TweenId RotateBy(Transform& t, Vec3 eulerDegrees, float duration, std::function<
 }
 
 TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, std::function<void()> onComplete) {
+  return ScaleTo(t, localScale, duration, Ease::OutQuad, std::move(onComplete));
+}
+
+TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, Ease ease, std::function<void()> onComplete) {
   return Between(
       &t, &t.object(), [&t] { return t.localScale(); }, [&t](Vec3 s) { t.SetLocalScale(s); }, localScale, duration,
-      std::move(onComplete));
+      std::move(onComplete), ease);
 }
 
 TweenId ShakeScale(Transform& t, float duration, float strength, int vibrato, float randomness, bool fadeOut,

@@ -20,7 +20,8 @@
 
 namespace zem {
 
-enum class Ease { Linear, OutQuad, InQuad, InOutQuad };
+// OutBack overshoots by about 10 % before it settles (a pop).
+enum class Ease { Linear, OutQuad, InQuad, InOutQuad, OutBack };
 float Evaluate(Ease ease, float t);
 
 using TweenId = std::uint64_t;
@@ -50,6 +51,7 @@ class Tweens : public EngineSystem {
 
   void OnLateFrame(float dt) override;
   void OnObjectDestroyed(Object& obj) override;
+  void OnObjectsFreeing() override;
   int Order() const override { return 0; }
 
  private:
@@ -67,6 +69,7 @@ class Tweens : public EngineSystem {
   std::vector<Running> pending_;  // started while ticking; joins running_ after the pass
   TweenId next_ = 1;
   bool ticking_ = false;
+  bool ownerDestroyed_ = false;  // since the last OnObjectsFreeing
 };
 
 // Convenience tweens on transforms (target key: the Transform). The start value is read
@@ -77,6 +80,7 @@ TweenId Move(Transform& t, Vec3 world, float duration, std::function<void()> onC
 // Adds Euler angles (degrees) about the world axes to the rotation at start, over duration.
 TweenId RotateBy(Transform& t, Vec3 eulerDegrees, float duration, std::function<void()> onComplete = {});
 TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, std::function<void()> onComplete = {});
+TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, Ease ease, std::function<void()> onComplete = {});
 // Shakes the local scale around its start value: strength (scale units), vibrato (shakes
 // over the duration), randomness (degrees of direction change), fadeOut (decays to zero).
 // Ends exactly on the start scale.

@@ -3,9 +3,9 @@
 
 #include <stb_truetype.h>
 
-#include "engine/core/log.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -45,8 +45,10 @@ std::vector<char32_t> DecodeUtf8(const std::string& s) {
     bool valid = i + std::size_t(extra) < n;  // the whole sequence is there
     for (int k = 1; valid && k <= extra; ++k) {
       unsigned char c = p[i + std::size_t(k)];
-      if ((c & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (c & 0x3F);
+      if ((c & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (c & 0x3F);
     }
     if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
     if (!valid) {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "engine/input/input.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/input/input.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {

@@ -131,6 +131,9 @@ class Button : public Selectable {
   ZEM_COMPONENT(Button);
   // The click channel: scene-set calls, then code listeners (onClick.AddListener).
   ActionList onClick;
+  // A press that begins on the button and its release (inside or not): the scene-set lists,
+  // then the code events. The UI system sends them to interactable buttons only.
+  ActionList onPointerDown, onPointerUp;
   Event<Button*> pointerDown, pointerUp;
   // Runs a click as a pointer would (interactable only).
   void Click();

@@ -70,7 +70,8 @@ void UiSystem::OnObjectDestroyed(Object& obj) {
   if (OnObject(pressed_, obj)) pressed_ = nullptr;
   if (OnObject(focusedField, obj)) focusedField = nullptr;
   // Canvases leave the list in OnDisable; this covers one destroyed while never enabled.
-  std::erase_if(canvases, [&](Canvas* c) { return OnObject(c, obj); });
+  if (!canvases.empty() && obj.GetComponent<Canvas>())
+    std::erase_if(canvases, [&](Canvas* c) { return OnObject(c, obj); });
 }
 
 void UiSystem::TypeText(const std::string& utf8) {

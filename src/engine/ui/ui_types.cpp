@@ -53,7 +53,11 @@ void RegisterUiTypes(data::Registry& registry) {
       .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 
   auto button = registry.Register<Button>();
-  SelectableFields(button).Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+  SelectableFields(button)
+      .Field("onClick", &Button::onClick)
+      .Field("onPointerDown", &Button::onPointerDown)
+      .Field("onPointerUp", &Button::onPointerUp)
+      .Method("Click", &Button::Click);
 
   auto toggle = registry.Register<Toggle>();
   SelectableFields(toggle)

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "engine/ui/ui.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/ui/ui.hpp"
 
 namespace zem {
 
@@ -13,9 +13,13 @@ void Button::Click() {
   onClick.Raise();
 }
 
-void Button::PointerDown() { pointerDown.Raise(this); }
+void Button::PointerDown() {
+  onPointerDown.Raise();
+  pointerDown.Raise(this);
+}
 
 void Button::PointerUp(bool inside) {
+  onPointerUp.Raise();
   pointerUp.Raise(this);
   if (inside) Click();
 }

@@ -24,8 +24,8 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/engine_static.hpp"
-#include "engine/core/ref.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/ref.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/data/registry.hpp"
 

@@ -8,9 +8,8 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/engine_static.hpp"
-#include "engine/data/registry.hpp"
 #include "engine/core/graphics.hpp"
-
+#include "engine/data/registry.hpp"
 
 class Zem_Storage : public zem::Component {
  public:

@@ -1,11 +1,14 @@
 #include "game/objects/game_object_types.hpp"
 
 #include "engine/data/registry.hpp"
+#include "game/objects/zem_bin_catch.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_brush.hpp"
+#include "game/objects/zem_brush_fx.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_drag.hpp"
 #include "game/objects/zem_gradient.hpp"
+#include "game/objects/zem_help_outline.hpp"
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_part_level.hpp"
 #include "game/objects/zem_repair.hpp"
@@ -25,4 +28,7 @@ void RegisterGameObjectTypes(zem::data::Registry& registry) {
   registry.Register<Zem_PartLevel>();
   registry.Register<Zem_Gradient>();
   registry.Register<Zem_Room>();
+  registry.Register<Zem_HelpOutline>();
+  registry.Register<Zem_BrushFx>();
+  registry.Register<Zem_BinCatch>();
 }

@@ -8,9 +8,7 @@
 #include "game/objects/zem_trash.hpp"
 #include "game/objects/zem_utils.hpp"
 
-void Zem_Box::Describe(zem::data::TypeBuilder<Zem_Box>& t) {
-  t.Field("_PART", &Zem_Box::_PART, zem::data::Required);
-}
+void Zem_Box::Describe(zem::data::TypeBuilder<Zem_Box>& t) { t.Field("_PART", &Zem_Box::_PART, zem::data::Required); }
 
 zem::MeshRenderer* Zem_Box::Renderer() const { return object().GetComponent<zem::MeshRenderer>(); }
 

@@ -4,8 +4,8 @@
 // destroys its own object when the furniture stage starts.
 // Its object carries a MeshRenderer (shown and hidden here) and a collider.
 #include "engine/core/component.hpp"
-#include "engine/data/registry.hpp"
 #include "engine/core/math.hpp"
+#include "engine/data/registry.hpp"
 
 namespace zem {
 class MeshRenderer;

@@ -11,14 +11,12 @@
 #include "game/objects/zem_trash.hpp"
 
 namespace {
-constexpr float kLift = 5.0f;        // how far a taken item rises
-constexpr float kMaxHeight = 8.0f;   // and never above this world height
-constexpr float kLiftTime = 0.05f;   // seconds
+constexpr float kLift = 5.0f;       // how far a taken item rises
+constexpr float kMaxHeight = 8.0f;  // and never above this world height
+constexpr float kLiftTime = 0.05f;  // seconds
 }  // namespace
 
-void Zem_Drag::Describe(zem::data::TypeBuilder<Zem_Drag>& t) {
-  t.Field("_HIT", &Zem_Drag::_HIT, zem::data::Required);
-}
+void Zem_Drag::Describe(zem::data::TypeBuilder<Zem_Drag>& t) { t.Field("_HIT", &Zem_Drag::_HIT, zem::data::Required); }
 
 void Zem_Drag::OnStart() {
   _joint = object().GetComponent<zem::FixedJoint>();

@@ -3,9 +3,9 @@
 // once per physics step; the rig lifts the item, steers it in the horizontal plane and lets
 // it go. Its object carries a FixedJoint and a Rigidbody that the rig never moves.
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/ref.hpp"
 #include "engine/data/registry.hpp"
-#include "engine/core/math.hpp"
 
 namespace zem {
 class FixedJoint;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/core/component.hpp"
-#include "engine/data/registry.hpp"
 #include "engine/core/math.hpp"
+#include "engine/data/registry.hpp"
 
 namespace zem {
 class Object;

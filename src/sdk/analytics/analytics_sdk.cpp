@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/json_depth.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
 #include "engine/web/web_request.hpp"
 
@@ -24,6 +26,7 @@ struct DesktopAnalytics::State {
   std::string path;
   std::unique_ptr<std::ofstream> file;
   bool fileFailedSaid = false;
+  std::function<void(const AnalyticsEvent&, const std::string&)> listener;
 };
 
 namespace {
@@ -71,34 +74,10 @@ std::string Dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohma
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 constexpr int kMaxNesting = 64;
 
-// The deepest nesting of arrays and objects in a JSON text (strings skipped), so that a
-// hostile document cannot make the recursive parts of the JSON library run out of stack.
-int Nesting(const std::string& text) {
-  int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 // Why the document is not a usable configuration, or "" when it is (then *out holds it).
 std::string Unusable(const std::string& document, nlohmann::json* out) {
   if (document.size() > kMaxDocumentBytes) return "larger than 1 MiB";
-  if (Nesting(document) > kMaxNesting) return "nested deeper than 64 levels";
+  if (JsonNesting(document) > kMaxNesting) return "nested deeper than 64 levels";
   nlohmann::json j = nlohmann::json::parse(document, nullptr, false);
   if (j.is_discarded()) return "not valid JSON";
   if (!j.is_object()) return "not a JSON object of keys and values";
@@ -142,9 +121,12 @@ DesktopAnalytics::~DesktopAnalytics() = default;
 void DesktopAnalytics::Record(AnalyticsEvent e) {
   State& s = *s_;
   if (!s.submission) return;
+  std::string line;
+  // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
+  if (s.file || s.listener) line = Dump(ToJson(e));
+  if (s.listener) s.listener(e, line);
   if (s.file) {
-    // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
-    *s.file << ToJson(e).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    *s.file << line << '\n';
     s.file->flush();
     if (!*s.file && !s.fileFailedSaid) {
       s.fileFailedSaid = true;
@@ -178,8 +160,11 @@ void DesktopAnalytics::AddDesignEvent(const std::string& id, float value) {
 }
 
 void DesktopAnalytics::SetEnabledEventSubmission(bool on) {
-  std::lock_guard lock(s_->mutex);
-  s_->submission = on;
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->submission = on;
+  }
+  Timeline::Note("consent", on ? "analytics event submission on" : "analytics event submission off");
 }
 
 bool DesktopAnalytics::EventSubmissionEnabled() const {
@@ -354,6 +339,11 @@ void DesktopAnalytics::UseKept() {
 std::vector<AnalyticsEvent> DesktopAnalytics::Events() const {
   std::lock_guard lock(s_->mutex);
   return s_->events;
+}
+
+void DesktopAnalytics::SetEventListener(std::function<void(const AnalyticsEvent&, const std::string&)> listener) {
+  std::lock_guard lock(s_->mutex);
+  s_->listener = std::move(listener);
 }
 
 void DesktopAnalytics::ClearEvents() {

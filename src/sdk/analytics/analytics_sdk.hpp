@@ -7,6 +7,7 @@
 // delivers events from its own. Everything else (start-up, remote configuration, the
 // updated notification) is main-thread only. Choose the implementation on the main thread
 // before other threads report.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -142,6 +143,10 @@ class DesktopAnalytics : public AnalyticsSdk {
   // Events recorded (submitted while submission was on), in order.
   std::vector<AnalyticsEvent> Events() const;
   void ClearEvents();
+  // Called with every event recorded from now on and its JSON line (as in the file), on
+  // the reporting thread, before the line reaches the file; the stand-in is locked
+  // meanwhile, so the listener must not call it. An empty function removes it.
+  void SetEventListener(std::function<void(const AnalyticsEvent&, const std::string& json)> listener);
 
  private:
   void Record(AnalyticsEvent e);

@@ -1,7 +1,7 @@
 #pragma once
 // Registers the component types of the publisher services (the analytics manager, the
-// session tracker, the marker components) with their scene fields. Calling it again
-// re-registers the same types harmlessly.
+// session tracker, the overlay manager, the marker components) with their scene fields.
+// Calling it again re-registers the same types harmlessly.
 namespace zem::data {
 class Registry;
 }  // namespace zem::data

@@ -116,3 +116,32 @@ TEST_F(Hierarchy, FindWalksPathsAndSkipsDestroyedRoots) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// Records the late hooks of a frame.
+class StageProbe : public EngineSystem {
+ public:
+  explicit StageProbe(std::vector<std::string>& seen) : seen_(seen) {}
+  void OnLateFrame(float) override { seen_.push_back("late"); }
+  void OnRender() override { seen_.push_back("render"); }
+  void OnFrameEnd() override { seen_.push_back("end"); }
+
+ private:
+  std::vector<std::string>& seen_;
+};
+
+using FrameStagesTest = SceneTest;
+
+TEST_F(FrameStagesTest, FramesWithoutDrawingStillEnd) {
+  std::vector<std::string> seen;
+  engine->AddSystem<StageProbe>(seen);
+  Step();
+  engine->SetDrawFrames(false);
+  Step();
+  EXPECT_THAT(seen, ::testing::ElementsAre("late", "render", "end", "late", "end"));
+}
+
+}  // namespace
+}  // namespace zem::test

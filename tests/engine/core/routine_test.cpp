@@ -126,10 +126,18 @@ TEST_P(RoutineEnders, StopsTheRoutineAndFreesItsFrame) {
   ASSERT_EQ(steps, 2);
 
   switch (GetParam()) {
-    case Ender::DeactivateSelf: child.SetActive(false); break;
-    case Ender::DeactivateParent: root.SetActive(false); break;
-    case Ender::Destroy: child.Destroy(); break;
-    case Ender::StopRoutines: c.StopRoutines(); break;
+    case Ender::DeactivateSelf:
+      child.SetActive(false);
+      break;
+    case Ender::DeactivateParent:
+      root.SetActive(false);
+      break;
+    case Ender::Destroy:
+      child.Destroy();
+      break;
+    case Ender::StopRoutines:
+      c.StopRoutines();
+      break;
   }
   engine->RunFrames(3);
   EXPECT_EQ(steps, 2);  // a destroyed object's routine does not resume in its last frame either

@@ -65,7 +65,8 @@ TEST_F(RefTest, FreedTemplateInstanceAndItsChildrenReadGone) {
 
 TEST_F(RefTest, ObjectsOfASceneReplacedByALoadReadGoneAndSurvivorsStay) {
   ASSERT_TRUE(data::LoadSceneText(*engine, R"({ "objects": [ { "name": "Old" },
-      { "name": "Kept", "survive": true } ] })", "a.json")
+      { "name": "Kept", "survive": true } ] })",
+                                  "a.json")
                   .ok);
   Ref<Object> old = engine->Find("Old");
   Ref<Object> kept = engine->Find("Kept");

@@ -220,6 +220,37 @@ TEST_F(SceneLoaderTest, ActionListCallsMethodsInOrderAndSkipsGoneTargets) {
   EXPECT_TRUE(engine->roots().empty());
 }
 
+// A method that takes a component gets it from a reference resolved at load; a target gone
+// by the time of the call arrives as nullptr.
+TEST_F(SceneLoaderTest, ActionListPassesAComponentReference) {
+  auto result = LoadSceneText(*engine, R"({ "objects": [
+      { "name": "A", "components": [ { "type": "Probe", "onNext": [
+          { "target": "B:Partner", "method": "Greet", "arg": "C:Partner" },
+          { "target": "C:Partner", "method": "Greet", "arg": "B" } ] } ] },
+      { "name": "B", "components": [ { "type": "Partner" } ] },
+      { "name": "C", "components": [ { "type": "Partner" } ] } ] })",
+                              "greet.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  std::vector<std::string> journal;
+  for (const char* name : {"B", "C"}) engine->Find(name)->GetComponent<Partner>()->journal = &journal;
+  ActionList& list = engine->Find("A")->GetComponent<Probe>()->onNext;
+  list.Raise();
+  EXPECT_EQ(journal, (std::vector<std::string>{"B: Greet C", "C: Greet B"}));
+  engine->Find("C")->Destroy();
+  journal.clear();
+  list.Raise();
+  EXPECT_EQ(journal, (std::vector<std::string>{"B: Greet nobody"}));
+}
+
+TEST_F(SceneLoaderTest, TheActiveSceneIsNamedByItsFileOrItsName) {
+  ASSERT_TRUE(LoadSceneText(*engine, R"({ "objects": [] })", "dir/kitchen.json").ok);
+  EXPECT_EQ(engine->sceneName, "kitchen");
+  ASSERT_TRUE(LoadSceneText(*engine, R"({ "name": "Game", "objects": [] })", "dir/kitchen.json").ok);
+  EXPECT_EQ(engine->sceneName, "Game");
+  EXPECT_FALSE(LoadSceneText(*engine, R"({ "name": 3, "objects": [] })", "dir/other.json").ok);
+  EXPECT_EQ(engine->sceneName, "Game") << "a refused file changes nothing";
+}
+
 struct BadScene {
   const char* name;
   const char* text;
@@ -297,11 +328,21 @@ const BadScene kBadScenes[] = {
           "} ] }",
           ""),
      {"bad.json: Room/A: Probe.onNext: item 0: arg: Partner.Add takes an int argument, found string \"x\""}},
-    {"ValidatorRefuses", ROOM("{ \"type\": \"Gauge\", \"limit\": 3 }", ""),
+    {"ComponentArgumentMissing",
+     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Greet\" } ] }", ""),
+     {"bad.json: Room/A: Probe.onNext: item 0: arg: Partner.Greet takes a reference to Partner, found nothing"}},
+    {"ComponentArgumentOfWrongType",
+     ROOM("{ \"type\": \"Probe\", \"onNext\": [ { \"target\": \"Room/B:Partner\", \"method\": \"Greet\", "
+          "\"arg\": \"Room/A\" } ] }",
+          ""),
+     {"bad.json: Room/A: Probe.onNext: item 0: arg: expected a reference to Partner", "has no Partner"}},
+    {"ValidatorRefuses",
+     ROOM("{ \"type\": \"Gauge\", \"limit\": 3 }", ""),
      {"bad.json: Room/A: Gauge.limit: 3 needs a Partner on the object"}},
     {"ValidatorRefusesATemplateAtLoad",
-     ROOM("", ", \"templates\": { \"Level\": { \"name\": \"Level\", \"children\": [ { \"name\": \"G\", "
-              "\"components\": [ { \"type\": \"Gauge\", \"limit\": 1 } ] } ] } }"),
+     ROOM("",
+          ", \"templates\": { \"Level\": { \"name\": \"Level\", \"children\": [ { \"name\": \"G\", "
+          "\"components\": [ { \"type\": \"Gauge\", \"limit\": 1 } ] } ] } }"),
      {"bad.json: template Level: Level/G: Gauge.limit: 1 needs a Partner on the object"}},
     {"UnknownObjectKey",
      "{ \"objects\": [ { \"name\": \"Room\", \"colour\": 1 } ] }",
@@ -309,7 +350,7 @@ const BadScene kBadScenes[] = {
       "(an object takes name, active, layer, survive, position, rotation, scale, components, children, template)"}},
     {"UnknownSceneKey",
      "{ \"objects\": [], \"scene\": 1 }",
-     {"bad.json: unknown key \"scene\" (a scene file takes objects, templates)"}},
+     {"bad.json: unknown key \"scene\" (a scene file takes name, objects, templates)"}},
     {"UnknownTemplateInstanceKey",
      "{ \"objects\": [ { \"template\": \"L\", \"colour\": 1 } ], \"templates\": { \"L\": { \"name\": \"L\" } } }",
      {"bad.json: object 0: unknown key \"colour\" for a template instance (it takes template, name, active, survive, "
@@ -390,19 +431,20 @@ TEST_F(SceneLoaderTest, RefusesFilesAndTemplatesThatCostWithoutBound) {
   for (int i = 0; i < 8; ++i) {
     const std::string next = "T" + std::to_string(i + 1);
     const std::string inst = "{ \"template\": \"" + next + "\" }";
-    templates += "\"T" + std::to_string(i) + "\": { \"children\": [" + inst + "," + inst + "," + inst + "," + inst +
-                 "] },";
+    templates +=
+        "\"T" + std::to_string(i) + "\": { \"children\": [" + inst + "," + inst + "," + inst + "," + inst + "] },";
   }
   templates += "\"T8\": { \"name\": \"Leaf\" }";
-  auto wide = LoadSceneText(*engine, "{ \"objects\": [ { \"template\": \"T0\" } ], \"templates\": {" + templates + "} }",
-                            "wide.json");
+  auto wide = LoadSceneText(
+      *engine, "{ \"objects\": [ { \"template\": \"T0\" } ], \"templates\": {" + templates + "} }", "wide.json");
   EXPECT_FALSE(wide.ok);
   EXPECT_NE(wide.error.find("more than 50000 objects in one load"), std::string::npos) << wide.error;
 
   // A chain of templates nested deeper than the limit.
   std::string chain;
   for (int i = 0; i < 20; ++i)
-    chain += "\"C" + std::to_string(i) + "\": { \"children\": [ { \"template\": \"C" + std::to_string(i + 1) + "\" } ] },";
+    chain +=
+        "\"C" + std::to_string(i) + "\": { \"children\": [ { \"template\": \"C" + std::to_string(i + 1) + "\" } ] },";
   chain += "\"C20\": {}";
   auto deep = LoadSceneText(*engine, "{ \"templates\": {" + chain + "} }", "deep.json");
   EXPECT_FALSE(deep.ok);
@@ -435,7 +477,9 @@ TEST_F(SceneLoaderTest, TexturePathsResolveFromTheFileThatNamesThem) {
     "templates": { "Room": "levels/room.json" } })");
   auto r = data::LoadScene(*engine, (dir / "main.json").string());
   ASSERT_TRUE(r.ok) << r.error;
-  auto texture = [&](const char* path) { return engine->Find(path)->GetComponent<MeshRenderer>()->material.texturePath; };
+  auto texture = [&](const char* path) {
+    return engine->Find(path)->GetComponent<MeshRenderer>()->material.texturePath;
+  };
   EXPECT_EQ(texture("Floor"), (dir / "textures" / "floor.png").lexically_normal().string());
   EXPECT_EQ(texture("Sky"), "/abs/sky.png");
   EXPECT_EQ(texture("Room"), (dir / "levels" / "wall.png").lexically_normal().string());

@@ -79,6 +79,7 @@ class Partner : public Component {
   void Say(const std::string& s) { Note("Say " + s); }
   void Scale(float f) { Note("Scale " + std::to_string(f)); }
   void Toggle(bool on) { Note(on ? "Toggle on" : "Toggle off"); }
+  void Greet(Partner* other) { Note("Greet " + (other ? other->object().name() : std::string("nobody"))); }
 
   static void Describe(data::TypeBuilder<Partner>& t) {
     t.Field("back", &Partner::back)
@@ -86,7 +87,8 @@ class Partner : public Component {
         .Method("Add", &Partner::Add)
         .Method("Say", &Partner::Say)
         .Method("Scale", &Partner::Scale)
-        .Method("Toggle", &Partner::Toggle);
+        .Method("Toggle", &Partner::Toggle)
+        .Method("Greet", &Partner::Greet);
   }
 
  private:

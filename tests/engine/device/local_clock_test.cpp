@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/outside_time.hpp"
 
 namespace zem {
 namespace {
@@ -32,6 +33,27 @@ TEST(LocalClock, AnEngineCanBeGivenItsOwnClock) {
   }
   Device::SetLocalClock({});
   EXPECT_EQ(Device::LocalNow().year, system.year);
+}
+
+// A replay's source: it answers with the recorded date whatever the system says.
+struct RecordedDate : OutsideTime {
+  int reads = 0;
+  LocalDateTime LocalNow(const LocalDateTime&) override {
+    ++reads;
+    return {2031, 7, 8, 9, 10, 11};
+  }
+};
+
+TEST(LocalClock, WithoutASetClockTheDateComesThroughTheOutsideTimeSource) {
+  Engine engine;
+  auto recorded = std::make_unique<RecordedDate>();
+  RecordedDate& source = *recorded;
+  OutsideTime::Use(engine, std::move(recorded));
+  EXPECT_EQ(Device::LocalNow(), (LocalDateTime{2031, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(source.reads, 1);
+  Device::SetLocalClock([] { return LocalDateTime{2030, 1, 2, 3, 4, 5}; });  // a test's clock wins
+  EXPECT_EQ(Device::LocalNow().year, 2030);
+  EXPECT_EQ(source.reads, 1);
 }
 
 }  // namespace

@@ -140,5 +140,56 @@ TEST_F(Inputs, SelectionOfAnotherObjectSurvivesUnrelatedDestroys) {
   EXPECT_EQ(EventSystem::selected(), nullptr);
 }
 
+// What a recording keeps: every raw call in order; fed back to a held input, the same
+// calls give the same touches frame by frame, and the held input ignores everything else.
+TEST_F(Inputs, ObservedCallsFedBackToAHeldInputGiveTheSameTouches) {
+  std::vector<Input::RawEvent> calls;
+  input().SetObserver([&](const Input::RawEvent& e) { calls.push_back(e); });
+  using Frames = std::vector<std::vector<Touch>>;
+  auto play = [&](Input& in, Frames& seen) {
+    in.InjectTouchDown(0, {5, 6});
+    in.InjectTouchUp(0);  // a tap between two frames
+    Frame();
+    seen.push_back({in.touchCount() > 0 ? in.touch(0) : Touch{-1}});
+    in.InjectTouchDown(1, {7, 8});
+    in.InjectTouchMove(1, {9, 10});
+    in.SetMouse({1, 2}, true);
+    Frame();
+    seen.push_back({in.touch(0)});
+    in.ClearInjected();
+    Frame();
+    seen.push_back({in.touchCount() > 0 ? in.touch(0) : Touch{-1}});
+  };
+  Frames live;
+  play(input(), live);
+  input().SetObserver({});
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[1], (Input::RawEvent{Input::RawEvent::Kind::TouchUp, 0}));
+
+  engine = std::make_unique<Engine>();
+  Input& held = input();
+  held.SetHeld(true);
+  held.InjectTouchDown(3, {100, 100});  // the window's or anyone's: no effect while held
+  held.SetMouse({50, 50}, true);
+  Frames fed;
+  std::size_t at = 0;
+  auto feed = [&](std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) held.Apply(calls[at++]);
+    Frame();
+    fed.push_back({held.touchCount() > 0 ? held.touch(0) : Touch{-1}});
+  };
+  feed(2);
+  feed(3);
+  feed(1);
+  ASSERT_EQ(fed.size(), live.size());
+  for (std::size_t i = 0; i < fed.size(); ++i) {
+    EXPECT_EQ(fed[i][0].fingerId, live[i][0].fingerId) << i;
+    EXPECT_EQ(fed[i][0].position, live[i][0].position) << i;
+  }
+  EXPECT_EQ(live[0][0].position, Vec2(5, 6));
+  EXPECT_EQ(live[1][0].fingerId, 1);
+  EXPECT_EQ(live[2][0].position, Vec2(1, 2));  // the mouse as the touch again
+}
+
 }  // namespace
 }  // namespace zem::test

@@ -60,6 +60,44 @@ TEST(DirtTexture, CoversExactlyTheRequestedShare) {
   EXPECT_EQ(GenerateDirtTexture(0, 10, 1, {1, 1, 1, 1}, 1).width(), 0);
 }
 
+// Soft edges: the share stays exact, dirt next to clean texels is faint, and with a border the
+// dirt keeps away from the texture's straight edges.
+TEST(DirtTexture, SoftAndIrregularEdges) {
+  const int w = 96, h = 72;
+  for (DirtEdges edges : {DirtEdges{0.15f, 0}, DirtEdges{0, 0.35f}, DirtEdges{0.15f, 0.35f}}) {
+    SCOPED_TRACE(testing::Message() << "softness " << edges.softness << ", border " << edges.border);
+    Texture t = GenerateDirtTexture(w, h, 11, {0.5f, 0.4f, 0.3f, 0.9f}, 0.6f, edges);
+    EXPECT_EQ(DirtyTexels(t), int(std::lround(0.6 * w * h)));
+    EXPECT_EQ(t.pixels(), GenerateDirtTexture(w, h, 11, {0.5f, 0.4f, 0.3f, 0.9f}, 0.6f, edges).pixels());
+    auto alpha = [&](int x, int y) { return int(t.texel(x, y)[3]); };
+    // Dirty texels beside a clean one, and dirty texels with no clean one within 3 texels.
+    double edgeSum = 0, innerSum = 0;
+    int edgeCount = 0, innerCount = 0, ring = 0, ringDirty = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) ++ring, ringDirty += alpha(x, y) > 0;
+        if (alpha(x, y) == 0) continue;
+        int nearest = 99;
+        for (int dy = -3; dy <= 3; ++dy)
+          for (int dx = -3; dx <= 3; ++dx) {
+            const int xx = x + dx, yy = y + dy;
+            if (xx < 0 || yy < 0 || xx >= w || yy >= h || alpha(xx, yy) > 0) continue;
+            nearest = std::min(nearest, std::max(std::abs(dx), std::abs(dy)));
+          }
+        if (nearest == 1) edgeSum += alpha(x, y), ++edgeCount;
+        if (nearest > 3) innerSum += alpha(x, y), ++innerCount;
+      }
+    ASSERT_GT(edgeCount, 0);
+    ASSERT_GT(innerCount, 0);
+    if (edges.softness > 0) {
+      EXPECT_LT(edgeSum / edgeCount, 0.5 * innerSum / innerCount) << "a soft edge";
+    }
+    if (edges.border > 0) {
+      EXPECT_LT(ringDirty, ring / 20) << "the texture's own edge stays almost clean";
+    }
+  }
+}
+
 TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
   PatchSpec desc;
   desc.coverage = 0.4f;

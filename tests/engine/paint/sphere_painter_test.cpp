@@ -92,23 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FootprintCase{"QuadCentre", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.2f},
         // About 50 texels across the radius: a box that is short at the rim shows here.
-        FootprintCase{"QuadLargeBrush", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 256, 256),
-                      {0.05f, 0.02f, 0.01f}, 0.2f},
+        FootprintCase{"QuadLargeBrush",
+                      Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 256, 256),
+                      {0.05f, 0.02f, 0.01f},
+                      0.2f},
         // The soft edge still reaches the rim: texels there change, if only a little.
-        FootprintCase{"QuadSoftBrush", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.3f,
+        FootprintCase{
+            "QuadSoftBrush", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0, 0, 0}, 0.3f, 0.4f},
+        FootprintCase{"QuadOffCentreAbovePlane",
+                      Desc(MeshKind::Quad, {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, 64, 64),
+                      {1.3f, 1.8f, 3.15f},
                       0.4f},
-        FootprintCase{"QuadOffCentreAbovePlane", Desc(MeshKind::Quad, {1, 2, 3}, {0, 0, 0}, {2, 2, 2}, 64, 64),
-                      {1.3f, 1.8f, 3.15f}, 0.4f},
         // Non-uniform scale: a world sphere is a narrow ellipse in texels along u.
-        FootprintCase{"QuadScaled16x1", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 256, 64), {3, 0.1f, 0},
-                      0.3f},
+        FootprintCase{
+            "QuadScaled16x1", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {16, 1, 1}, 256, 64), {3, 0.1f, 0}, 0.3f},
         FootprintCase{"QuadRotated", Desc(MeshKind::Quad, {0, 1, 0}, {30, 45, 10}, {3, 2, 1}, 96, 64),
                       Vec3(0, 1, 0) + EulerDegrees({30, 45, 10}) * Vec3(0.6f, -0.2f, 0.05f), 0.35f},
         FootprintCase{"PlaneCentre", Desc(MeshKind::Plane, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 128, 128), {0, 0, 0}, 1.0f},
         FootprintCase{"PlaneScaledAndRotated", Desc(MeshKind::Plane, {5, 0, 0}, {0, 30, 0}, {0.5f, 1, 2}, 64, 128),
                       Vec3(5, 0, 0) + EulerDegrees({0, 30, 0}) * Vec3(1.0f, 0.2f, -4.0f), 0.8f},
         // Half the brush hangs over the edge: the box is clipped, nothing wraps.
-        FootprintCase{"QuadEdge", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0.5f, -0.5f, 0}, 0.2f}),
+        FootprintCase{
+            "QuadEdge", Desc(MeshKind::Quad, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 64, 64), {0.5f, -0.5f, 0}, 0.2f}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PaintTest, ScaledQuadMapsTexelsAcrossTheScaledWidth) {
@@ -313,8 +318,8 @@ TEST_F(PaintTest, BadBrushSettingsPaintNothing) {
   struct {
     float radius, opacity;
     Vec3 at;
-  } cases[] = {{0.0f, 1, {0, 0, 0}},  {-1.0f, 1, {0, 0, 0}}, {nan, 1, {0, 0, 0}}, {INFINITY, 1, {0, 0, 0}},
-               {0.3f, 0, {0, 0, 0}},  {0.3f, nan, {0, 0, 0}}, {0.3f, 1, {nan, 0, 0}}, {0.3f, 1, {INFINITY, 0, 0}}};
+  } cases[] = {{0.0f, 1, {0, 0, 0}}, {-1.0f, 1, {0, 0, 0}},  {nan, 1, {0, 0, 0}},    {INFINITY, 1, {0, 0, 0}},
+               {0.3f, 0, {0, 0, 0}}, {0.3f, nan, {0, 0, 0}}, {0.3f, 1, {nan, 0, 0}}, {0.3f, 1, {INFINITY, 0, 0}}};
   for (const auto& c : cases) {
     brush.radius = c.radius;
     brush.opacity = c.opacity;

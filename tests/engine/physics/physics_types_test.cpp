@@ -1,5 +1,5 @@
-#include "engine/data/scene_loader.hpp"
 #include "engine/physics/physics_types.hpp"
+#include "engine/data/scene_loader.hpp"
 #include "physics_fixture.hpp"
 
 namespace zem::test {

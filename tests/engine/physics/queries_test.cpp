@@ -125,21 +125,21 @@ TEST_P(ShapeRays, RayMeetsShapeWhereItsSurfaceIs) {
   EXPECT_NEAR(glm::length(hits[0].normal - c.normal), 0.0f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShapeRays,
-    ::testing::Values(ShapeRayCase{"BoxNarrowSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
-                      ShapeRayCase{"BoxLongSide", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
-                      ShapeRayCase{"BoxMissed", {-5, 1.2f, 0}, {1, 0, 0}, -1, {}},
-                      ShapeRayCase{"BoxFromInside", {0, 0.5f, 0}, {1, 0, 0}, -1, {}},
-                      ShapeRayCase{"SphereCentre", {-5, 0, 0}, {1, 0, 0}, 4.0f, {-1, 0, 0}},
-                      ShapeRayCase{"SphereOffCentre", {-5, 0.6f, 0}, {1, 0, 0}, 4.2f, {-0.8f, 0.6f, 0}},
-                      ShapeRayCase{"SphereFromInside", {0, 0, 0.5f}, {0, 0, 1}, -1, {}},
-                      ShapeRayCase{"CapsuleSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
-                      ShapeRayCase{"CapsuleTop", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
-                      ShapeRayCase{"CapsuleCap", {-5, 0.8f, 0}, {1, 0, 0}, 4.6f, {-0.8f, 0.6f, 0}},
-                      ShapeRayCase{"CapsuleFromBelow", {0, -3, 0}, {0, 1, 0}, 2.0f, {0, -1, 0}},
-                      ShapeRayCase{"CapsuleFromInside", {0, 0.9f, 0}, {0, 1, 0}, -1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ShapeRays,
+                         ::testing::Values(ShapeRayCase{"BoxNarrowSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+                                           ShapeRayCase{"BoxLongSide", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+                                           ShapeRayCase{"BoxMissed", {-5, 1.2f, 0}, {1, 0, 0}, -1, {}},
+                                           ShapeRayCase{"BoxFromInside", {0, 0.5f, 0}, {1, 0, 0}, -1, {}},
+                                           ShapeRayCase{"SphereCentre", {-5, 0, 0}, {1, 0, 0}, 4.0f, {-1, 0, 0}},
+                                           ShapeRayCase{
+                                               "SphereOffCentre", {-5, 0.6f, 0}, {1, 0, 0}, 4.2f, {-0.8f, 0.6f, 0}},
+                                           ShapeRayCase{"SphereFromInside", {0, 0, 0.5f}, {0, 0, 1}, -1, {}},
+                                           ShapeRayCase{"CapsuleSide", {-5, 0, 0}, {1, 0, 0}, 4.5f, {-1, 0, 0}},
+                                           ShapeRayCase{"CapsuleTop", {0, 5, 0}, {0, -1, 0}, 4.0f, {0, 1, 0}},
+                                           ShapeRayCase{"CapsuleCap", {-5, 0.8f, 0}, {1, 0, 0}, 4.6f, {-0.8f, 0.6f, 0}},
+                                           ShapeRayCase{"CapsuleFromBelow", {0, -3, 0}, {0, 1, 0}, 2.0f, {0, -1, 0}},
+                                           ShapeRayCase{"CapsuleFromInside", {0, 0.9f, 0}, {0, 1, 0}, -1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaycastTest, DegenerateRaysFindNothing) {
   EXPECT_TRUE(world().RaycastAll({0, 0, 0}, {0, 0, 0}, 10).empty());

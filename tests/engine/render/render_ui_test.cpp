@@ -40,8 +40,10 @@ class UiDrawTest : public RenderTest {
         if (At(x, y).Near(kBackground, 10)) continue;
         bool in = x >= min.x && x < max.x && y >= min.y && y < max.y;
         bool near = x >= min.x - margin && x < max.x + margin && y >= min.y - margin && y < max.y + margin;
-        if (in) ++inside;
-        else if (!near) ++outside;
+        if (in)
+          ++inside;
+        else if (!near)
+          ++outside;
       }
   }
 

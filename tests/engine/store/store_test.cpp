@@ -219,6 +219,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
                                                     std::string b = RealStoreBytes(d);
                                                     return b.substr(0, b.size() / 3);
                                                   }},
+                                           Damage{"FileFormatFromTheFuture",
+                                                  [](const fs::path& d) {
+                                                    std::string b = RealStoreBytes(d);
+                                                    b[18] = b[19] = 9;  // read and write versions
+                                                    return b;
+                                                  }},
                                            Damage{"ScribbledPages",
                                                   [](const fs::path& d) {
                                                     std::string b = RealStoreBytes(d);

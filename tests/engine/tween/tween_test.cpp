@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Shakes,
                                            Shake{0.5f, 0.2f, 0, 45, false}));  // vibrato 0: one shake
 
 TEST(Easing, CurvesMeetTheirEndsAndClampOutside) {
-  for (Ease e : {Ease::Linear, Ease::OutQuad, Ease::InQuad, Ease::InOutQuad}) {
+  for (Ease e : {Ease::Linear, Ease::OutQuad, Ease::InQuad, Ease::InOutQuad, Ease::OutBack}) {
     EXPECT_EQ(Evaluate(e, 0), 0);
     EXPECT_EQ(Evaluate(e, 1), 1);
     EXPECT_EQ(Evaluate(e, -3), 0);
@@ -228,6 +228,11 @@ TEST(Easing, CurvesMeetTheirEndsAndClampOutside) {
   EXPECT_FLOAT_EQ(Evaluate(Ease::InQuad, 0.5f), 0.25f);
   EXPECT_FLOAT_EQ(Evaluate(Ease::InOutQuad, 0.25f), 0.125f);
   EXPECT_FLOAT_EQ(Evaluate(Ease::InOutQuad, 0.75f), 0.875f);
+  // The pop overshoots by about a tenth and settles.
+  float peak = 0;
+  for (int i = 0; i <= 100; ++i) peak = std::max(peak, Evaluate(Ease::OutBack, float(i) / 100));
+  EXPECT_NEAR(peak, 1.1f, 0.005f);
+  EXPECT_GT(Evaluate(Ease::OutBack, 0.1f), Evaluate(Ease::OutQuad, 0.1f)) << "it starts fast";
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ TEST_F(ButtonTest, ReleaseOutsideDoesNotClick) {
   EXPECT_EQ(calls, (std::vector<std::string>{"down", "up"}));
 }
 
+// The scene-set press lists run before the code events, on press and on any release.
+TEST_F(ButtonTest, PressListsRunOnPressAndRelease) {
+  button->onPointerDown.AddListener([this] { calls.push_back("down list"); });
+  button->onPointerUp.AddListener([this] { calls.push_back("up list"); });
+  TapAndRelease({500, 500}, {900, 900});
+  EXPECT_EQ(calls, (std::vector<std::string>{"down list", "down", "up list", "up"}));
+  button->interactable = false;
+  calls.clear();
+  Tap({500, 500});
+  EXPECT_TRUE(calls.empty()) << "a button that is not interactable hears no press";
+}
+
 TEST_F(ButtonTest, PressOnEmptyCanvasReachesNothing) {
   Tap({50, 50});
   EXPECT_TRUE(calls.empty());
@@ -83,8 +95,8 @@ class ButtonBlockTest : public ButtonTest, public ::testing::WithParamInterface<
 
 const BlockCase kBlockCases[] = {
     {"OwnFlagOff", [](UiTest&, Button& b) { b.interactable = false; }, false},
-    {"GroupNotInteractable",
-     [](UiTest&, Button& b) { b.object().AddComponent<CanvasGroup>().interactable = false; }, false},
+    {"GroupNotInteractable", [](UiTest&, Button& b) { b.object().AddComponent<CanvasGroup>().interactable = false; },
+     false},
     {"DisabledGroupIgnored",
      [](UiTest&, Button& b) {
        auto& g = b.object().AddComponent<CanvasGroup>();
@@ -92,8 +104,7 @@ const BlockCase kBlockCases[] = {
        g.SetEnabled(false);
      },
      true},
-    {"ImageOnTop",
-     [](UiTest& t, Button&) { static_cast<ButtonBlockTest&>(t).Cover().AddComponent<Image>(); }, false},
+    {"ImageOnTop", [](UiTest& t, Button&) { static_cast<ButtonBlockTest&>(t).Cover().AddComponent<Image>(); }, false},
     {"ImageOnTopInGroupThatLetsPressesThrough",
      [](UiTest& t, Button&) {
        Object& cover = static_cast<ButtonBlockTest&>(t).Cover();
@@ -289,9 +300,8 @@ TEST_F(UiTest, GraphicsAreWalkedInDrawingOrder) {
   canvas->sortOrder = 0;
 
   std::vector<std::string> names;
-  UiSystem::Get().ForEachGraphic([&](Graphic& g, const Canvas& c) {
-    names.push_back(g.object().name() + (&c == canvas ? "" : "@overlay"));
-  });
+  UiSystem::Get().ForEachGraphic(
+      [&](Graphic& g, const Canvas& c) { names.push_back(g.object().name() + (&c == canvas ? "" : "@overlay")); });
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "B", "Top@overlay"}));
 }
 

@@ -37,21 +37,25 @@ std::string Scene(const std::string& drop = "") {
   };
   return R"({ "objects": [
     { "name": "Storage", "components": [ { "type": "ParticleSystem" },
-        { "type": "Zem_Storage")" + field("repair_part", "\"Storage\"") + R"( } ] },
+        { "type": "Zem_Storage")" +
+         field("repair_part", "\"Storage\"") + R"( } ] },
     { "name": "Plane", "components": [ { "type": "Zem_HitTarget" } ] },
-    { "name": "Rig", "components": [ { "type": "Zem_Drag")" + field("_HIT", "\"Plane\"") + R"( } ] },
+    { "name": "Rig", "components": [ { "type": "Zem_Drag")" +
+         field("_HIT", "\"Plane\"") + R"( } ] },
     { "name": "Bin", "components": [ { "type": "MeshRenderer" }, { "type": "Zem_Box")" +
          field("_PART", "\"Bin/Mouth\"") + R"( } ],
       "children": [ { "name": "Mouth", "components": [ { "type": "ParticleSystem" } ] } ] },
     { "name": "Fixed", "active": false },
-    { "name": "Broken", "components": [ { "type": "Zem_Repair")" + field("_NEW_ONE", "\"Fixed\"") + R"( } ] },
+    { "name": "Broken", "components": [ { "type": "Zem_Repair")" +
+         field("_NEW_ONE", "\"Fixed\"") + R"( } ] },
     { "name": "Stain", "components": [ { "type": "Zem_Dirty", "_IS_PHYSIC": true, "_MAX_CNT": 500 },
         { "type": "ChangedTexelCounter" },
         { "type": "Zem_Wall" }, { "type": "Zem_UpHitTarget" }, { "type": "Zem_PartLevel" },
         { "type": "Zem_Brush" }, { "type": "Zem_Trash" } ] },
     { "name": "Camera", "components": [ { "type": "Camera" } ],
       "children": [ { "name": "Backdrop", "components": [ { "type": "MeshRenderer" },
-        { "type": "Zem_Gradient")" + field("plane_camera", "\"Camera\"") + R"( } ] } ] }
+        { "type": "Zem_Gradient")" +
+         field("plane_camera", "\"Camera\"") + R"( } ] } ] }
   ] })";
 }
 

@@ -4,6 +4,7 @@
 #include "engine/paint/paint.hpp"
 #include "game/objects/stage_fixture.hpp"
 #include "game/objects/zem_brush.hpp"
+#include "game/objects/zem_brush_fx.hpp"
 #include "game/objects/zem_dirty.hpp"
 
 namespace zem::test {
@@ -95,6 +96,37 @@ TEST_F(WashTest, BrushPaintsEveryFrameWhereItStands) {
 }
 
 // The pose the brush is created with, whatever touch control did since; only while active.
+// Foam runs while the brush takes dirt away, and stops a little after it has only clean floor
+// under it.
+TEST_F(WashTest, FoamRunsWhileTheBrushCleans) {
+  MakePatch({0.2f, 1, 0.2f}, 0);
+  Object& brush = Unbuilt("Brush", {0, 0, 0});
+  brush.AddComponent<SpherePainter>().radius = 0.3f;
+  brush.AddComponent<Zem_Brush>();
+  Object& foam = Unbuilt("Foam", Vec3(0), &brush);
+  auto& particles = foam.AddComponent<ParticleSystem>();
+  particles.burstCount = 0;
+  particles.rate = 60;
+  particles.looping = true;
+  auto& fx = brush.AddComponent<Zem_BrushFx>();
+  fx._FOAM = &particles;
+  fx._HOLD = 0.1f;
+  Build(brush);
+  Step(1);
+  EXPECT_TRUE(particles.IsPlaying()) << "dirt under the brush";
+  Step(2);
+  EXPECT_TRUE(particles.IsPlaying()) << "held on for a moment";
+  Step(6);  // the spot is clean: the brush has changed nothing for 0.1 s
+  EXPECT_FALSE(particles.IsPlaying());
+  EXPECT_GT(particles.AliveCount(), 0) << "the foam made meanwhile fades on its own";
+  brush.transform().SetPosition({0.6f, 0, 0.6f});
+  Step(1);
+  EXPECT_TRUE(particles.IsPlaying()) << "onto dirt again";
+  brush.transform().SetPosition({5, 0, 5});
+  Step(8);
+  EXPECT_FALSE(particles.IsPlaying()) << "beside the patch";
+}
+
 TEST_F(WashTest, BrushReturnsToItsStartingPoseWhenTheWashStageStarts) {
   Object& o = Unbuilt("Brush", {1, 2, 3});
   o.transform().SetLocalRotation(EulerDegrees({0, 30, 0}));

@@ -29,7 +29,7 @@ class HintTest : public SceneTest {
     image = &hand.AddComponent<Image>();
     hand.transform().SetLocalScale({2, 2, 2});
     hint = &hand.AddComponent<Zem_Hint>();
-    a = &Target("A", {0, 0, 10});      // screen centre
+    a = &Target("A", {0, 0, 10});  // screen centre
     b = &Target("B", {2, 3, 10});
     c = &Target("C", {-1, -2, 10});
   }

@@ -92,9 +92,16 @@ class OverlayTest : public SceneTest {
 
 TEST(FiguresTest, PercentLabelsFloorTheSinglePrecisionProduct) {
   const std::pair<float, const char*> cases[] = {
-      {0.0f, "0 %"},     {1.0f / 3, "33 %"},  {2.0f / 3, "66 %"}, {1.0f, "100 %"},
-      {0.5f, "50 %"},    {0.999f, "99 %"},    {1.5f, "150 %"},  {-0.004f, "-1 %"},
-      {std::numeric_limits<float>::quiet_NaN(), "0 %"}, {std::numeric_limits<float>::infinity(), "2147483647 %"},
+      {0.0f, "0 %"},
+      {1.0f / 3, "33 %"},
+      {2.0f / 3, "66 %"},
+      {1.0f, "100 %"},
+      {0.5f, "50 %"},
+      {0.999f, "99 %"},
+      {1.5f, "150 %"},
+      {-0.004f, "-1 %"},
+      {std::numeric_limits<float>::quiet_NaN(), "0 %"},
+      {std::numeric_limits<float>::infinity(), "2147483647 %"},
   };
   for (const auto& [share, label] : cases) EXPECT_EQ(Zem_Figures::Percent(share), label) << share;
   EXPECT_EQ(Zem_Figures::Whole(41.99f), "41");
@@ -244,16 +251,15 @@ TEST_P(FinishTest, FinishHidesTheScreenBeforeRaising) {
   EXPECT_EQ(activeWhenRaised, std::vector<bool>{false});
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FinishTest,
-                         ::testing::Values(
-                             FinishCase{"Win", [](Zem_GUI& g) { g.OnStartWin(); }, [](Zem_GUI& g) { g.OnFinishWin(); },
-                                        [](Zem_GUI& g) -> Event<>& { return g.evt_win_fin; }, "Overlay/Win",
-                                        "Start win", "Finish win"},
-                             FinishCase{"Fail", [](Zem_GUI& g) { g.OnStartFail(); },
-                                        [](Zem_GUI& g) { g.OnFinishFail(); },
-                                        [](Zem_GUI& g) -> Event<>& { return g.evt_fail_fin; }, "Overlay/Fail",
-                                        "Start fail", "Finish fail"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FinishTest,
+    ::testing::Values(FinishCase{"Win", [](Zem_GUI& g) { g.OnStartWin(); }, [](Zem_GUI& g) { g.OnFinishWin(); },
+                                 [](Zem_GUI& g) -> Event<>& { return g.evt_win_fin; }, "Overlay/Win", "Start win",
+                                 "Finish win"},
+                      FinishCase{"Fail", [](Zem_GUI& g) { g.OnStartFail(); }, [](Zem_GUI& g) { g.OnFinishFail(); },
+                                 [](Zem_GUI& g) -> Event<>& { return g.evt_fail_fin; }, "Overlay/Fail", "Start fail",
+                                 "Finish fail"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayTest, CodePointsAtTheLiveInstanceOnly) {
   EXPECT_EQ(Zem_GUI::code, gui);
@@ -271,8 +277,9 @@ TEST_F(OverlayTest, MissingRequiredReferenceRejectsTheScene) {
       {R"({"type": "Zem_GUI_win", "_ITEM_OPEN_WND": "W"})", "Zem_GUI_win._BAR_PROGRESS"},
   };
   for (const auto& [component, field] : cases) {
-    std::string scene = std::string(R"({"objects": [{"name": "W", "components": [{"type": "Text"}, {"type": "Zem_GUI_fail"}, )") + component +
-                        "]}]}";
+    std::string scene =
+        std::string(R"({"objects": [{"name": "W", "components": [{"type": "Text"}, {"type": "Zem_GUI_fail"}, )") +
+        component + "]}]}";
     auto result = data::LoadSceneText(*engine, scene, "bad.json");
     EXPECT_FALSE(result.ok) << component;
     EXPECT_NE(result.error.find(field), std::string::npos) << result.error;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/core/timeline.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::sdk {
@@ -71,6 +72,26 @@ TEST_F(AnalyticsStandInTest, EventsSentWhileSubmissionIsOffAreDropped) {
   ASSERT_EQ(analytics.Events().size(), 1u);
   EXPECT_EQ(analytics.Events()[0].p0, "2");
   EXPECT_EQ(Lines(file).size(), 1u);
+}
+
+// What a listener (the timeline, the event shipper) sees: each recorded event with its line,
+// nothing while submission is off; and the switch itself on the timeline as a consent line.
+TEST_F(AnalyticsStandInTest, TheListenerSeesWhatIsRecordedAndTheTimelineTheSwitch) {
+  Timeline::Capture(engine);
+  std::vector<std::string> heard;
+  analytics.SetEventListener([&](const AnalyticsEvent& e, const std::string& json) {
+    heard.push_back(e.p0 + " " + nlohmann::json::parse(json)["status"].get<std::string>());
+  });
+  analytics.AddProgressionEvent(ProgressionStatus::Start, "1", std::nullopt, std::nullopt, std::nullopt);
+  analytics.SetEnabledEventSubmission(false);
+  analytics.AddProgressionEvent(ProgressionStatus::Start, "2", std::nullopt, std::nullopt, std::nullopt);
+  analytics.SetEnabledEventSubmission(true);
+  analytics.AddProgressionEvent(ProgressionStatus::Complete, "3", std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(heard, (std::vector<std::string>{"1 Start", "3 Complete"}));
+  std::vector<std::string> consent;
+  for (const std::string& line : Timeline::Lines(engine))
+    if (auto j = nlohmann::json::parse(line); j["kind"] == "consent") consent.push_back(j["text"]);
+  EXPECT_EQ(consent, (std::vector<std::string>{"analytics event submission off", "analytics event submission on"}));
 }
 
 TEST_F(AnalyticsStandInTest, CallersOnSeveralThreadsLoseNoEventAndNoLine) {

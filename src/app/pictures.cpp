@@ -1,0 +1,157 @@
+#include "app/pictures.hpp"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.hpp"
+#include "engine/render/renderer.hpp"
+
+namespace zem::app {
+
+namespace {
+
+struct Job {
+  std::string path;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;  // top row first
+};
+
+bool WritePng(const Job& job, std::string& error) {
+  std::vector<unsigned char> png;
+  auto sink = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(sink, &png, job.width, job.height, 4, job.rgba.data(), job.width * 4)) {
+    error = job.path + ": PNG encoding failed";
+    return false;
+  }
+  std::ofstream file(job.path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  file.close();
+  if (!file) {
+    error = job.path + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Pictures::Impl {
+  Engine& engine;
+  Renderer* window;
+  std::unique_ptr<Renderer> offscreen;
+  bool offscreenFailed = false;
+  std::string offscreenError;
+  int taken = 0;
+
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<Job> jobs;
+  int busy = 0;  // jobs being written
+  bool stopping = false;
+  std::string failure;
+  std::vector<std::thread> workers;
+
+  Impl(Engine& e, Renderer* w) : engine(e), window(w) {}
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+      if (jobs.empty()) return;
+      Job job = std::move(jobs.front());
+      jobs.pop_front();
+      ++busy;
+      lock.unlock();
+      std::string error;
+      const bool ok = WritePng(job, error);
+      lock.lock();
+      --busy;
+      if (!ok && failure.empty()) failure = error;
+      if (jobs.empty() && busy == 0) idle.notify_all();
+    }
+  }
+
+  Renderer* Drawer(std::string* error) {
+    if (window) return window;
+    if (offscreen) return offscreen.get();
+    if (offscreenFailed) {
+      if (error) *error = offscreenError;
+      return nullptr;
+    }
+    WindowOptions o;
+    o.width = engine.screen.width;
+    o.height = engine.screen.height;
+    o.hidden = true;
+    o.offscreen = true;
+    o.vsync = false;
+    offscreen = Renderer::Create(engine, o, &offscreenError);
+    if (!offscreen) {
+      offscreenFailed = true;
+      if (error) *error = offscreenError;
+      return nullptr;
+    }
+    engine.SetDrawFrames(false);  // the run's frames stay undrawn; pictures draw themselves
+    return offscreen.get();
+  }
+};
+
+Pictures::Pictures(Engine& engine, Renderer* window) : impl_(std::make_unique<Impl>(engine, window)) {}
+
+Pictures::~Pictures() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->wake.notify_all();
+  for (std::thread& t : impl_->workers) t.join();
+  // The offscreen renderer goes before the engine: the engine's drawing stage comes back.
+  if (impl_->offscreen) impl_->engine.SetDrawFrames(true);
+}
+
+int Pictures::taken() const { return impl_->taken; }
+
+bool Pictures::Take(const std::string& path, std::string* error) {
+  Renderer* r = impl_->Drawer(error);
+  if (!r) return false;
+  if (!impl_->window) r->OnRender();
+  Job job;
+  job.path = path;
+  job.rgba = r->ReadPixels(job.width, job.height);
+  if (job.rgba.empty()) {
+    if (error) *error = "no frame has been drawn yet";
+    return false;
+  }
+  ++impl_->taken;
+  if (impl_->workers.empty()) {
+    stbi_write_png_compression_level = 1;  // quick to write; the pictures are for looking at
+    const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([this] { impl_->Run(); });
+  }
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->jobs.push_back(std::move(job));
+  }
+  impl_->wake.notify_one();
+  return true;
+}
+
+std::string Pictures::Flush() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->idle.wait(lock, [&] { return impl_->jobs.empty() && impl_->busy == 0; });
+  std::string failure = std::move(impl_->failure);
+  impl_->failure.clear();
+  return failure;
+}
+
+}  // namespace zem::app

@@ -1,0 +1,20 @@
+#include "game/ui/zem_level_label.hpp"
+
+#include "engine/core/object.hpp"
+#include "engine/ui/ui.hpp"
+#include "game/flow/zem_state.hpp"
+#include "game/flow/zem_storage.hpp"
+
+std::string Zem_LevelLabel::Label(int templateIndex) {
+  return "LEVEL " + std::to_string(templateIndex < 0 ? 1 : templateIndex + 1);
+}
+
+void Zem_LevelLabel::OnEnable() { Zem_State::evt_main_start_trash.Subscribe<&Zem_LevelLabel::OnStartTrash>(this); }
+
+void Zem_LevelLabel::OnDisable() { Zem_State::evt_main_start_trash.Unsubscribe<&Zem_LevelLabel::OnStartTrash>(this); }
+
+void Zem_LevelLabel::OnStartTrash() {
+  auto* text = object().GetComponent<zem::Text>();
+  Zem_Storage* storage = Zem_Storage::code.get();
+  if (text && storage) text->text = Label(storage->current_level);
+}

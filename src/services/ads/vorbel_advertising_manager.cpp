@@ -1,0 +1,503 @@
+#include "services/ads/vorbel_advertising_manager.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/data/registry.hpp"
+#include "engine/store/outbox.hpp"
+#include "engine/store/store.hpp"
+#include "sdk/ads/ads_sdk.hpp"
+#include "sdk/ads/desktop_ads.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
+#include "sdk/attribution/attribution_sdk.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
+#include "services/ads/ads_settings.hpp"
+#include "services/core/player_id.hpp"
+
+namespace VorbelSDK {
+
+namespace sdk = zem::sdk;
+using Manager = VorbelAdvertisingManager;
+using Type = Manager::RewardedVideoAdType;
+
+namespace detail {
+class ConversionDataForwarder : public sdk::ConversionDataListener {
+ public:
+  explicit ConversionDataForwarder(Manager& manager) : manager_(manager) {}
+  void onConversionDataSuccess(const std::string& conversionData) override {
+    manager_.onConversionDataSuccess(conversionData);
+  }
+  void onConversionDataFail(const std::string& error) override { manager_.onConversionDataFail(error); }
+  void onAppOpenAttribution(const std::string& attributionData) override {
+    manager_.onAppOpenAttribution(attributionData);
+  }
+  void onAppOpenAttributionFailure(const std::string& error) override { manager_.onAppOpenAttributionFailure(error); }
+
+ private:
+  Manager& manager_;
+};
+}  // namespace detail
+
+namespace {
+
+// Removes every subscription of owner's handler: a handler subscribed twice (InitializeAds
+// called twice) is bound twice, and none may outlive the manager.
+template <auto Method, class E, class T>
+void RemoveAll(E& event, T* owner) {
+  for (;;) {
+    const std::size_t before = event.Count();
+    event.template Unsubscribe<Method>(owner);
+    if (event.Count() == before) return;
+  }
+}
+
+// The back-off after the n-th failure in a row: 2^min(6, n) seconds.
+float RetryDelay(std::int32_t failures) { return std::ldexp(1.0f, std::clamp(failures, 0, 6)); }
+
+std::int32_t OneMore(std::int32_t n) { return n == std::numeric_limits<std::int32_t>::max() ? n : n + 1; }
+
+// "2026-05-01T12:34:56.789Z"
+std::string UtcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm utc{};
+  gmtime_r(&secs, &utc);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                utc.tm_hour, utc.tm_min, utc.tm_sec, int(ms));
+  return buf;
+}
+
+const std::string& UnitOrEmpty(const std::optional<std::string>& unit) {
+  static const std::string kEmpty;
+  return unit ? *unit : kEmpty;
+}
+
+}  // namespace
+
+const char* Manager::RewardedVideoAdTypeName(RewardedVideoAdType type) {
+  switch (type) {
+    case Type::ExtraCoins:
+      return "ExtraCoins";
+    case Type::CustomizationDiscount:
+      return "CustomizationDiscount";
+    case Type::SkipLevel:
+      return "SkipLevel";
+    case Type::ShopCoins:
+      return "ShopCoins";
+    case Type::Other:
+      return "Other";
+  }
+  return "";
+}
+
+void Manager::Describe(zem::data::TypeBuilder<Manager>& t) {
+  DescribeBase(t);
+  // The unit and key fields tell an absent value (null, or not written) from an empty one.
+  auto optional = [&t](const char* name, std::optional<std::string> Manager::*member) {
+    t.Custom(name, "string or null",
+             [member](zem::Component& c, const nlohmann::json& j, zem::data::BindContext&, std::string& error) {
+               auto& field = static_cast<Manager&>(c).*member;
+               if (j.is_null()) {
+                 field.reset();
+                 return true;
+               }
+               if (!j.is_string()) {
+                 error = "expected a string or null, found " + zem::data::detail::Found(j);
+                 return false;
+               }
+               field = j.get<std::string>();
+               return true;
+             });
+  };
+  optional("RewardedVideoAdUnitAndroid", &Manager::RewardedVideoAdUnitAndroid);
+  optional("InterstitialAdUnitAndroid", &Manager::InterstitialAdUnitAndroid);
+  optional("BannerAdUnitAndroid", &Manager::BannerAdUnitAndroid);
+  optional("AdMobAndroidAppID", &Manager::AdMobAndroidAppID);
+  optional("RewardedVideoAdUnitIOS", &Manager::RewardedVideoAdUnitIOS);
+  optional("InterstitialAdUnitIOS", &Manager::InterstitialAdUnitIOS);
+  optional("BannerAdUnitIOS", &Manager::BannerAdUnitIOS);
+  optional("AdMobIosAppID", &Manager::AdMobIosAppID);
+  optional("devKey", &Manager::devKey);
+  optional("appID", &Manager::appID);
+  t.Field("initializeByDefault", &Manager::initializeByDefault)
+      .Field("ShouldShowBannerAds", &Manager::ShouldShowBannerAds)
+      .Field("ShouldShowDebugger", &Manager::ShouldShowDebugger)
+      .Field("isDebug", &Manager::isDebug)
+      .Field("getConversionData", &Manager::getConversionData)
+      .Field("SettingsFile", &Manager::SettingsFile, zem::data::AssetPath)
+      .Method("InitializeAds", &Manager::InitializeAds)
+      .Method("ShowInterstitialAd", &Manager::ShowInterstitialAd)
+      .Method("ShowRewardedVideoAd", static_cast<void (Manager::*)()>(&Manager::ShowRewardedVideoAd))
+      .Method("InitializeBannerAds", &Manager::InitializeBannerAds)
+      .Method("ShowBannerAd", &Manager::ShowBannerAd)
+      .Method("HideBannerAd", &Manager::HideBannerAd);
+}
+
+Manager::VorbelAdvertisingManager() : listener_(std::make_unique<detail::ConversionDataForwarder>(*this)) {}
+Manager::~VorbelAdvertisingManager() = default;
+
+// --- start-up ------------------------------------------------------------------------------
+
+void Manager::OnAwake() { ApplySettings(); }
+
+void Manager::ApplySettings() {
+  if (SettingsFile.empty()) return;
+  std::string error;
+  std::optional<AdsSettings> settings = LoadAdsSettings(SettingsFile, &error);
+  if (!settings) {
+    zem::Log::Error("VorbelAdvertisingManager: " + error + "; the deployment settings are not used");
+    return;
+  }
+  auto fill = [](std::optional<std::string>& field, const std::optional<std::string>& value) {
+    if (!field) field = value;
+  };
+  fill(RewardedVideoAdUnitAndroid, settings->android.rewarded);
+  fill(InterstitialAdUnitAndroid, settings->android.interstitial);
+  fill(BannerAdUnitAndroid, settings->android.banner);
+  fill(AdMobAndroidAppID, settings->android.appId);
+  fill(RewardedVideoAdUnitIOS, settings->ios.rewarded);
+  fill(InterstitialAdUnitIOS, settings->ios.interstitial);
+  fill(BannerAdUnitIOS, settings->ios.banner);
+  fill(AdMobIosAppID, settings->ios.appId);
+  fill(devKey, settings->attributionDevKey);
+  fill(appID, settings->attributionAppId);
+  sdkKey_ = settings->sdkKey;
+  applicationIdentifier_ = settings->applicationIdentifier;
+
+  // The stand-ins' scripts, when the stand-ins are the SDKs in use.
+  if (!settings->adsScript.empty())
+    if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) {
+      if (auto script = sdk::AdScript::FromJson(settings->adsScript, &error))
+        ads->SetScript(std::move(*script));
+      else
+        zem::Log::Error("VorbelAdvertisingManager: " + SettingsFile + ": ads.standIn." + error +
+                        "; the ad stand-in keeps its script");
+    }
+  if (!settings->attributionScript.empty())
+    if (sdk::DesktopAttribution* attribution = sdk::Attribution::StandIn()) {
+      if (auto script = sdk::AttributionScript::FromJson(settings->attributionScript, &error))
+        attribution->SetScript(std::move(*script));
+      else
+        zem::Log::Error("VorbelAdvertisingManager: " + SettingsFile + ": attribution.standIn." + error +
+                        "; the attribution stand-in keeps its script");
+    }
+}
+
+void Manager::OnStart() {
+  initializedAds = AdsInitialized{};
+  SetupInitialRewards();
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  // Stays subscribed for the whole run; once this manager is gone it does nothing.
+  zem::Ref<Manager> self = this;
+  ads.SdkInitialized().Subscribe([self](const sdk::SdkConfiguration&) {
+    if (Manager* m = self.Get()) m->OnSdkInitialized();
+  });
+  ads.SetSdkKey(sdkKey_);
+  ads.Initialize();
+}
+
+void Manager::OnSdkInitialized() {
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  SetupAttribution();
+  ads.InterstitialEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
+  ads.RewardedEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
+  ads.BannerEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
+  ads.MRecEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
+  InitializeRewardedAds();
+  if (initializeByDefault) InitializeAds();
+  if (ShouldShowDebugger) ads.ShowMediationDebugger();
+  sdk::Analytics::Current().StartAdImpressionListening();
+}
+
+void Manager::SetupAttribution() {
+  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  attribution.SetCollectAndroidId(true);
+  attribution.SetCollectImei(true);
+  zem::Log::Info("Setting Android ID & IMEI Collection to True");
+  attribution.SetIsDebug(isDebug);
+  attribution.Initialize(devKey.value_or(""), appID.value_or(""), getConversionData ? listener_.get() : nullptr);
+  attribution.Start();
+}
+
+void Manager::onConversionDataSuccess(const std::string& conversionData) {
+  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  attribution.Log("didReceiveConversionData", conversionData);
+  (void)attribution.ParseConversionData(conversionData);
+}
+
+void Manager::onConversionDataFail(const std::string& error) {
+  sdk::Attribution::Current().Log("didReceiveConversionDataWithError", error);
+}
+
+void Manager::onAppOpenAttribution(const std::string& attributionData) {
+  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  attribution.Log("onAppOpenAttribution", attributionData);
+  (void)attribution.ParseConversionData(attributionData);
+}
+
+void Manager::onAppOpenAttributionFailure(const std::string& error) {
+  sdk::Attribution::Current().Log("onAppOpenAttributionFailure", error);
+}
+
+void Manager::InitializeAds() {
+  InitializeInterstitialAds();
+  if (ShouldShowBannerAds) InitializeBannerAds();
+}
+
+zem::Routine Manager::LoadLater(float seconds, void (Manager::*load)()) {
+  co_await zem::WaitSeconds(seconds);
+  (this->*load)();
+}
+
+// --- interstitials --------------------------------------------------------------------------
+
+void Manager::InitializeInterstitialAds() {
+  sdk::FullscreenAdEvents& ev = sdk::Ads::Current().InterstitialEvents();
+  ev.loaded.Subscribe<&Manager::OnInterstitialLoadedEvent>(this);
+  ev.loadFailed.Subscribe<&Manager::OnInterstitialLoadFailedEvent>(this);
+  ev.displayed.Subscribe<&Manager::OnInterstitialDisplayedEvent>(this);
+  ev.clicked.Subscribe<&Manager::OnInterstitialClickedEvent>(this);
+  ev.hidden.Subscribe<&Manager::OnInterstitialHiddenEvent>(this);
+  ev.displayFailed.Subscribe<&Manager::OnInterstitialDisplayFailedEvent>(this);
+  LoadInterstitial();
+}
+
+void Manager::LoadInterstitial() {
+  if (InterstitialAdUnitAndroid) {
+    interstitialAdUnit = InterstitialAdUnitAndroid;
+    initializedAds.Interstitial = true;
+  } else {
+    zem::Log::Error("No Interstitial Ad Unit was entered for Android");
+  }
+  if (!interstitialAdUnit || interstitialAdUnit->empty()) {
+    zem::Log::Warning("No Interstitial Ad Unit entered. Interstitial ads will not launch.");
+    return;
+  }
+  sdk::Ads::Current().LoadInterstitial(*interstitialAdUnit);
+  initializedAds.Interstitial = true;
+}
+
+void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) { interstitialAdsRetryAttempt = 0; }
+
+void Manager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError&) {
+  interstitialAdsRetryAttempt = OneMore(interstitialAdsRetryAttempt);
+  StartRoutine(LoadLater(RetryDelay(interstitialAdsRetryAttempt), &Manager::LoadInterstitial));
+}
+
+void Manager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void Manager::OnInterstitialClickedEvent(const std::string&, const sdk::AdInfo&) {}
+
+void Manager::OnInterstitialHiddenEvent(const std::string&, const sdk::AdInfo&) {
+  InterstitialAdFinished.Raise();
+  _shouldShowInterstitialAd = false;
+  timeSinceLastInterstitialAd = 0.0f;
+  LoadInterstitial();
+}
+
+void Manager::OnInterstitialDisplayFailedEvent(const std::string&, const sdk::AdError& error, const sdk::AdInfo&) {
+  zem::Log::Error("Interstitial ad failed to display: " + error.adLoadFailureInfo +
+                  " Error Code: " + sdk::AdErrorCodeName(error.code));
+  InterstitialAdFinished.Raise();
+  LoadInterstitial();
+}
+
+void Manager::ShowInterstitialAd() {
+  if (!initializedAds.Interstitial) return;
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  if (!ads.IsInterstitialReady(UnitOrEmpty(interstitialAdUnit))) {
+    InterstitialAdFinished.Raise();
+    zem::Log::Error("The ad SDK's interstitial ads are not yet ready");
+    return;
+  }
+  ads.ShowInterstitial(*interstitialAdUnit, std::nullopt, std::nullopt);
+  _shouldShowInterstitialAd = false;
+}
+
+void Manager::OnPhysicsStep() {
+  const float clock = timeSinceLastInterstitialAd.get() + engine().clock().fixedDeltaTime;
+  timeSinceLastInterstitialAd = clock;
+  _shouldShowInterstitialAd = clock >= float(minTimeBetweenInterstitialAds.get());
+}
+
+// --- rewarded videos ------------------------------------------------------------------------
+
+void Manager::SetupInitialRewards() {
+  rewards = {{Type::ExtraCoins, false},
+             {Type::ShopCoins, false},
+             {Type::CustomizationDiscount, false},
+             {Type::SkipLevel, false},
+             {Type::Other, false}};
+}
+
+void Manager::InitializeRewardedAds() {
+  sdk::RewardedAdEvents& ev = sdk::Ads::Current().RewardedEvents();
+  ev.loaded.Subscribe<&Manager::OnRewardedAdLoadedEvent>(this);
+  ev.loadFailed.Subscribe<&Manager::OnRewardedAdLoadFailedEvent>(this);
+  ev.displayed.Subscribe<&Manager::OnRewardedAdDisplayedEvent>(this);
+  ev.clicked.Subscribe<&Manager::OnRewardedAdClickedEvent>(this);
+  ev.hidden.Subscribe<&Manager::OnRewardedAdHiddenEvent>(this);
+  ev.displayFailed.Subscribe<&Manager::OnRewardedAdDisplayFailedEvent>(this);
+  ev.receivedReward.Subscribe<&Manager::OnRewardedAdReceivedRewardEvent>(this);
+  LoadRewardedAd();
+}
+
+void Manager::LoadRewardedAd() {
+  if (RewardedVideoAdUnitAndroid) rewardedVideoAdUnit = RewardedVideoAdUnitAndroid;
+  if (!rewardedVideoAdUnit || rewardedVideoAdUnit->empty()) {
+    zem::Log::Warning("No Rewarded Video Ad Unit entered. Rewarded Video ads will not launch.");
+    return;
+  }
+  sdk::Ads::Current().LoadRewardedAd(*rewardedVideoAdUnit);
+  initializedAds.Rewarded = true;
+}
+
+void Manager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInfo&) {
+  RewardedVideoLoaded.Raise();
+  rewardedVideoAdsRetryAttempt = 0;
+}
+
+void Manager::OnRewardedAdLoadFailedEvent(const std::string&, const sdk::AdError&) {
+  rewardedVideoAdsRetryAttempt = OneMore(rewardedVideoAdsRetryAttempt);
+  StartRoutine(LoadLater(RetryDelay(rewardedVideoAdsRetryAttempt), &Manager::LoadRewardedAd));
+}
+
+void Manager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
+void Manager::OnRewardedAdClickedEvent(const std::string&, const sdk::AdInfo&) {}
+
+void Manager::OnRewardedAdHiddenEvent(const std::string&, const sdk::AdInfo&) {
+  RewardedVideoAdFinished.Raise();
+  LoadRewardedAd();
+}
+
+void Manager::OnRewardedAdDisplayFailedEvent(const std::string&, const sdk::AdError&, const sdk::AdInfo&) {
+  RewardedVideoAdFinished.Raise();
+  LoadRewardedAd();
+}
+
+void Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const sdk::AdReward&, const sdk::AdInfo&) {
+  Type type = Type::ExtraCoins;
+  for (const auto& [t, flagged] : rewards)
+    if (flagged) {
+      type = t;
+      break;
+    }
+  if (!RewardedVideoAdReward.Empty())
+    RewardedVideoAdReward.Raise(type);
+  else
+    zem::Log::Error(
+        "Rewarded video ad reward is not being granted to the player since no one is listening to the event");
+  for (auto& [t, flagged] : rewards)
+    if (t == type) flagged = false;
+}
+
+bool Manager::IsRewardedVideoAdReady() {
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  return ads.IsInitialized() && initializedAds.Rewarded && ads.IsRewardedAdReady(UnitOrEmpty(rewardedVideoAdUnit));
+}
+
+void Manager::ShowRewardedVideoAd(RewardedVideoAdType type) {
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  if (!initializedAds.Rewarded || !ads.IsRewardedAdReady(UnitOrEmpty(rewardedVideoAdUnit))) return;
+  ads.ShowRewardedAd(*rewardedVideoAdUnit, std::nullopt, std::nullopt);
+  for (auto& [t, flagged] : rewards)
+    if (t == type) {
+      flagged = true;
+      return;
+    }
+  rewards.emplace_back(type, true);  // a type entered before the start filled the map
+}
+
+// --- banners --------------------------------------------------------------------------------
+
+void Manager::InitializeBannerAds() {
+  if (BannerAdUnitAndroid) {
+    bannerAdUnit = BannerAdUnitAndroid;
+    initializedAds.Banner = true;
+  } else {
+    zem::Log::Error("No Banner Ad Unit was entered for Android");
+  }
+  if (!bannerAdUnit || bannerAdUnit->empty()) {
+    zem::Log::Warning("Banner Ad Unit is empty, Banner ads will not display");
+    return;
+  }
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  ads.CreateBanner(*bannerAdUnit, sdk::BannerPosition::BottomCenter);
+  ads.SetBannerBackgroundColor(*bannerAdUnit, zem::Color{1, 1, 1, 1});
+  ads.ShowBanner(*bannerAdUnit);
+  initializedAds.Banner = true;
+}
+
+void Manager::ShowBannerAd() { sdk::Ads::Current().ShowBanner(UnitOrEmpty(bannerAdUnit)); }
+void Manager::HideBannerAd() { sdk::Ads::Current().HideBanner(UnitOrEmpty(bannerAdUnit)); }
+
+// --- revenue --------------------------------------------------------------------------------
+
+void Manager::OnAdRevenuePaidEvent(const std::string& adUnitId, const sdk::AdInfo& adInfo) {
+  SendILRDToVorbelDB(adUnitId, adInfo);
+}
+
+void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo& adInfo) {
+  const std::optional<sdk::SdkConfiguration> configuration = sdk::Ads::Current().Configuration();
+  const std::string id = zem::Outbox::NewId();
+  nlohmann::json record = {
+      {"id", id},
+      {"time_utc", UtcNow()},
+      {"ad_unit_id", adUnitId},
+      {"ad_format", adInfo.format},
+      {"network_name", adInfo.networkName},
+      {"network_placement", adInfo.networkPlacement},
+      {"placement", adInfo.placement},
+      {"creative_id", adInfo.creativeId},
+      {"revenue", std::isfinite(adInfo.revenue) ? nlohmann::json(adInfo.revenue) : nlohmann::json(nullptr)},
+      {"revenue_precision", adInfo.revenuePrecision},
+      {"application_id", applicationIdentifier_},
+      {"consent_dialog_state", sdk::ConsentDialogStateName(configuration ? configuration->consentDialogState
+                                                                         : sdk::ConsentDialogState::Unknown)},
+      {"player_id", PlayerID::ID()},
+  };
+  zem::Outbox outbox(zem::KeyValueStore::Default());
+  if (!outbox.Add("ilrd", record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), id))
+    zem::Log::Error("VorbelAdvertisingManager: the revenue record of " + adUnitId +
+                    " could not be kept in the outbox; it is lost");
+}
+
+// --- tear-down ------------------------------------------------------------------------------
+
+void Manager::OnDestroy() { UnsubscribeAll(); }
+
+void Manager::UnsubscribeAll() {
+  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::FullscreenAdEvents& i = ads.InterstitialEvents();
+  RemoveAll<&Manager::OnInterstitialLoadedEvent>(i.loaded, this);
+  RemoveAll<&Manager::OnInterstitialLoadFailedEvent>(i.loadFailed, this);
+  RemoveAll<&Manager::OnInterstitialDisplayedEvent>(i.displayed, this);
+  RemoveAll<&Manager::OnInterstitialClickedEvent>(i.clicked, this);
+  RemoveAll<&Manager::OnInterstitialHiddenEvent>(i.hidden, this);
+  RemoveAll<&Manager::OnInterstitialDisplayFailedEvent>(i.displayFailed, this);
+  sdk::RewardedAdEvents& r = ads.RewardedEvents();
+  RemoveAll<&Manager::OnRewardedAdLoadedEvent>(r.loaded, this);
+  RemoveAll<&Manager::OnRewardedAdLoadFailedEvent>(r.loadFailed, this);
+  RemoveAll<&Manager::OnRewardedAdDisplayedEvent>(r.displayed, this);
+  RemoveAll<&Manager::OnRewardedAdClickedEvent>(r.clicked, this);
+  RemoveAll<&Manager::OnRewardedAdHiddenEvent>(r.hidden, this);
+  RemoveAll<&Manager::OnRewardedAdDisplayFailedEvent>(r.displayFailed, this);
+  RemoveAll<&Manager::OnRewardedAdReceivedRewardEvent>(r.receivedReward, this);
+  RemoveAll<&Manager::OnAdRevenuePaidEvent>(i.revenuePaid, this);
+  RemoveAll<&Manager::OnAdRevenuePaidEvent>(r.revenuePaid, this);
+  RemoveAll<&Manager::OnAdRevenuePaidEvent>(ads.BannerEvents().revenuePaid, this);
+  RemoveAll<&Manager::OnAdRevenuePaidEvent>(ads.MRecEvents().revenuePaid, this);
+  // The attribution SDK must not call a listener that is gone.
+  sdk::Attribution::Current().RemoveConversionDataListener(listener_.get());
+}
+
+}  // namespace VorbelSDK

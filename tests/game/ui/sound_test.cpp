@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/graphics.hpp"
+#include "engine/paint/paint.hpp"
+#include "game/flow/zem_state.hpp"
+#include "game/objects/zem_brush.hpp"
+#include "game/objects/zem_brush_fx.hpp"
+#include "game/ui/zem_sound.hpp"
+#include "scene_test.hpp"
+
+namespace zem::test {
+namespace {
+
+namespace Audio = audio::Audio;
+
+class SoundTest : public SceneTest {
+ protected:
+  std::vector<std::string> Heard() const { return Audio::Recorder()->Names(); }
+};
+
+TEST_F(SoundTest, EachMomentOfTheGameHasItsSound) {
+  auto& sound = engine->CreateObject("Game").AddComponent<Zem_Sound>();
+  Zem_State::DoAction("main", "start_trash");
+  Zem_State::DoAction("trash", "drop");
+  Zem_State::DoAction("main", "finish_trash");
+  Zem_State::DoAction("rep", "repair");
+  Zem_State::DoAction("main", "finish_move");
+  Zem_State::DoAction("main", "finish__wash");
+  Zem_State::DoAction("main", "start_win");
+  sound.Click();
+  EXPECT_EQ(Heard(), (std::vector<std::string>{Zem_Sound::kLanding, Zem_Sound::kStage, Zem_Sound::kRepair,
+                                               Zem_Sound::kStage, Zem_Sound::kWin, Zem_Sound::kClick}));
+}
+
+// The scrubbing loop runs while the brush cleans and stops when it does not.
+TEST_F(SoundTest, ScrubbingLoopsWhileTheBrushCleans) {
+  Object& patch = engine->CreateObject("Stain", nullptr, false);
+  patch.AddComponent<MeshRenderer>().mesh = MeshKind::Plane;
+  auto& surface = patch.AddComponent<PaintableSurface>();
+  surface.width = surface.height = 16;
+  patch.transform().SetLocalScale({0.2f, 1, 0.2f});
+  patch.SetActive(true);
+  Object& brush = engine->CreateObject("Brush", nullptr, false);
+  brush.AddComponent<SpherePainter>().radius = 0.3f;
+  brush.AddComponent<Zem_Brush>();  // paints where it stands, every frame
+  auto& foam = engine->CreateObject("Foam", &brush).AddComponent<ParticleSystem>();
+  auto& fx = brush.AddComponent<Zem_BrushFx>();
+  fx._FOAM = &foam;
+  fx._HOLD = 0.05f;
+  brush.SetActive(true);
+  auto& sound = engine->CreateObject("Game").AddComponent<Zem_Sound>();
+  sound._BRUSH_FX = &fx;
+
+  Step(2);  // its first strokes take dirt away
+  EXPECT_EQ(Audio::Recorder()->runningLoops(), 1);
+  EXPECT_EQ(Heard().back(), Zem_Sound::kScrub);
+  Step(10);  // nothing more to clean where it stands: the loop stops
+  EXPECT_EQ(Audio::Recorder()->runningLoops(), 0);
+  brush.transform().SetPosition({0.6f, 0, 0.6f});
+  Step(2);
+  EXPECT_EQ(Audio::Recorder()->runningLoops(), 1) << "onto dirt again";
+  brush.SetActive(false);
+  Step();
+  EXPECT_EQ(Audio::Recorder()->runningLoops(), 0) << "the brush put away";
+}
+
+TEST(SoundClipsTest, EveryClipIsMadeAndNoneClips) {
+  for (const char* name : {Zem_Sound::kClick, Zem_Sound::kPickUp, Zem_Sound::kLanding, Zem_Sound::kRepair,
+                           Zem_Sound::kStage, Zem_Sound::kWin, Zem_Sound::kScrub}) {
+    const audio::Clip c = Zem_Sound::Make(name);
+    EXPECT_EQ(c.name, name);
+    EXPECT_GT(c.seconds(), 0.03f) << name;
+    EXPECT_LT(c.seconds(), 2.0f) << name;
+    float peak = 0;
+    for (float x : c.samples) peak = std::max(peak, std::fabs(x));
+    EXPECT_GT(peak, 0.3f) << name;
+    EXPECT_LE(peak, 0.8f + 1e-5f) << name;
+  }
+  EXPECT_TRUE(Zem_Sound::Make("no such sound").samples.empty());
+}
+
+}  // namespace
+}  // namespace zem::test

@@ -1,0 +1,10 @@
+# The JNI bridge inside OpenJDK's VM, against Java classes of its own (java/).
+include(${CMAKE_CURRENT_LIST_DIR}/jni_test.cmake)
+if(TARGET sdk_android_jni)
+  file(GLOB bridge_test_java CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/java/zem/test/bridge/*.java)
+  add_jar(zem_test_bridge_classes SOURCES ${bridge_test_java} OUTPUT_DIR ${CMAKE_BINARY_DIR}/java)
+  zem_test(sdk_android_jni LABEL services FOLDERS sdk/android_jni DEPS sdk_android_jni)
+  zem_jni_test(sdk_android_jni JARS zem_test_bridge_classes)
+else()
+  message(STATUS "test sdk_android_jni: no JDK, skipped")
+endif()

@@ -1,0 +1,186 @@
+// Interstitials: start-up by InitializeAds, the unit checks, showing, the finished event and
+// the reload, the pacing clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ads_fixture.hpp"
+
+namespace zem::test {
+namespace {
+
+const char* const kNoUnitError = "No Interstitial Ad Unit was entered for Android";
+const char* const kNoUnitWarning = "No Interstitial Ad Unit entered. Interstitial ads will not launch.";
+const char* const kNotReady = "The ad SDK's interstitial ads are not yet ready";
+
+class InterstitialTest : public AdsManagerTest {
+ protected:
+  void SetUp() override {
+    AdsManagerTest::SetUp();
+    VorbelAdvertisingManager::InterstitialAdFinished.Subscribe([this] { ++finished; });
+  }
+  int finished = 0;
+};
+
+TEST_F(InterstitialTest, ClosedInterstitialRaisesFinishedOnceAndLoadsTheNextAtOnce) {
+  VorbelAdvertisingManager& m = MakeStarted();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  EXPECT_TRUE(m.InitializedAds().Interstitial);
+  m.ShowInterstitialAd();
+  EXPECT_EQ(Asked(Kind::ShowInterstitial), 1u);
+  EXPECT_TRUE(ads->Showing());
+  EXPECT_EQ(finished, 0) << "finished follows the close";
+  ASSERT_TRUE(RunUntil([&] { return finished > 0; }));
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 2u) << "the next one is asked for with the close";
+  Run(100);
+  EXPECT_EQ(finished, 1);
+}
+
+// "adsoskin" starts interstitials twice: each notification is then handled twice.
+TEST_F(InterstitialTest, InitializeAdsTwiceHandlesEveryNotificationTwice) {
+  VorbelAdvertisingManager& m = MakeStarted([](VorbelAdvertisingManager& m) { m.initializeByDefault = false; });
+  m.InitializeAds();
+  m.InitializeAds();
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 2u);
+  EXPECT_EQ(Asked(Kind::CreateBanner), 2u) << "banners are started again too";
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  m.ShowInterstitialAd();
+  ASSERT_TRUE(RunUntil([&] { return finished > 0; }));
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 4u) << "two closes handled, two reloads";
+}
+
+TEST_F(InterstitialTest, InitializeAdsBeforeTheSdkIsUpAsksForTheLoadAtOnce) {
+  Script(R"({"initializeSeconds": 3, "loadSeconds": 0})");
+  VorbelAdvertisingManager& m = Make([](VorbelAdvertisingManager& m) { m.InterstitialAdUnitAndroid = "int"; });
+  Run(1);
+  m.InitializeAds();
+  EXPECT_FALSE(ads->IsInitialized());
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 1u);
+  RunUntilUp();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }, 100));
+}
+
+struct UnitCase {
+  const char* name;
+  std::optional<std::string> unit;
+  bool flag;
+  std::vector<std::string> lines;        // after InitializeAds
+  int finishedOnShow;                    // InterstitialAdFinished after a ShowInterstitialAd
+  std::vector<std::string> linesOnShow;  // lines that showing adds
+  friend void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InterstitialUnitTest : public InterstitialTest, public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(InterstitialUnitTest, MissingUnitIsReportedAndNothingIsLoaded) {
+  const UnitCase& c = GetParam();
+  VorbelAdvertisingManager& m = MakeStarted([&](VorbelAdvertisingManager& m) {
+    m.InterstitialAdUnitAndroid = c.unit;
+    m.initializeByDefault = false;
+    m.ShouldShowBannerAds = false;
+  });
+  Log::ClearCapture();
+  m.InitializeAds();
+  EXPECT_EQ(Lines(), c.lines);
+  EXPECT_EQ(m.InitializedAds().Interstitial, c.flag);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 0u);
+  Run(40);
+  Log::ClearCapture();
+  m.ShowInterstitialAd();
+  EXPECT_EQ(finished, c.finishedOnShow);
+  EXPECT_EQ(Lines(), c.linesOnShow);
+  EXPECT_EQ(Asked(Kind::ShowInterstitial), 0u);
+  Run(40);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 0u) << "nothing is retried";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, InterstitialUnitTest,
+                         ::testing::Values(UnitCase{"Empty", std::string(""), true, {kNoUnitWarning}, 1, {kNotReady}},
+                                           UnitCase{
+                                               "Absent", std::nullopt, false, {kNoUnitError, kNoUnitWarning}, 0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InterstitialTest, ShowingWhileNothingIsLoadedRaisesFinishedWithItsErrorLine) {
+  Script(R"({"initializeSeconds": 0, "loadSeconds": 30})");
+  VorbelAdvertisingManager& m = MakeStarted();
+  Log::ClearCapture();
+  m.ShowInterstitialAd();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{kNotReady}));
+  EXPECT_EQ(Log::Captured().at(0).level, LogLevel::Error);
+  EXPECT_EQ(Asked(Kind::ShowInterstitial), 0u);
+}
+
+TEST_F(InterstitialTest, ShowingBeforeTheStartDoesNothing) {
+  VorbelAdvertisingManager& m = Make([](VorbelAdvertisingManager& m) {
+    m.InterstitialAdUnitAndroid = "int";
+    m.initializeByDefault = true;
+  });
+  Log::ClearCapture();
+  m.ShowInterstitialAd();
+  m.ShowRewardedVideoAd(RewardType::ShopCoins);
+  EXPECT_EQ(finished, 0);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(ads->Requests().empty());
+  EXPECT_FALSE(m.InitializedAds().Interstitial);
+}
+
+TEST_F(InterstitialTest, WithoutInitializeAdsShowingDoesNothing) {
+  VorbelAdvertisingManager& m = MakeStarted([](VorbelAdvertisingManager& m) { m.initializeByDefault = false; });
+  Run(20);
+  m.ShowInterstitialAd();
+  Run(20);
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 0u);
+  EXPECT_EQ(Asked(Kind::ShowInterstitial), 0u);
+}
+
+TEST_F(InterstitialTest, DisplayFailureLogsItsReasonRaisesFinishedAndReloads) {
+  Script(R"({"initializeSeconds": 0, "loadSeconds": 0,
+             "interstitial": {"displays": [{"show": false, "error": "AdDisplayFailed", "info": "broken creative"}]}})");
+  VorbelAdvertisingManager& m = MakeStarted();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  Log::ClearCapture();
+  m.ShowInterstitialAd();
+  ASSERT_TRUE(RunUntil([&] { return finished > 0; }, 10));
+  EXPECT_EQ(finished, 1);
+  const auto lines = Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Interstitial ad failed to display: broken creative Error Code: AdDisplayFailed"),
+            lines.end());
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 2u);
+}
+
+// The pacing clock counts unscaled fixed steps; showing clears the flag, the close sets the
+// clock back; ShowInterstitialAd does not wait for it.
+TEST_F(InterstitialTest, PacingClockRunsOnFixedStepsAndRestartsAtTheClose) {
+  Script(R"({"initializeSeconds": 0, "loadSeconds": 0, "headlessCloseSeconds": 2})");
+  VorbelAdvertisingManager& m = MakeStarted();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  EXPECT_FALSE(m.ShouldShowInterstitialAd());
+  m.ShowInterstitialAd();
+  EXPECT_TRUE(ads->Showing()) << "shown without waiting for the interval";
+  ASSERT_TRUE(RunUntil([&] { return finished > 0; }));
+  const float afterClose = VorbelAdvertisingManager::timeSinceLastInterstitialAd;
+  EXPECT_LT(afterClose, 0.2f);
+  EXPECT_FLOAT_EQ(float(VorbelAdvertisingManager::minTimeBetweenInterstitialAds.get()), 30.0f);
+
+  const float steps = float(engine->clock().fixedTime);
+  Run(8 * 29);  // 29 s
+  EXPECT_FALSE(m.ShouldShowInterstitialAd());
+  EXPECT_NEAR(float(VorbelAdvertisingManager::timeSinceLastInterstitialAd),
+              afterClose + float(engine->clock().fixedTime) - steps, 1e-3);
+  Run(8 * 2);
+  EXPECT_TRUE(m.ShouldShowInterstitialAd());
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  m.ShowInterstitialAd();
+  EXPECT_FALSE(m.ShouldShowInterstitialAd());
+}
+
+}  // namespace
+}  // namespace zem::test
