@@ -1001,8 +1001,12 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   if (whole) {
     DrawShadowMap(lists, nullptr);
     passTimes_.End("shadow map");
-    outlineShown_ = Outlined(lists);
-    if (outlineShown_) DrawOutlineMask(lists);
+    // The mask holds the outlined meshes alone: a whole frame drawn for the UI's sake (a fade
+    // over the screen) or round meshes without an outline keeps the one on screen.
+    const bool outlined = Outlined(lists);
+    const bool maskKept = !(change.scene && change.sceneWhole) && outlineShown_ && spreadResult_ != 0;
+    if (outlined && !maskKept) DrawOutlineMask(lists);
+    outlineShown_ = outlined;
     passTimes_.End("outline mask");
   } else if (change.scene && change.shadowMoved) {
     DrawShadowMap(lists, &change.shadowArea);

@@ -221,6 +221,53 @@ TEST_F(RenderTest, RedrawingOnlyWhatMovedGivesTheWholeFramesPicture) {
   EXPECT_EQ(differ, 0u);
 }
 
+// A whole frame drawn for the UI (a fade over the screen) while only meshes without an
+// outline move keeps the outline mask of the picture on screen: still the whole frame's picture.
+TEST_F(RenderTest, AWholeFrameForTheUiKeepsTheOutlinesOfWhatStayed) {
+  MakeCamera({0.1f, 0.1f, 0.15f, 1});
+  engine->CreateObject("Outlines").AddComponent<OutlineRenderer>();
+  MeshRenderer& cube = MakeMesh("Cube", MeshKind::Cube, {-1.5f, 0, 0}, {0.9f, 0.9f, 0.9f, 1});
+  cube.material.lit = false;
+  cube.transform().SetLocalScale({2, 2, 2});
+  cube.object().AddComponent<Outline>().color = {0.1f, 0.9f, 0.2f, 1};
+  MeshRenderer& ball = MakeMesh("Ball", MeshKind::Sphere, {2, 0, 0}, {0.9f, 0.4f, 0.2f, 1});
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& cover = engine->CreateObject("Cover", &canvas);
+  auto& rect = cover.AddComponent<RectTransform>();
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {1, 1};
+  auto& image = cover.AddComponent<Image>();
+  image.color = {1, 1, 1, 0.5f};
+  Step();
+  for (int i = 0; i < 4; ++i) {
+    image.color.w -= 0.1f;
+    ball.transform().SetLocalPosition(ball.transform().localPosition() + Vec3(0, 0.2f, 0));
+    Step();
+  }
+  int w = 0, h = 0;
+  const std::vector<unsigned char> kept = renderer->ReadPixels(w, h);
+  ASSERT_FALSE(kept.empty());
+
+  WindowOptions options;
+  options.hidden = true;
+  std::string error;
+  std::unique_ptr<Renderer> fresh = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(fresh) << error;
+  Step();
+  int fw = 0, fh = 0;
+  const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
+  ASSERT_EQ(fw, w);
+  ASSERT_EQ(fh, h);
+  std::size_t differ = 0, outlined = 0;
+  for (std::size_t i = 0; i < kept.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) differ += kept[i + c] != whole[i + c];
+    outlined += whole[i + 1] > 150 && whole[i] < 140 && whole[i + 2] < 140;
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(outlined, 50u) << "the outline shows";
+}
+
 // Asked for, multisampling draws the same picture with softer edges (every frame whole).
 TEST_F(RenderTest, MultisampledFramesShowTheSamePictureInside) {
   MakeCamera();
