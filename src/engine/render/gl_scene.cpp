@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_atlas.hpp"
 #include "engine/render/mesh_data.hpp"
+#include "engine/render/program_cache.hpp"
 #include "engine/render/shader_modes.hpp"
 
 namespace zem::render {
@@ -249,15 +250,19 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error) {
   return s;
 }
 
-GLuint Link(const std::string& header, const char* vertex, const std::string& fragment, std::string* error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + vertex, error);
+GLuint Link(ProgramCache& cache, const std::string& header, const char* vertex, const std::string& fragment,
+            std::string* error) {
+  const std::string vertexSource = header + vertex, fragmentSource = header + fragment;
+  if (GLuint kept = cache.Load(vertexSource, fragmentSource)) return kept;
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
   if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
   if (!fs) {
     api.DeleteShader(vs);
     return 0;
   }
   GLuint p = api.CreateProgram();
+  cache.Prepare(p);
   api.AttachShader(p, vs);
   api.AttachShader(p, fs);
   api.LinkProgram(p);
@@ -272,6 +277,7 @@ GLuint Link(const std::string& header, const char* vertex, const std::string& fr
     api.DeleteProgram(p);
     return 0;
   }
+  cache.Store(vertexSource, fragmentSource, p);
   return p;
 }
 
@@ -438,7 +444,8 @@ GlScene::~GlScene() {
   if (shadowFbo_) api.DeleteFramebuffers(1, &shadowFbo_);
 }
 
-bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
+bool GlScene::Init(bool gles, int samples, bool toWindow, const std::string& programCache, std::string* error) {
+  ProgramCache cache(programCache);
   const std::string header =
       std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") +
       ShaderModeDefines();
@@ -449,7 +456,7 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
     const std::string defines =
         flag("GRADIENT", v == kFlat) + flag("TEXTURED", v == kShadedTextured) + flag("LIT", v != kFlat);
     MeshProgram& p = meshPrograms_[std::size_t(v)];
-    p.id = Link(header + defines, kMeshVertex, kMeshFragment, error);
+    p.id = Link(cache, header + defines, kMeshVertex, kMeshFragment, error);
     if (!p.id) return false;
     auto loc = [&](const char* name) { return api.GetUniformLocation(p.id, name); };
     p.mvp = loc("uMvp");
@@ -476,16 +483,16 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
                             std::to_string(GlyphAtlas::kBoldEdge) + "\n";
   for (int v = 0; v < kQuadVariants; ++v) {
     QuadProgram& p = quadPrograms_[std::size_t(v)];
-    p.id = Link(header + edges + flag("SAMPLED", v == kQuadSampled), kQuadVertex, kQuadFragment, error);
+    p.id = Link(cache, header + edges + flag("SAMPLED", v == kQuadSampled), kQuadVertex, kQuadFragment, error);
     if (!p.id) return false;
     p.matrix = api.GetUniformLocation(p.id, "uMatrix");
     p.texture = api.GetUniformLocation(p.id, "uTexture");
   }
-  shadowProgram_ = Link(header, kShadowVertex, kShadowFragment, error);
+  shadowProgram_ = Link(cache, header, kShadowVertex, kShadowFragment, error);
   if (!shadowProgram_) return false;
   shadowMvp_ = api.GetUniformLocation(shadowProgram_, "uMvp");
-  dilateProgram_ = Link(header, kFullscreenVertex, kDilateFragment, error);
-  compositeProgram_ = Link(header, kFullscreenVertex, kCompositeFragment, error);
+  dilateProgram_ = Link(cache, header, kFullscreenVertex, kDilateFragment, error);
+  compositeProgram_ = Link(cache, header, kFullscreenVertex, kCompositeFragment, error);
   linked = dilateProgram_ != 0 && compositeProgram_ != 0;
   if (!linked) return false;
   dilateSource_ = api.GetUniformLocation(dilateProgram_, "uSource");

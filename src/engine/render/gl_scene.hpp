@@ -59,7 +59,8 @@ class GlScene {
   // multisampling asked for (clamped to what the driver offers; 0 = none). toWindow: draw
   // straight into the default framebuffer, which must have a depth buffer and keep its
   // contents over a buffer swap (ignored with multisampling).
-  bool Init(bool gles, int samples, bool toWindow, std::string* error);
+  // programCache: the folder of the linked programs kept between runs ("" = none).
+  bool Init(bool gles, int samples, bool toWindow, const std::string& programCache, std::string* error);
   // Draws the lists at width × height pixels into the output: everything, or, when only the
   // UI changed (and the output holds the previous frame at this size), the pixels of
   // change.uiArea.

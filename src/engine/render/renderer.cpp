@@ -17,6 +17,7 @@
 #include "engine/input/input.hpp"
 #include "engine/render/gl_api.hpp"
 #include "engine/render/gl_scene.hpp"
+#include "engine/render/program_cache.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -178,7 +179,10 @@ struct Renderer::Impl {
     const bool toWindow = !offscreen && samples == 0 && depthBits >= 16 && BackBufferKept();
     gpu = std::make_unique<render::GlScene>();
     std::string gpuError;
-    if (!gpu->Init(gles, samples, toWindow, &gpuError)) {
+    const std::string programs = o.programCache.empty()  ? render::ProgramCache::DefaultFolder()
+                                 : o.programCache == "-" ? std::string()
+                                                         : o.programCache;
+    if (!gpu->Init(gles, samples, toWindow, programs, &gpuError)) {
       *error = gpuError;
       Close();
       return false;

@@ -26,6 +26,9 @@ struct WindowOptions {
   // driver runs on a GPU, none where it rasterizes in software (there every sample costs the
   // processor as much as a pixel).
   int samples = -1;
+  // Where linked shader programs are kept between runs, so that a start compiles none:
+  // "" = the user's cache folder (ProgramCache::DefaultFolder), "-" = nowhere.
+  std::string programCache;
 };
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or

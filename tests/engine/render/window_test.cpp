@@ -1,7 +1,11 @@
 // The window side: events into input and the UI, the windowed loop, captures and lifetimes.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
 #include <stb_image.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/input/input.hpp"
 #include "engine/tween/tween.hpp"
@@ -297,6 +301,45 @@ TEST_F(RenderTest, MultisampledFramesShowTheSamePictureInside) {
   EXPECT_GE(blended, 2);
   Step();
   EXPECT_EQ(smooth->framesDrawn(), 1) << "nothing changed";
+}
+
+// Linked programs are kept as the driver's binaries: a second start finds them all and writes
+// nothing, but for a damaged file, which it links from source again and replaces; the
+// pictures are the same.
+TEST_F(RenderTest, LinkedProgramsAreKeptAndADamagedOneIsLinkedAgain) {
+  MakeCamera();
+  MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.2f, 0.5f, 0.9f, 1}).transform().SetLocalScale({4, 4, 4});
+  const std::filesystem::path folder = dataDir / "programs";
+  WindowOptions options;
+  options.hidden = true;
+  options.programCache = folder.string();
+  auto draw = [&](std::vector<unsigned char>& pixels) {
+    std::string error;
+    std::unique_ptr<Renderer> r = Renderer::Create(*engine, options, &error);
+    ASSERT_TRUE(r) << error;
+    Step();
+    int w = 0, h = 0;
+    pixels = r->ReadPixels(w, h);
+    ASSERT_FALSE(pixels.empty());
+  };
+  std::vector<unsigned char> first, second;
+  draw(first);
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path());
+  if (files.empty()) GTEST_SKIP() << "this driver keeps no program binaries";
+  std::sort(files.begin(), files.end());
+  { std::ofstream(files.front(), std::ios::binary | std::ios::trunc) << "not a program"; }
+  const auto stamp = [](const std::filesystem::path& p) { return std::filesystem::last_write_time(p); };
+  std::vector<std::filesystem::file_time_type> before;
+  for (const auto& f : files) before.push_back(stamp(f));
+
+  draw(second);
+  EXPECT_EQ(second, first);
+  std::size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) count += e.path().extension() == ".bin";
+  EXPECT_EQ(count, files.size()) << "no new binaries, no parts left behind";
+  EXPECT_GT(std::filesystem::file_size(files.front()), 64u) << "the damaged binary is replaced";
+  for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(stamp(files[i]), before[i]) << files[i] << " was rewritten";
 }
 
 TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
