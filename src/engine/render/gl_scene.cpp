@@ -27,8 +27,11 @@ constexpr float kOutlineReferenceHeight = 960.0f;
 // scissored pass would cost as much.
 constexpr float kWholeFrameShare = 0.6f;
 
-// Shadow-map size, texels a side; a 16-bit depth map of it takes 1.1 MiB.
-constexpr int kShadowSize = 768;
+// Shadow-map size, texels a side; a 16-bit depth map of it takes 0.5 MiB (the driver keeps a
+// second buffer of that size for drawing into it).
+constexpr int kShadowSize = 512;
+// Bytes of alpha staging kept between uploads: enough for the rects of a few new glyphs.
+constexpr std::size_t kKeptAlphaRows = 64 * 1024;
 // Shadow acne: the receiving point moves this far along its normal (world units) before it
 // is looked up, and the caster's depth is pushed back by a slope-scaled offset.
 constexpr float kShadowNormalOffset = 0.03f;
@@ -659,6 +662,8 @@ void GlScene::UploadTextures(const DrawLists& lists) {
                           GL_UNSIGNED_BYTE, alphaRows_.data());
       }
       api.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      // A whole atlas went up: its staging copy goes (a glyph added later needs only its rect).
+      if (alphaRows_.capacity() > kKeptAlphaRows) std::vector<std::uint8_t>().swap(alphaRows_);
     } else if (fresh || r.empty()) {
       SetTextureParameters();
       api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,

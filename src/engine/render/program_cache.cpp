@@ -45,8 +45,7 @@ ProgramCache::ProgramCache(std::string folder) {
   api.GetIntegerv(kNumProgramBinaryFormats, &formats);
   while (api.GetError() != GL_NO_ERROR) {
   }
-  getProgramBinary_ =
-      reinterpret_cast<decltype(getProgramBinary_)>(SDL_GL_GetProcAddress("glGetProgramBinary"));
+  getProgramBinary_ = reinterpret_cast<decltype(getProgramBinary_)>(SDL_GL_GetProcAddress("glGetProgramBinary"));
   programBinary_ = reinterpret_cast<decltype(programBinary_)>(SDL_GL_GetProcAddress("glProgramBinary"));
   programParameteri_ = reinterpret_cast<decltype(programParameteri_)>(SDL_GL_GetProcAddress("glProgramParameteri"));
   if (formats < 1 || !getProgramBinary_ || !programBinary_ || !programParameteri_) return;
