@@ -22,7 +22,7 @@ class GlyphAtlas {
   static constexpr int kPadding = 5;         // distance field margin around a glyph, texels
   static constexpr int kOnEdge = 180;        // alpha on the outline
   static constexpr int kAtlasSize = 1024;
-  static constexpr int kFirstHeight = 256;
+  static constexpr int kFirstHeight = 128;
   // Alpha thresholds of the outline for regular and bold text (0..1).
   static constexpr float kEdge = kOnEdge / 255.0f;
   static constexpr float kBoldEdge = (kOnEdge - 36) / 255.0f;
