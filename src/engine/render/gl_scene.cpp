@@ -367,6 +367,7 @@ PassTimes::~PassTimes() {
 }
 
 void PassTimes::BeginFrame() {
+  finishing_ = false;
   if (!enabled_) return;
   api.Finish();
   last_ = ProcessCpuSeconds();
@@ -374,7 +375,10 @@ void PassTimes::BeginFrame() {
 }
 
 void PassTimes::End(const char* pass) {
-  if (!enabled_) return;
+  if (!enabled_) {
+    if (finishing_) api.Finish();
+    return;
+  }
   api.Finish();
   const double now = ProcessCpuSeconds();
   auto it = std::find_if(sums_.begin(), sums_.end(), [&](const Sum& e) { return std::strcmp(e.pass, pass) == 0; });
@@ -882,7 +886,36 @@ void GlScene::DrawOutlineMask(const DrawLists& lists) {
   api.Viewport(0, 0, width_, height_);
 }
 
-void GlScene::CompositeOutline() {
+void GlScene::CompositeOutline(const DrawLists& lists) {
+  // Only round the outlined meshes, as far as the dilation spreads (and the filtering of the
+  // half-size mask), in rects that do not overlap: each pixel is blended once.
+  const float reach =
+      float(lists.outlinePasses) * lists.outlineShift * std::max(1.0f, float(height_) / kOutlineReferenceHeight) + 4.0f;
+  std::vector<Rect2>& rects = compositeRects_;
+  rects.clear();
+  bool everywhere = false;
+  for (const auto* list : {&lists.opaque, &lists.transparent})
+    for (const DrawLists::Mesh& m : *list) {
+      if (!m.outlined) continue;
+      Rect2 r;
+      if (!ScreenBounds(lists, Vec3(m.model[3]), m.radius, r)) {
+        everywhere = true;
+        break;
+      }
+      rects.push_back({r.min - Vec2(reach), r.max + Vec2(reach)});
+    }
+  for (bool merged = true; merged && !everywhere;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j)
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = {glm::min(rects[i].min, rects[j].min), glm::max(rects[i].max, rects[j].max)};
+          rects.erase(rects.begin() + std::ptrdiff_t(j));
+          merged = true;
+          break;
+        }
+  }
+
   // Over the scene where the dilated mask is set and the original is not.
   api.Enable(GL_BLEND);
   api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -894,7 +927,26 @@ void GlScene::CompositeOutline() {
   api.ActiveTexture(GL_TEXTURE0);
   api.BindTexture(GL_TEXTURE_2D, spreadResult_);
   api.BindVertexArray(emptyVao_);
-  api.DrawArrays(GL_TRIANGLES, 0, 3);
+  if (everywhere) {
+    api.DrawArrays(GL_TRIANGLES, 0, 3);
+  } else {
+    const Rect2 part = clip_ != nullptr ? *clip_ : Rect2{Vec2(0), Vec2(float(width_), float(height_))};
+    api.Enable(GL_SCISSOR_TEST);
+    for (const Rect2& r : rects) {
+      const int x0 = std::clamp(int(std::floor(std::max(r.min.x, part.min.x))), 0, width_);
+      const int y0 = std::clamp(int(std::floor(std::max(r.min.y, part.min.y))), 0, height_);
+      const int x1 = std::clamp(int(std::ceil(std::min(r.max.x, part.max.x))), 0, width_);
+      const int y1 = std::clamp(int(std::ceil(std::min(r.max.y, part.max.y))), 0, height_);
+      if (x1 <= x0 || y1 <= y0) continue;
+      api.Scissor(x0, y0, x1 - x0, y1 - y0);
+      api.DrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    if (clip_ != nullptr) {
+      api.Scissor(int(part.min.x), int(part.min.y), int(part.max.x - part.min.x), int(part.max.y - part.min.y));
+    } else {
+      api.Disable(GL_SCISSOR_TEST);
+    }
+  }
   api.BindVertexArray(0);
 }
 
@@ -978,7 +1030,7 @@ void GlScene::DrawScene(const DrawLists& lists, bool whole) {
   api.Disable(GL_DEPTH_TEST);
   passTimes_.End(whole ? "transparent" : "transparent (part)");
 
-  if (outlineShown_) CompositeOutline();
+  if (outlineShown_) CompositeOutline(lists);
   passTimes_.End(whole ? "outline" : "outline (part)");
 }
 
@@ -1010,6 +1062,10 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
     if (whole) x0 = y0 = 0, x1 = width, y1 = height;
   }
 
+  // A whole frame bins every mesh: its passes are drawn one at a time, so that the driver
+  // holds one pass's triangles at once rather than a frame's and the next one's (2.5 MiB of
+  // the peak at 540 x 960). Frames in part stay pipelined.
+  passTimes_.SetFinishing(whole);
   if (whole) {
     DrawShadowMap(lists, nullptr);
     passTimes_.End("shadow map");
@@ -1060,6 +1116,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   }
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
   pictureKept_ = true;
+  passTimes_.SetFinishing(false);
 }
 
 }  // namespace zem::render

@@ -35,9 +35,12 @@ class PassTimes {
     if (enabled_) --frames_;
   }
   void End(const char* pass);
+  // While on, every pass ends with glFinish even with the timer off (see GlScene::Draw).
+  void SetFinishing(bool on) { finishing_ = on; }
 
  private:
   bool enabled_ = false;
+  bool finishing_ = false;
   double last_ = 0;
   long long frames_ = 0;
   struct Sum {
@@ -127,9 +130,10 @@ class GlScene {
   // The shadow map, whole or (part: shadow-map texture coordinates) in part.
   void DrawShadowMap(const DrawLists& lists, const Rect2* part);
   void DrawOutlineMask(const DrawLists& lists);
-  void CompositeOutline();
+  void CompositeOutline(const DrawLists& lists);
 
   bool ready_ = false;
+  std::vector<Rect2> compositeRects_;  // the outline composite's rects, kept for their storage
   const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;
   PassTimes passTimes_;
