@@ -22,6 +22,7 @@
 #include "engine/device/device.hpp"
 #include "engine/paint/paint.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/mesh_data.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
@@ -190,6 +191,23 @@ Shape ShapeOf(const MeshRenderer& r) {
       s.kind = Shape::Kind::Flat;
       s.half = {0.5f, 0.5f, 0};
       break;
+    case MeshKind::RoundedBox:
+    case MeshKind::Lathe:
+    case MeshKind::Extrusion:
+    case MeshKind::Blob: {
+      // A mesh made from its shape: the box round its vertices, as the object holds them.
+      const render::MeshData made = render::MakeMesh(r.mesh, r.shape);
+      if (made.vertices.empty()) break;
+      Vec3 lo = made.vertices.front().position, hi = lo;
+      for (const render::Vertex& v : made.vertices) {
+        lo = glm::min(lo, v.position);
+        hi = glm::max(hi, v.position);
+      }
+      s.kind = Shape::Kind::Box;
+      s.center = (lo + hi) * 0.5f;
+      s.half = (hi - lo) * 0.5f;
+      break;
+    }
   }
   return s;
 }

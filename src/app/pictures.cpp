@@ -1,15 +1,13 @@
 #include "app/pictures.hpp"
 
-#include <stb_image_write.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/png_file.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/render/renderer.hpp"
 
@@ -24,24 +22,7 @@ struct Job {
 };
 
 bool WritePng(const Job& job, std::string& error) {
-  std::vector<unsigned char> png;
-  auto sink = [](void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-  };
-  if (!stbi_write_png_to_func(sink, &png, job.width, job.height, 4, job.rgba.data(), job.width * 4)) {
-    error = job.path + ": PNG encoding failed";
-    return false;
-  }
-  std::ofstream file(job.path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-  file.close();
-  if (!file) {
-    error = job.path + ": cannot write the file";
-    return false;
-  }
-  return true;
+  return WritePngFile(job.path, job.width, job.height, job.rgba, error);
 }
 
 }  // namespace
@@ -134,7 +115,6 @@ bool Pictures::Take(const std::string& path, std::string* error) {
   }
   ++impl_->taken;
   if (impl_->workers.empty()) {
-    stbi_write_png_compression_level = 1;  // quick to write; the pictures are for looking at
     const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
     for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([this] { impl_->Run(); });
   }

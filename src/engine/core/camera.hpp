@@ -48,7 +48,20 @@ class Light : public Component {
   ZEM_COMPONENT(Light);
   Color color{1, 1, 1, 1};
   float intensity = 1.0f;
+  // Hemisphere ambient: `ambient` on surfaces facing up, groundAmbient on those facing down,
+  // blended between (equal colours: a flat ambient).
   Color ambient{0.35f, 0.35f, 0.4f, 1.0f};
+  Color groundAmbient{0.35f, 0.35f, 0.4f, 1.0f};
+  // A second light without shadows from another side, travelling along fillDirection
+  // (world space; black: none).
+  Color fillColor{0, 0, 0, 1};
+  Vec3 fillDirection{-0.5f, -0.35f, 0.8f};
+  // Shadows of this light (the key light) on lit meshes, from a shadow map: how much of the
+  // key light a shadow takes away (0..1), and how far its edge is softened, in shadow-map
+  // texels.
+  bool shadows = true;
+  float shadowStrength = 0.7f;
+  float shadowSoftness = 1.5f;
   // Direction the light travels: the object's forward axis.
   Vec3 direction() const;
 };

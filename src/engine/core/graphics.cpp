@@ -21,6 +21,15 @@ Texture::Texture(int width, int height, std::uint32_t fill) : width_(width), hei
   MarkAllChanged();
 }
 
+void Texture::GrowHeight(int height, std::uint32_t fill) {
+  if (height <= height_) return;
+  Texture taller(width_, height, fill);
+  std::memcpy(taller.pixels_.data(), pixels_.data(), pixels_.size());
+  pixels_ = std::move(taller.pixels_);
+  height_ = height;
+  MarkAllChanged();
+}
+
 namespace {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -54,18 +54,50 @@ class Texture {
   void ClearChanged() { changed_ = {}; }
   // Grows on every change; the renderer keeps the value it uploaded.
   std::uint64_t version() const { return version_; }
+  // Only alpha carries anything (the colour is white everywhere, as in a glyph atlas): the
+  // renderer may keep the one channel, a quarter of the memory.
+  bool alphaOnly() const { return alphaOnly_; }
+  void SetAlphaOnly(bool alphaOnly) { alphaOnly_ = alphaOnly; }
+  // Adds rows at the top (filled with fill) up to the new height; existing texels keep their
+  // places. Marks everything changed. A smaller height is ignored.
+  void GrowHeight(int height, std::uint32_t fill);
 
  private:
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
   Rect changed_{};
   std::uint64_t version_ = 0;
+  bool alphaOnly_ = false;
 };
 
-enum class MeshKind { Cube, Sphere, Cylinder, Capsule, Quad, Plane };
+enum class MeshKind { Cube, Sphere, Cylinder, Capsule, Quad, Plane, RoundedBox, Lathe, Extrusion, Blob };
 // Quad: 1×1 in local X–Y facing −Z (uv (0,0) at (−0.5,−0.5)). Plane: 10×10 in local X–Z
 // facing +Y (uv (0,0) at (−5, 0, −5), u along +X, v along +Z). Cube: 1×1×1. Sphere:
 // diameter 1. Cylinder and capsule: diameter 1, height 2 (capsule) or 2 (cylinder) along Y.
+// The rest are made from a MeshShape (the renderer builds each distinct one once):
+//   RoundedBox: a box of `size` round the origin, its edges and corners rounded by `bevel`.
+//   Lathe: `profile` (radius, height) points from bottom to top turned round Y in `segments`
+//     steps; an end off the axis is closed by a flat disc; a point given twice makes a crease.
+//   Extrusion: `outline` (x, y) points of a closed outline, pushed out along Z from −depth/2
+//     to depth/2 with flat ends; the outline must be seen whole from its centroid.
+//   Blob: a sphere of diameter 1 pushed in and out by `bumps` (share of its radius) with
+//     faceted faces, as crumpled paper; `seed` picks the pattern, `segments` the detail.
+// Any made mesh is then turned by `turn` (Euler degrees, as a transform's rotation) and moved
+// by `offset` within the object, so it can lie another way than its collider's axes say.
+
+// Parameters of the made mesh kinds, in the mesh's local units (see MeshKind).
+struct MeshShape {
+  Vec3 size{1, 1, 1};
+  float bevel = 0.1f;
+  std::vector<Vec2> profile;
+  std::vector<Vec2> outline;
+  float depth = 1.0f;
+  float bumps = 0.15f;
+  int segments = 24;
+  std::uint32_t seed = 1;
+  Vec3 turn{0, 0, 0};
+  Vec3 offset{0, 0, 0};
+};
 
 struct Material {
   Color color{1, 1, 1, 1};
@@ -83,8 +115,10 @@ class MeshRenderer : public Component {
  public:
   ZEM_COMPONENT(MeshRenderer);
   MeshKind mesh = MeshKind::Cube;
+  MeshShape shape;  // for the made kinds
   Material material;
   bool castOutline = true;  // drawn into the outline mask when it has an enabled Outline
+  bool castShadows = true;  // drawn into the key light's shadow map (opaque, not gradient meshes only)
   void OnEnable() override;
   void OnDisable() override;
 };

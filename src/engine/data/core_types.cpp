@@ -18,7 +18,13 @@ void RegisterCoreTypes(Registry& registry) {
   registry.Register<Light>()
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
-      .Field("ambient", &Light::ambient);
+      .Field("ambient", &Light::ambient)
+      .Field("groundAmbient", &Light::groundAmbient)
+      .Field("fillColor", &Light::fillColor)
+      .Field("fillDirection", &Light::fillDirection)
+      .Field("shadows", &Light::shadows)
+      .Field("shadowStrength", &Light::shadowStrength)
+      .Field("shadowSoftness", &Light::shadowSoftness);
 
   registry.Register<MeshRenderer>()
       .EnumField("mesh", &MeshRenderer::mesh,
@@ -27,7 +33,21 @@ void RegisterCoreTypes(Registry& registry) {
                   {"cylinder", MeshKind::Cylinder},
                   {"capsule", MeshKind::Capsule},
                   {"quad", MeshKind::Quad},
-                  {"plane", MeshKind::Plane}})
+                  {"plane", MeshKind::Plane},
+                  {"roundedBox", MeshKind::RoundedBox},
+                  {"lathe", MeshKind::Lathe},
+                  {"extrusion", MeshKind::Extrusion},
+                  {"blob", MeshKind::Blob}})
+      .Nested("size", &MeshRenderer::shape, &MeshShape::size)
+      .Nested("bevel", &MeshRenderer::shape, &MeshShape::bevel)
+      .Nested("profile", &MeshRenderer::shape, &MeshShape::profile)
+      .Nested("outline", &MeshRenderer::shape, &MeshShape::outline)
+      .Nested("depth", &MeshRenderer::shape, &MeshShape::depth)
+      .Nested("bumps", &MeshRenderer::shape, &MeshShape::bumps)
+      .Nested("segments", &MeshRenderer::shape, &MeshShape::segments)
+      .Nested("seed", &MeshRenderer::shape, &MeshShape::seed)
+      .Nested("turn", &MeshRenderer::shape, &MeshShape::turn)
+      .Nested("offset", &MeshRenderer::shape, &MeshShape::offset)
       .Nested("color", &MeshRenderer::material, &Material::color)
       .Nested("texture", &MeshRenderer::material, &Material::texturePath, AssetPath)
       .Nested("lit", &MeshRenderer::material, &Material::lit)
@@ -35,7 +55,8 @@ void RegisterCoreTypes(Registry& registry) {
       .Nested("gradient", &MeshRenderer::material, &Material::gradient)
       .Nested("gradientTop", &MeshRenderer::material, &Material::gradientTop)
       .Nested("gradientBottom", &MeshRenderer::material, &Material::gradientBottom)
-      .Field("castOutline", &MeshRenderer::castOutline);
+      .Field("castOutline", &MeshRenderer::castOutline)
+      .Field("castShadows", &MeshRenderer::castShadows);
 
   registry.Register<Outline>().Field("color", &Outline::color);
 

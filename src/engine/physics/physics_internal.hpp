@@ -176,7 +176,16 @@ struct PhysicsWorld::Impl {
   ~Impl();
 
   PhysicsWorld& owner;
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools hold 4,096 contact manifolds and collision algorithms each (about
+  // 4 MiB, all of it touched when made); a room needs a few hundred, and past the pool Bullet
+  // allocates one by one.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/camera.hpp"
 #include "engine/core/graphics.hpp"
@@ -65,10 +66,14 @@ struct Frustum {
   }
 };
 
-float MaxScale(const Mat4& m) {
+// The largest scale of the axes a mesh extends along: a flat mesh (the plane in X–Z, the quad
+// in X–Y) ignores its thickness axis, so a patch scaled (0.2, 1, 0.2) stays a small patch.
+float MaxScale(const Mat4& m, MeshKind kind) {
   float sx = glm::dot(Vec3(m[0]), Vec3(m[0]));
   float sy = glm::dot(Vec3(m[1]), Vec3(m[1]));
   float sz = glm::dot(Vec3(m[2]), Vec3(m[2]));
+  if (kind == MeshKind::Plane) sy = 0;
+  if (kind == MeshKind::Quad) sz = 0;
   return std::sqrt(std::max({sx, sy, sz}));
 }
 
@@ -79,7 +84,9 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     if (!Drawn(*r)) continue;
     const Mat4& model = r->transform().localToWorld();
     const Vec3 centre(model[3]);
-    const float radius = render::BoundingRadius(r->mesh) * MaxScale(model);
+    const bool shaped = render::IsShaped(r->mesh);
+    const float localRadius = shaped ? render::BoundingRadius(r->mesh, r->shape) : render::BoundingRadius(r->mesh);
+    const float radius = localRadius * MaxScale(model, r->mesh);
     if (frustum.Outside(centre, radius)) continue;
     const Material& mat = r->material;
     DrawLists::Mesh m{};
@@ -87,9 +94,15 @@ void AddMeshes(const SceneGraphics& g, const Camera& camera, render::RenderAsset
     m.model = model;
     m.color = mat.color;
     m.mesh = r->mesh;
+    if (shaped) {
+      m.shape = &r->shape;
+      m.shapeKey = render::ShapeKey(r->mesh, r->shape);
+    }
+    m.localRadius = localRadius;
     m.gradient = mat.gradient;
     m.lit = mat.lit && !mat.gradient;
     m.transparent = mat.transparent;
+    m.castShadows = r->castShadows && !mat.transparent && !mat.gradient;
     m.gradientTop = mat.gradientTop;
     m.gradientBottom = mat.gradientBottom;
     std::shared_ptr<Texture> texture = mat.texture;
@@ -156,14 +169,14 @@ bool SamePlace(const DrawLists::Mesh& a, const DrawLists::Mesh& b, float toleran
   if (a.model == b.model) return true;
   const Mat4 d = b.model - a.model;
   const float axes = glm::length(Vec3(d[0])) + glm::length(Vec3(d[1])) + glm::length(Vec3(d[2]));
-  return glm::length(Vec3(d[3])) + axes * render::BoundingRadius(a.mesh) <= tolerance;
+  return glm::length(Vec3(d[3])) + axes * a.localRadius <= tolerance;
 }
 
 bool SameMesh(const DrawLists& lists, const DrawLists::Mesh& a, const DrawLists::Mesh& b) {
-  if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.lit == b.lit && a.transparent == b.transparent &&
-        a.gradient == b.gradient && a.outlined == b.outlined && a.texture == b.texture &&
-        a.textureVersion == b.textureVersion && a.color == b.color &&
-        (!a.outlined || a.outlineColor == b.outlineColor) &&
+  if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.shapeKey == b.shapeKey && a.lit == b.lit &&
+        a.transparent == b.transparent && a.castShadows == b.castShadows && a.gradient == b.gradient &&
+        a.outlined == b.outlined && a.texture == b.texture && a.textureVersion == b.textureVersion &&
+        a.color == b.color && (!a.outlined || a.outlineColor == b.outlineColor) &&
         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom))))
     return false;
   const float nearest = std::min(a.depth - a.radius, b.depth - b.radius);
@@ -184,18 +197,113 @@ bool SameList(const std::vector<T>& a, const std::vector<T>& b, Same same) {
   return true;
 }
 
-bool SameScene(const DrawLists& a, const DrawLists& b) {
+// Everything of the 3D part but its entries.
+bool SameSetting(const DrawLists& a, const DrawLists& b) {
   if (a.screenWidth != b.screenWidth || a.screenHeight != b.screenHeight || a.hasCamera != b.hasCamera ||
       a.clearColor != b.clearColor)
     return false;
   if (!a.hasCamera) return true;
-  auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
   return a.view == b.view && a.projection == b.projection && a.cameraPosition == b.cameraPosition &&
          a.cameraRight == b.cameraRight && a.cameraUp == b.cameraUp && a.lightDirection == b.lightDirection &&
-         a.lightColor == b.lightColor && a.ambient == b.ambient && a.outline == b.outline &&
-         a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift &&
-         SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
+         a.lightColor == b.lightColor && a.ambient == b.ambient && a.groundAmbient == b.groundAmbient &&
+         a.fillColor == b.fillColor && a.fillDirection == b.fillDirection && a.shadows == b.shadows &&
+         (!a.shadows || (a.shadowViewProjection == b.shadowViewProjection && a.shadowStrength == b.shadowStrength &&
+                         a.shadowSoftness == b.shadowSoftness)) &&
+         a.outline == b.outline &&
+         (!a.outline || (a.outlinePasses == b.outlinePasses && a.outlineShift == b.outlineShift));
+}
+
+bool SameScene(const DrawLists& a, const DrawLists& b) {
+  if (!SameSetting(a, b)) return false;
+  if (!a.hasCamera) return true;
+  auto sameMesh = [&](const DrawLists::Mesh& x, const DrawLists::Mesh& y) { return SameMesh(b, x, y); };
+  return SameList(a.opaque, b.opaque, sameMesh) && SameList(a.transparent, b.transparent, sameMesh) &&
          SameList(a.particles, b.particles, SameQuad);
+}
+
+// For each entry of after, the index of the entry of before with the same renderer; empty
+// when some renderer is not in both.
+std::vector<std::size_t> Matching(const std::vector<DrawLists::Mesh>& before,
+                                  const std::vector<DrawLists::Mesh>& after) {
+  std::vector<std::size_t> match(after.size());
+  bool inOrder = before.size() == after.size();
+  for (std::size_t i = 0; inOrder && i < after.size(); ++i) {
+    inOrder = before[i].renderer == after[i].renderer;
+    match[i] = i;
+  }
+  if (inOrder) return match;
+  if (before.size() != after.size()) return {};
+  std::unordered_map<const MeshRenderer*, std::size_t> where;
+  for (std::size_t i = 0; i < before.size(); ++i) where.emplace(before[i].renderer, i);
+  if (where.size() != before.size()) return {};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    auto found = where.find(after[i].renderer);
+    if (found == where.end()) return {};
+    match[i] = found->second;
+  }
+  return match;
+}
+
+void Grow(Rect2& area, bool& empty, const Rect2& r) {
+  if (empty) {
+    area = r;
+    empty = false;
+  } else {
+    area.min = glm::min(area.min, r.min);
+    area.max = glm::max(area.max, r.max);
+  }
+}
+
+// Where the 3D part differs when only entries do: the screen rects of the differing meshes
+// before and after, with the sweep of a caster's shadow down the light to the lowest lit
+// surface, and of the particles. False when that cannot be bounded (the whole frame).
+bool LocalChange(const DrawLists& a, const DrawLists& b, FrameChange& change) {
+  if (a.opaque.size() != b.opaque.size() || a.transparent.size() != b.transparent.size()) return false;
+  const Vec3 light = glm::normalize(b.lightDirection);
+  // The lowest top of the lit opaque meshes: shadows fall no lower.
+  float ground = 1e30f;
+  for (const DrawLists::Mesh& m : b.opaque)
+    if (m.lit) ground = std::min(ground, m.model[3].y + std::abs(m.model[1].y) * m.localRadius);
+  ground -= 0.25f;
+  bool empty = true, shadowEmpty = true;
+  auto cover = [&](const DrawLists& l, const DrawLists::Mesh& m) {
+    const Vec3 c(m.model[3]);
+    Rect2 r;
+    if (!ScreenBounds(l, c, m.radius, r)) return false;
+    Grow(change.sceneArea, empty, r);
+    if (m.castShadows && l.shadows) {
+      if (!(light.y < -0.1f)) return false;
+      const float t = std::max(c.y - ground, 0.0f) / -light.y;
+      if (!ScreenBounds(l, c + light * t, m.radius, r)) return false;
+      Grow(change.sceneArea, empty, r);
+      Grow(change.shadowArea, shadowEmpty, ShadowBounds(l, c, m.radius));
+    }
+    return true;
+  };
+  // Opaque meshes behind the depth test show the same whatever their order: a mesh that moved
+  // past another in the sort is matched by its renderer.
+  const std::vector<std::size_t> match = Matching(a.opaque, b.opaque);
+  if (match.empty() && !b.opaque.empty()) return false;
+  for (int list = 0; list < 2; ++list) {
+    const auto& before = list == 0 ? a.opaque : a.transparent;
+    const auto& after = list == 0 ? b.opaque : b.transparent;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const DrawLists::Mesh &x = list == 0 ? before[match[i]] : before[i], &y = after[i];
+      if (x.renderer != y.renderer) return false;
+      if (SameMesh(b, x, y)) continue;
+      if (x.outlined || y.outlined) return false;  // the outline mask is drawn whole
+      if (!cover(a, x) || !cover(b, y)) return false;
+    }
+  }
+  if (!SameList(a.particles, b.particles, SameQuad))
+    for (const DrawLists* l : {&a, &b})
+      for (const DrawLists::Quad& q : l->particles) {
+        Rect2 r;
+        if (!ScreenBounds(*l, q.center, q.size.x * 0.75f, r)) return false;
+        Grow(change.sceneArea, empty, r);
+      }
+  change.shadowMoved = !shadowEmpty;
+  return true;
 }
 
 // The pixels a UI quad may touch: its rect and a pixel of antialiasing round it.
@@ -210,11 +318,101 @@ void Cover(Rect2& area, bool& empty, const DrawLists::Quad& q) {
   }
 }
 
+// The key light's shadow map: an orthographic view along the light round the bounding
+// spheres of the lit opaque meshes (what shadows fall on) and the casters, its sides rounded
+// out to whole units, so that it holds still while things move inside it.
+void FitShadow(DrawLists& lists) {
+  const float length = glm::length(lists.lightDirection);
+  if (!(length > 1e-6f)) return;
+  const Vec3 f = lists.lightDirection / length;
+  const Vec3 up = std::abs(f.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Vec3 r = glm::normalize(glm::cross(up, f)), u = glm::cross(f, r);
+  constexpr float kHuge = 1e30f;
+  Vec3 lo(kHuge), hi(-kHuge);
+  for (const DrawLists::Mesh& m : lists.opaque) {
+    if (!(m.lit || m.castShadows) || !(m.radius < 1000.0f)) continue;
+    const Vec3 c(m.model[3]);
+    const Vec3 p(glm::dot(c, r), glm::dot(c, u), glm::dot(c, f));
+    lo = glm::min(lo, p - Vec3(m.radius));
+    hi = glm::max(hi, p + Vec3(m.radius));
+  }
+  if (!(lo.x <= hi.x)) return;
+  lo = glm::floor(lo);
+  hi = glm::ceil(hi) + Vec3(0, 0, 1);
+  const Vec3 centre = (lo + hi) * 0.5f, half = glm::max((hi - lo) * 0.5f, Vec3(0.5f));
+  // Rows: (x, y, z) in light space to clip space, depth growing away from the light.
+  Mat4 m(0.0f);
+  const Vec3 rows[3] = {r / half.x, u / half.y, f / half.z};
+  for (int i = 0; i < 3; ++i) {
+    m[0][i] = rows[i].x;
+    m[1][i] = rows[i].y;
+    m[2][i] = rows[i].z;
+    m[3][i] = -centre[i] / half[i];
+  }
+  m[3][3] = 1.0f;
+  lists.shadowViewProjection = m;
+  lists.shadows = std::any_of(lists.opaque.begin(), lists.opaque.end(),
+                              [](const DrawLists::Mesh& mesh) { return mesh.castShadows; });
+}
+
 }  // namespace
+
+bool ScreenBounds(const DrawLists& l, Vec3 centre, float radius, Rect2& out) {
+  const Mat4& p = l.projection;
+  const bool perspective = p[2][3] != 0;
+  const float depth = glm::dot(centre - l.cameraPosition, l.cameraForward);
+  if (perspective && !(depth - radius > 1e-3f)) return false;
+  const Vec4 clip = p * l.view * Vec4(centre, 1.0f);
+  if (!(std::abs(clip.w) > 1e-9f)) return false;
+  const Vec2 size(float(l.screenWidth), float(l.screenHeight));
+  const Vec2 at = (Vec2(clip) / clip.w * 0.5f + 0.5f) * size;
+  // A sphere seen off the axis shows wider than r / depth: 30 % covers a wide lens's corners.
+  const float scale = (perspective ? 1.3f / depth : 1.0f) * radius;
+  const Vec2 half = Vec2(std::abs(p[0][0]), std::abs(p[1][1])) * 0.5f * size * scale + Vec2(2.0f);
+  out = {at - half, at + half};
+  return std::isfinite(out.min.x) && std::isfinite(out.min.y) && std::isfinite(out.max.x) && std::isfinite(out.max.y);
+}
+
+Rect2 ShadowBounds(const DrawLists& l, Vec3 centre, float radius) {
+  const Mat4& m = l.shadowViewProjection;
+  const Vec4 p = m * Vec4(centre, 1.0f);
+  const Vec2 half(glm::length(Vec3(m[0][0], m[1][0], m[2][0])), glm::length(Vec3(m[0][1], m[1][1], m[2][1])));
+  const Vec2 uv = Vec2(p) * 0.5f + 0.5f, r = half * radius * 0.5f + Vec2(0.004f);
+  return {uv - r, uv + r};
+}
+
+bool Overlap(const Rect2& a, const Rect2& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after) {
+  const std::vector<std::size_t> match = Matching(before.opaque, after.opaque);
+  for (int list = 0; list < 2; ++list) {
+    const auto& from = list == 0 ? before.opaque : before.transparent;
+    auto& to = list == 0 ? after.opaque : after.transparent;
+    if (from.size() != to.size() || (list == 0 && match.size() != to.size())) continue;
+    for (std::size_t i = 0; i < to.size(); ++i) {
+      const DrawLists::Mesh& was = list == 0 ? from[match[i]] : from[i];
+      if (was.renderer == to[i].renderer && SameMesh(after, was, to[i])) {
+        to[i].model = was.model;
+        to[i].depth = was.depth;
+      }
+    }
+  }
+}
 
 FrameChange CompareFrames(const DrawLists& before, const DrawLists& after) {
   FrameChange change;
   change.scene = !SameScene(before, after);
+  if (change.scene && SameSetting(before, after) && after.hasCamera) {
+    FrameChange local;
+    if (LocalChange(before, after, local)) {
+      change.sceneWhole = false;
+      change.sceneArea = local.sceneArea;
+      change.shadowArea = local.shadowArea;
+      change.shadowMoved = local.shadowMoved;
+    }
+  }
   // Quads drawn in the same order at both ends of the two lists leave every pixel that no
   // quad in between covers as it was.
   const auto &a = before.ui, &b = after.ui;
@@ -259,12 +457,19 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
 
   lists.lightDirection = kDefaultLightDirection;
   lists.lightColor = Color(1, 1, 1, 1);
-  lists.ambient = Color(0.35f, 0.35f, 0.4f, 1);
+  lists.ambient = lists.groundAmbient = Color(0.35f, 0.35f, 0.4f, 1);
+  lists.fillColor = Color(0, 0, 0, 1);
+  lists.fillDirection = Vec3(0, -1, 0);
+  const Light* key = nullptr;
   for (const Object* root : engine.roots())
-    if (const Light* light = FindLight(*root)) {
-      lists.lightDirection = light->direction();
-      lists.lightColor = light->color * light->intensity;
-      lists.ambient = light->ambient;
+    if ((key = FindLight(*root)) != nullptr) {
+      lists.lightDirection = key->direction();
+      lists.lightColor = key->color * key->intensity;
+      lists.ambient = key->ambient;
+      lists.groundAmbient = key->groundAmbient;
+      lists.fillColor = key->fillColor;
+      const float fill = glm::length(key->fillDirection);
+      lists.fillDirection = fill > 1e-6f ? key->fillDirection / fill : Vec3(0, -1, 0);
       break;
     }
 
@@ -276,19 +481,34 @@ void BuildDrawLists(Engine& engine, DrawLists& lists) {
     lists.cameraPosition = t.position();
     lists.cameraRight = t.right();
     lists.cameraUp = t.up();
+    lists.cameraForward = t.forward();
     lists.clearColor = camera->clearColor;
     AddMeshes(*g, *camera, assets, lists);
     AddParticles(engine, *camera, lists);
+    if (key != nullptr && key->shadows && key->shadowStrength > 0) {
+      FitShadow(lists);
+      lists.shadowStrength = std::min(key->shadowStrength, 1.0f);
+      lists.shadowSoftness = std::max(key->shadowSoftness, 0.0f);
+    }
   }
 
   if (const UiSystem* ui = engine.GetSystem<UiSystem>()) {
-    ui->ForEachGraphic([&](Graphic& graphic) {
-      if (!graphic.object().IsAlive()) return;
-      if (auto* image = dynamic_cast<const Image*>(&graphic))
-        render::AppendImageQuads(*image, assets, lists);
-      else if (auto* text = dynamic_cast<const Text*>(&graphic))
-        render::AppendTextQuads(*text, assets, lists);
-    });
+    auto layOut = [&] {
+      ui->ForEachGraphic([&](Graphic& graphic) {
+        if (!graphic.object().IsAlive()) return;
+        if (auto* image = dynamic_cast<const Image*>(&graphic))
+          render::AppendImageQuads(*image, assets, lists);
+        else if (auto* text = dynamic_cast<const Text*>(&graphic))
+          render::AppendTextQuads(*text, assets, lists);
+      });
+    };
+    const int generation = assets.glyphs().generation();
+    layOut();
+    if (assets.glyphs().generation() != generation) {
+      // The atlas grew on the way: glyphs laid out before that point the old coordinates.
+      lists.ui.clear();
+      layOut();
+    }
   }
 }
 

@@ -17,6 +17,8 @@ namespace zem::gl {
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))                                                 \
   X(void, Scissor, (GLint x, GLint y, GLsizei width, GLsizei height))                                                  \
   X(void, ReadBuffer, (GLenum mode))                                                                                   \
+  X(void, DrawBuffers, (GLsizei n, const GLenum* bufs))                                                                \
+  X(void, PolygonOffset, (GLfloat factor, GLfloat units))                                                              \
   X(void, ClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a))                                                    \
   X(void, Clear, (GLbitfield mask))                                                                                    \
   X(void, Enable, (GLenum cap))                                                                                        \

@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_atlas.hpp"
 #include "engine/render/mesh_data.hpp"
+#include "engine/render/program_cache.hpp"
 #include "engine/render/shader_modes.hpp"
 
 namespace zem::render {
@@ -26,39 +27,78 @@ constexpr float kOutlineReferenceHeight = 960.0f;
 // scissored pass would cost as much.
 constexpr float kWholeFrameShare = 0.6f;
 
+// Shadow-map size, texels a side; a 16-bit depth map of it takes 0.5 MiB (the driver keeps a
+// second buffer of that size for drawing into it).
+constexpr int kShadowSize = 512;
+// Bytes of alpha staging kept between uploads: enough for the rects of a few new glyphs.
+constexpr std::size_t kKeptAlphaRows = 64 * 1024;
+// Shadow acne: the receiving point moves this far along its normal (world units) before it
+// is looked up, and the caster's depth is pushed back by a slope-scaled offset.
+constexpr float kShadowNormalOffset = 0.03f;
+constexpr float kShadowDepthBias = 0.0015f;
+
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uMvp;
 uniform mat3 uNormal;
+uniform mat4 uModel;
+uniform mat4 uShadowMatrix;
+uniform float uNormalOffset;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vShadow;
 void main() {
   vNormal = uNormal * aNormal;
   vUv = aUv;
+#if LIT
+  vec3 world = (uModel * vec4(aPosition, 1.0)).xyz;
+  float n = length(vNormal);
+  vec3 toward = n > 0.0 ? vNormal / n : vec3(0.0);
+  vShadow = (uShadowMatrix * vec4(world + toward * uNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+#else
+  vShadow = vec3(0.0);
+#endif
   gl_Position = uMvp * vec4(aPosition, 1.0);
 }
 )";
 
-// Compiled once per variant: MASK, GRADIENT, TEXTURED and LIT are 0 or 1. A software
-// rasterizer runs every branch a fragment could take, so each variant holds only its own.
+// Depth only, for the shadow map.
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPosition, 1.0); }
+)";
+const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// Compiled once per variant: GRADIENT (flat: the gradient, or the outline mask as a gradient
+// of one colour), TEXTURED and LIT are 0 or 1. A software rasterizer runs every branch a
+// fragment could take, so each variant holds only its own; uLit switches the light off for
+// the few unlit meshes.
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vShadow;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uGround;
+uniform vec3 uFillColor;
+uniform vec3 uFillDir;
+uniform highp sampler2DShadow uShadowMap;
+uniform vec3 uShadow;  // tap offset (shadow-map uv), strength, depth bias
+uniform float uLit;    // 1: shaded by the lights, 0: the colour as it is
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
 uniform float uViewportHeight;
 layout(location = 0) out vec4 fragColor;
 void main() {
-#if MASK
-  fragColor = uColor;
-#elif GRADIENT
+#if GRADIENT
   float t = clamp(gl_FragCoord.y / uViewportHeight, 0.0, 1.0);
   fragColor = mix(uGradientBottom, uGradientTop, t);
 #else
@@ -69,9 +109,21 @@ void main() {
 #if LIT
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  // Lambert with a little wrap, so faces turned away keep some shape beside the ambient.
+  // The key light: Lambert with a little wrap, so faces turned away keep some shape, in four
+  // filtered taps of the shadow map (soft edges); nothing outside the map is in shadow.
   float diffuse = clamp((dot(n, -uLightDir) + 0.2) / 1.2, 0.0, 1.0);
-  c.rgb *= uAmbient + uLightColor * diffuse;
+  vec2 d = vec2(uShadow.x);
+  float z = vShadow.z - uShadow.z;
+  float lit = 0.25 * (texture(uShadowMap, vec3(vShadow.xy + vec2(-d.x, -d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(d.x, -d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(-d.x, d.y), z)) +
+                      texture(uShadowMap, vec3(vShadow.xy + vec2(d.x, d.y), z)));
+  vec3 inside = step(vec3(0.0), vShadow) * step(vShadow, vec3(1.0));
+  lit = mix(1.0, lit, inside.x * inside.y * inside.z);
+  // Hemisphere ambient (sky above, ground below) and a fill light from another side.
+  vec3 ambient = mix(uGround, uAmbient, n.y * 0.5 + 0.5);
+  float fill = max(dot(n, -uFillDir), 0.0);
+  c.rgb *= mix(vec3(1.0), ambient + uFillColor * fill + uLightColor * diffuse * (1.0 - uShadow.y * (1.0 - lit)), uLit);
 #endif
   fragColor = c;
 #endif
@@ -201,15 +253,19 @@ GLuint Compile(GLenum type, const std::string& source, std::string* error) {
   return s;
 }
 
-GLuint Link(const std::string& header, const char* vertex, const std::string& fragment, std::string* error) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + vertex, error);
+GLuint Link(ProgramCache& cache, const std::string& header, const char* vertex, const std::string& fragment,
+            std::string* error) {
+  const std::string vertexSource = header + vertex, fragmentSource = header + fragment;
+  if (GLuint kept = cache.Load(vertexSource, fragmentSource)) return kept;
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
   if (!vs) return 0;
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + fragment, error);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
   if (!fs) {
     api.DeleteShader(vs);
     return 0;
   }
   GLuint p = api.CreateProgram();
+  cache.Prepare(p);
   api.AttachShader(p, vs);
   api.AttachShader(p, fs);
   api.LinkProgram(p);
@@ -224,6 +280,7 @@ GLuint Link(const std::string& header, const char* vertex, const std::string& fr
     api.DeleteProgram(p);
     return 0;
   }
+  cache.Store(vertexSource, fragmentSource, p);
   return p;
 }
 
@@ -249,6 +306,24 @@ GLuint MakeRenderbuffer(GLenum format, int samples, int width, int height) {
   api.BindRenderbuffer(GL_RENDERBUFFER, rb);
   api.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
   return rb;
+}
+
+// A depth texture read with comparison (a shadow map), filtered: each lookup is the share of
+// the four nearest texels that pass, a first softening of the edge.
+GLuint MakeShadowTexture(int size) {
+  GLuint t = 0;
+  api.GenTextures(1, &t);
+  api.BindTexture(GL_TEXTURE_2D, t);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  if (size > 1)
+    api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                   nullptr);
+  return t;
 }
 
 // A shader mode as the integer its GLSL name stands for.
@@ -292,6 +367,7 @@ PassTimes::~PassTimes() {
 }
 
 void PassTimes::BeginFrame() {
+  finishing_ = false;
   if (!enabled_) return;
   api.Finish();
   last_ = ProcessCpuSeconds();
@@ -299,7 +375,10 @@ void PassTimes::BeginFrame() {
 }
 
 void PassTimes::End(const char* pass) {
-  if (!enabled_) return;
+  if (!enabled_) {
+    if (finishing_) api.Finish();
+    return;
+  }
   api.Finish();
   const double now = ProcessCpuSeconds();
   auto it = std::find_if(sums_.begin(), sums_.end(), [&](const Sum& e) { return std::strcmp(e.pass, pass) == 0; });
@@ -309,10 +388,48 @@ void PassTimes::End(const char* pass) {
   last_ = now;
 }
 
+GlScene::MeshBuffers GlScene::Upload(const MeshData& data) {
+  MeshBuffers m;
+  api.GenVertexArrays(1, &m.vao);
+  api.BindVertexArray(m.vao);
+  api.GenBuffers(1, &m.vbo);
+  api.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  api.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
+                 GL_STATIC_DRAW);
+  api.GenBuffers(1, &m.ibo);
+  api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  api.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)), data.indices.data(),
+                 GL_STATIC_DRAW);
+  api.EnableVertexAttribArray(0);
+  api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  api.EnableVertexAttribArray(1);
+  api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+  api.EnableVertexAttribArray(2);
+  api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+  m.count = GLsizei(data.indices.size());
+  api.BindVertexArray(0);
+  return m;
+}
+
+const GlScene::MeshBuffers& GlScene::BuffersOf(MeshKind kind, std::uint64_t shapeKey, const MeshShape* shape) {
+  if (shapeKey == 0 || shape == nullptr) return meshes_[MeshIndex(kind)];
+  auto found = shapes_.find(shapeKey);
+  if (found != shapes_.end()) return found->second;
+  return shapes_.emplace(shapeKey, Upload(MakeMesh(kind, *shape))).first->second;
+}
+
 GlScene::~GlScene() {
   if (!ready_) return;
   DestroyTargets();
   for (MeshBuffers& m : meshes_) {
+    api.DeleteVertexArrays(1, &m.vao);
+    api.DeleteBuffers(1, &m.vbo);
+    api.DeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [key, m] : shapes_) {
     api.DeleteVertexArrays(1, &m.vao);
     api.DeleteBuffers(1, &m.vbo);
     api.DeleteBuffers(1, &m.ibo);
@@ -327,11 +444,15 @@ GlScene::~GlScene() {
     if (p.id) api.DeleteProgram(p.id);
   for (const QuadProgram& p : quadPrograms_)
     if (p.id) api.DeleteProgram(p.id);
-  for (GLuint p : {dilateProgram_, compositeProgram_})
+  for (GLuint p : {dilateProgram_, compositeProgram_, shadowProgram_})
     if (p) api.DeleteProgram(p);
+  for (GLuint t : {noShadow_, shadowMap_})
+    if (t) api.DeleteTextures(1, &t);
+  if (shadowFbo_) api.DeleteFramebuffers(1, &shadowFbo_);
 }
 
-bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
+bool GlScene::Init(bool gles, int samples, bool toWindow, const std::string& programCache, std::string* error) {
+  ProgramCache cache(programCache);
   const std::string header =
       std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") +
       ShaderModeDefines();
@@ -339,11 +460,10 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
 
   bool linked = true;
   for (int v = 0; v < kMeshVariants; ++v) {
-    const std::string defines = flag("MASK", v == kMask) + flag("GRADIENT", v == kGradient) +
-                                flag("TEXTURED", v == kUnlitTextured || v == kLitTextured) +
-                                flag("LIT", v == kLit || v == kLitTextured);
+    const std::string defines =
+        flag("GRADIENT", v == kFlat) + flag("TEXTURED", v == kShadedTextured) + flag("LIT", v != kFlat);
     MeshProgram& p = meshPrograms_[std::size_t(v)];
-    p.id = Link(header + defines, kMeshVertex, kMeshFragment, error);
+    p.id = Link(cache, header + defines, kMeshVertex, kMeshFragment, error);
     if (!p.id) return false;
     auto loc = [&](const char* name) { return api.GetUniformLocation(p.id, name); };
     p.mvp = loc("uMvp");
@@ -353,6 +473,15 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
     p.lightDir = loc("uLightDir");
     p.lightColor = loc("uLightColor");
     p.ambient = loc("uAmbient");
+    p.ground = loc("uGround");
+    p.fillColor = loc("uFillColor");
+    p.fillDir = loc("uFillDir");
+    p.model = loc("uModel");
+    p.shadowMatrix = loc("uShadowMatrix");
+    p.shadowMap = loc("uShadowMap");
+    p.shadow = loc("uShadow");
+    p.normalOffset = loc("uNormalOffset");
+    p.lit = loc("uLit");
     p.gradientTop = loc("uGradientTop");
     p.gradientBottom = loc("uGradientBottom");
     p.viewportHeight = loc("uViewportHeight");
@@ -361,13 +490,16 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
                             std::to_string(GlyphAtlas::kBoldEdge) + "\n";
   for (int v = 0; v < kQuadVariants; ++v) {
     QuadProgram& p = quadPrograms_[std::size_t(v)];
-    p.id = Link(header + edges + flag("SAMPLED", v == kQuadSampled), kQuadVertex, kQuadFragment, error);
+    p.id = Link(cache, header + edges + flag("SAMPLED", v == kQuadSampled), kQuadVertex, kQuadFragment, error);
     if (!p.id) return false;
     p.matrix = api.GetUniformLocation(p.id, "uMatrix");
     p.texture = api.GetUniformLocation(p.id, "uTexture");
   }
-  dilateProgram_ = Link(header, kFullscreenVertex, kDilateFragment, error);
-  compositeProgram_ = Link(header, kFullscreenVertex, kCompositeFragment, error);
+  shadowProgram_ = Link(cache, header, kShadowVertex, kShadowFragment, error);
+  if (!shadowProgram_) return false;
+  shadowMvp_ = api.GetUniformLocation(shadowProgram_, "uMvp");
+  dilateProgram_ = Link(cache, header, kFullscreenVertex, kDilateFragment, error);
+  compositeProgram_ = Link(cache, header, kFullscreenVertex, kCompositeFragment, error);
   linked = dilateProgram_ != 0 && compositeProgram_ != 0;
   if (!linked) return false;
   dilateSource_ = api.GetUniformLocation(dilateProgram_, "uSource");
@@ -375,30 +507,7 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
   compositeDilated_ = api.GetUniformLocation(compositeProgram_, "uDilated");
   compositeMask_ = api.GetUniformLocation(compositeProgram_, "uMask");
 
-  for (MeshKind kind : kMeshKinds) {
-    MeshData data = MakeMesh(kind);
-    MeshBuffers& m = meshes_[MeshIndex(kind)];
-    api.GenVertexArrays(1, &m.vao);
-    api.BindVertexArray(m.vao);
-    api.GenBuffers(1, &m.vbo);
-    api.BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    api.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
-                   GL_STATIC_DRAW);
-    api.GenBuffers(1, &m.ibo);
-    api.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    api.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint32_t)),
-                   data.indices.data(), GL_STATIC_DRAW);
-    api.EnableVertexAttribArray(0);
-    api.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    api.EnableVertexAttribArray(1);
-    api.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-    api.EnableVertexAttribArray(2);
-    api.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    m.count = GLsizei(data.indices.size());
-  }
+  for (MeshKind kind : kMeshKinds) meshes_[MeshIndex(kind)] = Upload(MakeMesh(kind));
 
   api.GenVertexArrays(1, &quadVao_);
   api.BindVertexArray(quadVao_);
@@ -426,6 +535,11 @@ bool GlScene::Init(bool gles, int samples, bool toWindow, std::string* error) {
   SetTextureParameters();
   const std::uint8_t white[4] = {255, 255, 255, 255};
   api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+
+  // A 1 × 1 depth map at the far end: every lookup is lit, for frames without shadows.
+  noShadow_ = MakeShadowTexture(1);
+  const std::uint16_t far = 0xffff;
+  api.TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &far);
 
   GLint maxSamples = 0;
   api.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -531,7 +645,30 @@ void GlScene::UploadTextures(const DrawLists& lists) {
     }
     api.BindTexture(GL_TEXTURE_2D, c.id);
     const Texture::Rect r = tex->changed();
-    if (fresh || r.empty()) {
+    if (tex->alphaOnly()) {
+      // One channel read as (1, 1, 1, a).
+      const Texture::Rect all{0, 0, tex->width(), tex->height()};
+      const Texture::Rect part = fresh || r.empty() ? all : r;
+      alphaRows_.resize(std::size_t(part.x1 - part.x0) * std::size_t(part.y1 - part.y0));
+      std::size_t at = 0;
+      for (int y = part.y0; y < part.y1; ++y)
+        for (int x = part.x0; x < part.x1; ++x) alphaRows_[at++] = tex->texel(x, y)[3];
+      api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      if (fresh || r.empty()) {
+        SetTextureParameters();
+        for (GLenum channel : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B})
+          api.TexParameteri(GL_TEXTURE_2D, channel, GL_ONE);
+        api.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        api.TexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width(), tex->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                       alphaRows_.data());
+      } else {
+        api.TexSubImage2D(GL_TEXTURE_2D, 0, part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, GL_RED,
+                          GL_UNSIGNED_BYTE, alphaRows_.data());
+      }
+      api.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      // A whole atlas went up: its staging copy goes (a glyph added later needs only its rect).
+      if (alphaRows_.capacity() > kKeptAlphaRows) std::vector<std::uint8_t>().swap(alphaRows_);
+    } else if (fresh || r.empty()) {
       SetTextureParameters();
       api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      tex->pixels().data());
@@ -561,20 +698,16 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
   int current = -1;
   for (const DrawLists::Mesh& m : meshes) {
     if (maskPass && !m.outlined) continue;
-    int variant = kMask;
-    if (!maskPass) {
-      switch (MeshModeOf(m)) {
-        case MeshMode::Gradient:
-          variant = kGradient;
-          break;
-        case MeshMode::Lit:
-          variant = m.texture ? kLitTextured : kLit;
-          break;
-        default:
-          variant = m.texture ? kUnlitTextured : kUnlit;
-          break;
-      }
+    if (clip_ != nullptr) {
+      Rect2 r;
+      if (ScreenBounds(lists, Vec3(m.model[3]), m.radius, r) && !Overlap(r, *clip_)) continue;  // not in the part drawn
     }
+    // The mask is a flat gradient of the outline colour; unlit meshes take the lit program with
+    // its light turned off (few meshes are unlit: one program fewer to keep).
+    const MeshMode mode = maskPass ? MeshMode::Mask : MeshModeOf(m);
+    const int variant = mode == MeshMode::Gradient || mode == MeshMode::Mask ? kFlat
+                        : m.texture                                          ? kShadedTextured
+                                                                             : kShaded;
     const MeshProgram& p = meshPrograms_[std::size_t(variant)];
     if (variant != current) {
       current = variant;
@@ -583,15 +716,30 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       Uniform(p.lightDir, lightDir);
       Uniform(p.lightColor, Vec3(lists.lightColor));
       Uniform(p.ambient, Vec3(lists.ambient));
+      Uniform(p.ground, Vec3(lists.groundAmbient));
+      Uniform(p.fillColor, Vec3(lists.fillColor));
+      Uniform(p.fillDir, lists.fillDirection);
       api.Uniform1f(p.viewportHeight, float(std::max(height_, 1)));
+      if (p.shadowMap >= 0) {
+        const bool shadows = lists.shadows && shadowMap_ != 0;
+        api.Uniform1i(p.shadowMap, 1);
+        api.ActiveTexture(GL_TEXTURE1);
+        api.BindTexture(GL_TEXTURE_2D, shadows ? shadowMap_ : noShadow_);
+        api.ActiveTexture(GL_TEXTURE0);
+        api.UniformMatrix4fv(p.shadowMatrix, 1, GL_FALSE, &lists.shadowViewProjection[0][0]);
+        api.Uniform3f(p.shadow, lists.shadowSoftness * 0.5f / float(kShadowSize), shadows ? lists.shadowStrength : 0.0f,
+                      kShadowDepthBias);
+        api.Uniform1f(p.normalOffset, kShadowNormalOffset);
+      }
     }
-    const MeshBuffers& buffers = meshes_[MeshIndex(m.mesh)];
+    const MeshBuffers& buffers = BuffersOf(m.mesh, m.shapeKey, m.shape);
     const Mat4 mvp = viewProjection * m.model;
     const glm::mat3 linear(m.model);
     const float det = glm::determinant(linear);
     const glm::mat3 normal = std::abs(det) > 1e-12f ? glm::transpose(glm::inverse(linear)) : linear;
     api.UniformMatrix4fv(p.mvp, 1, GL_FALSE, &mvp[0][0]);
     api.UniformMatrix3fv(p.normal, 1, GL_FALSE, &normal[0][0]);
+    if (p.model >= 0) api.UniformMatrix4fv(p.model, 1, GL_FALSE, &m.model[0][0]);
     if (IsTwoSided(m.mesh)) {
       api.Disable(GL_CULL_FACE);
     } else {
@@ -599,11 +747,14 @@ void GlScene::DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Me
       api.FrontFace(det < 0 ? GL_CCW : GL_CW);  // a mirroring scale turns the winding over
     }
     if (maskPass) {
-      Uniform(p.color, Color(Vec3(m.outlineColor), 1.0f));
+      const Color flat(Vec3(m.outlineColor), 1.0f);
+      Uniform(p.gradientTop, flat);
+      Uniform(p.gradientBottom, flat);
     } else {
       Uniform(p.color, m.color);
       Uniform(p.gradientTop, m.gradientTop);
       Uniform(p.gradientBottom, m.gradientBottom);
+      if (p.lit >= 0) api.Uniform1f(p.lit, mode == MeshMode::Lit ? 1.0f : 0.0f);
       if (m.texture) api.BindTexture(GL_TEXTURE_2D, TextureOf(m.texture));
     }
     api.BindVertexArray(buffers.vao);
@@ -735,7 +886,36 @@ void GlScene::DrawOutlineMask(const DrawLists& lists) {
   api.Viewport(0, 0, width_, height_);
 }
 
-void GlScene::CompositeOutline() {
+void GlScene::CompositeOutline(const DrawLists& lists) {
+  // Only round the outlined meshes, as far as the dilation spreads (and the filtering of the
+  // half-size mask), in rects that do not overlap: each pixel is blended once.
+  const float reach =
+      float(lists.outlinePasses) * lists.outlineShift * std::max(1.0f, float(height_) / kOutlineReferenceHeight) + 4.0f;
+  std::vector<Rect2>& rects = compositeRects_;
+  rects.clear();
+  bool everywhere = false;
+  for (const auto* list : {&lists.opaque, &lists.transparent})
+    for (const DrawLists::Mesh& m : *list) {
+      if (!m.outlined) continue;
+      Rect2 r;
+      if (!ScreenBounds(lists, Vec3(m.model[3]), m.radius, r)) {
+        everywhere = true;
+        break;
+      }
+      rects.push_back({r.min - Vec2(reach), r.max + Vec2(reach)});
+    }
+  for (bool merged = true; merged && !everywhere;) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j)
+        if (Overlap(rects[i], rects[j])) {
+          rects[i] = {glm::min(rects[i].min, rects[j].min), glm::max(rects[i].max, rects[j].max)};
+          rects.erase(rects.begin() + std::ptrdiff_t(j));
+          merged = true;
+          break;
+        }
+  }
+
   // Over the scene where the dilated mask is set and the original is not.
   api.Enable(GL_BLEND);
   api.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -747,8 +927,90 @@ void GlScene::CompositeOutline() {
   api.ActiveTexture(GL_TEXTURE0);
   api.BindTexture(GL_TEXTURE_2D, spreadResult_);
   api.BindVertexArray(emptyVao_);
-  api.DrawArrays(GL_TRIANGLES, 0, 3);
+  if (everywhere) {
+    api.DrawArrays(GL_TRIANGLES, 0, 3);
+  } else {
+    const Rect2 part = clip_ != nullptr ? *clip_ : Rect2{Vec2(0), Vec2(float(width_), float(height_))};
+    api.Enable(GL_SCISSOR_TEST);
+    for (const Rect2& r : rects) {
+      const int x0 = std::clamp(int(std::floor(std::max(r.min.x, part.min.x))), 0, width_);
+      const int y0 = std::clamp(int(std::floor(std::max(r.min.y, part.min.y))), 0, height_);
+      const int x1 = std::clamp(int(std::ceil(std::min(r.max.x, part.max.x))), 0, width_);
+      const int y1 = std::clamp(int(std::ceil(std::min(r.max.y, part.max.y))), 0, height_);
+      if (x1 <= x0 || y1 <= y0) continue;
+      api.Scissor(x0, y0, x1 - x0, y1 - y0);
+      api.DrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    if (clip_ != nullptr) {
+      api.Scissor(int(part.min.x), int(part.min.y), int(part.max.x - part.min.x), int(part.max.y - part.min.y));
+    } else {
+      api.Disable(GL_SCISSOR_TEST);
+    }
+  }
   api.BindVertexArray(0);
+}
+
+void GlScene::DrawShadowMap(const DrawLists& lists, const Rect2* part) {
+  if (!lists.shadows) return;
+  // Drawn again only when a caster moved or the fit changed; only in part when told where.
+  shadowCasters_.clear();
+  for (const DrawLists::Mesh& m : lists.opaque)
+    if (m.castShadows) shadowCasters_.push_back({m.renderer, m.mesh, m.shapeKey, m.shape, m.model, m.radius});
+  if (shadowMap_ != 0 && lists.shadowViewProjection == shadowDrawnMatrix_ && shadowCasters_ == shadowDrawn_) return;
+  if (shadowMap_ == 0 || !(lists.shadowViewProjection == shadowDrawnMatrix_)) part = nullptr;
+  if (shadowMap_ == 0) {
+    shadowMap_ = MakeShadowTexture(kShadowSize);
+    api.GenFramebuffers(1, &shadowFbo_);
+    api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    api.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+    const GLenum none = GL_NONE;
+    api.DrawBuffers(1, &none);
+    api.ReadBuffer(GL_NONE);
+  }
+  api.BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  api.Viewport(0, 0, kShadowSize, kShadowSize);
+  api.DepthMask(GL_TRUE);
+  if (part != nullptr) {
+    const auto texel = [](float uv, bool up) {
+      return std::clamp(int(up ? std::ceil(uv * kShadowSize) : std::floor(uv * kShadowSize)), 0, kShadowSize);
+    };
+    const int sx0 = texel(part->min.x, false), sy0 = texel(part->min.y, false);
+    const int sx1 = texel(part->max.x, true), sy1 = texel(part->max.y, true);
+    api.Enable(GL_SCISSOR_TEST);
+    api.Scissor(sx0, sy0, std::max(sx1 - sx0, 0), std::max(sy1 - sy0, 0));
+  }
+  api.Clear(GL_DEPTH_BUFFER_BIT);
+  api.Enable(GL_DEPTH_TEST);
+  api.DepthFunc(GL_LESS);
+  api.Enable(GL_POLYGON_OFFSET_FILL);
+  api.PolygonOffset(1.5f, 2.0f);
+  api.UseProgram(shadowProgram_);
+  for (const ShadowCaster& c : shadowCasters_) {
+    if (part != nullptr && !Overlap(ShadowBounds(lists, Vec3(c.model[3]), c.radius), *part)) continue;
+    const Mat4 mvp = lists.shadowViewProjection * c.model;
+    api.UniformMatrix4fv(shadowMvp_, 1, GL_FALSE, &mvp[0][0]);
+    if (IsTwoSided(c.mesh)) {
+      api.Disable(GL_CULL_FACE);
+    } else {
+      // The faces turned from the light: a lit face never shadows itself.
+      api.Enable(GL_CULL_FACE);
+      api.CullFace(GL_FRONT);
+      api.FrontFace(glm::determinant(glm::mat3(c.model)) < 0 ? GL_CCW : GL_CW);
+    }
+    const MeshBuffers& buffers = BuffersOf(c.mesh, c.shapeKey, c.shape);
+    api.BindVertexArray(buffers.vao);
+    api.DrawElements(GL_TRIANGLES, buffers.count, GL_UNSIGNED_INT, nullptr);
+  }
+  api.BindVertexArray(0);
+  api.CullFace(GL_BACK);
+  api.Disable(GL_CULL_FACE);
+  api.Disable(GL_SCISSOR_TEST);
+  api.Disable(GL_POLYGON_OFFSET_FILL);
+  api.Disable(GL_DEPTH_TEST);
+  api.DepthFunc(GL_LEQUAL);
+  api.Viewport(0, 0, width_, height_);
+  shadowDrawn_.swap(shadowCasters_);
+  shadowDrawnMatrix_ = lists.shadowViewProjection;
 }
 
 void GlScene::DrawScene(const DrawLists& lists, bool whole) {
@@ -768,7 +1030,7 @@ void GlScene::DrawScene(const DrawLists& lists, bool whole) {
   api.Disable(GL_DEPTH_TEST);
   passTimes_.End(whole ? "transparent" : "transparent (part)");
 
-  if (outlineShown_) CompositeOutline();
+  if (outlineShown_) CompositeOutline(lists);
   passTimes_.End(whole ? "outline" : "outline (part)");
 }
 
@@ -778,25 +1040,48 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   UploadTextures(lists);
   passTimes_.End("upload");
 
-  // The part to draw: the whole frame, or the changed UI's pixels over the kept picture.
-  bool whole = change.scene || samples_ > 0 || !pictureKept_;
+  // The part to draw: the whole frame, or the changed pixels (of UI quads and of meshes that
+  // moved) over the kept picture.
+  bool whole = (change.scene && change.sceneWhole) || samples_ > 0 || !pictureKept_;
   int x0 = 0, y0 = 0, x1 = width, y1 = height;
   if (!whole) {
-    if (!change.ui) return;
-    x0 = std::clamp(int(std::floor(change.uiArea.min.x)), 0, width);
-    y0 = std::clamp(int(std::floor(change.uiArea.min.y)), 0, height);
-    x1 = std::clamp(int(std::ceil(change.uiArea.max.x)), 0, width);
-    y1 = std::clamp(int(std::ceil(change.uiArea.max.y)), 0, height);
+    Rect2 area;
+    if (change.scene && change.ui) {
+      area = {glm::min(change.sceneArea.min, change.uiArea.min), glm::max(change.sceneArea.max, change.uiArea.max)};
+    } else if (change.scene || change.ui) {
+      area = change.scene ? change.sceneArea : change.uiArea;
+    } else {
+      return;
+    }
+    x0 = std::clamp(int(std::floor(area.min.x)), 0, width);
+    y0 = std::clamp(int(std::floor(area.min.y)), 0, height);
+    x1 = std::clamp(int(std::ceil(area.max.x)), 0, width);
+    y1 = std::clamp(int(std::ceil(area.max.y)), 0, height);
     if (x1 <= x0 || y1 <= y0) return;
     whole = float(x1 - x0) * float(y1 - y0) > kWholeFrameShare * float(width) * float(height);
     if (whole) x0 = y0 = 0, x1 = width, y1 = height;
   }
 
+  // A whole frame bins every mesh: its passes are drawn one at a time, so that the driver
+  // holds one pass's triangles at once rather than a frame's and the next one's (2.5 MiB of
+  // the peak at 540 x 960). Frames in part stay pipelined.
+  passTimes_.SetFinishing(whole);
   if (whole) {
-    outlineShown_ = Outlined(lists);
-    if (outlineShown_) DrawOutlineMask(lists);
+    DrawShadowMap(lists, nullptr);
+    passTimes_.End("shadow map");
+    // The mask holds the outlined meshes alone: a whole frame drawn for the UI's sake (a fade
+    // over the screen) or round meshes without an outline keeps the one on screen.
+    const bool outlined = Outlined(lists);
+    const bool maskKept = !(change.scene && change.sceneWhole) && outlineShown_ && spreadResult_ != 0;
+    if (outlined && !maskKept) DrawOutlineMask(lists);
+    outlineShown_ = outlined;
     passTimes_.End("outline mask");
+  } else if (change.scene && change.shadowMoved) {
+    DrawShadowMap(lists, &change.shadowArea);
+    passTimes_.End("shadow map (part)");
   }
+  const Rect2 part{Vec2(float(x0), float(y0)), Vec2(float(x1), float(y1))};
+  clip_ = whole ? nullptr : &part;
 
   api.BindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? scene_.fbo : outputFramebuffer());
   api.Viewport(0, 0, width, height);
@@ -819,6 +1104,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   DrawQuads(lists.ui, pixels, lists, false);
   api.Disable(GL_BLEND);
   api.Disable(GL_SCISSOR_TEST);
+  clip_ = nullptr;
   passTimes_.End(whole ? "ui" : "ui (part)");
 
   if (samples_ > 0) {
@@ -830,6 +1116,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   }
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
   pictureKept_ = true;
+  passTimes_.SetFinishing(false);
 }
 
 }  // namespace zem::render

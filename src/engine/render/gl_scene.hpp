@@ -35,9 +35,12 @@ class PassTimes {
     if (enabled_) --frames_;
   }
   void End(const char* pass);
+  // While on, every pass ends with glFinish even with the timer off (see GlScene::Draw).
+  void SetFinishing(bool on) { finishing_ = on; }
 
  private:
   bool enabled_ = false;
+  bool finishing_ = false;
   double last_ = 0;
   long long frames_ = 0;
   struct Sum {
@@ -59,7 +62,8 @@ class GlScene {
   // multisampling asked for (clamped to what the driver offers; 0 = none). toWindow: draw
   // straight into the default framebuffer, which must have a depth buffer and keep its
   // contents over a buffer swap (ignored with multisampling).
-  bool Init(bool gles, int samples, bool toWindow, std::string* error);
+  // programCache: the folder of the linked programs kept between runs ("" = none).
+  bool Init(bool gles, int samples, bool toWindow, const std::string& programCache, std::string* error);
   // Draws the lists at width × height pixels into the output: everything, or, when only the
   // UI changed (and the output holds the previous frame at this size), the pixels of
   // change.uiArea.
@@ -96,11 +100,13 @@ class GlScene {
     GLint mode;      // a QuadMode
   };
   // One program per mesh variant, so that no fragment runs code its mesh does not need.
-  enum MeshVariant { kUnlit, kUnlitTextured, kLit, kLitTextured, kGradient, kMask, kMeshVariants };
+  enum MeshVariant { kShaded, kShadedTextured, kFlat, kMeshVariants };
   struct MeshProgram {
     GLuint id = 0;
     GLint mvp = -1, normal = -1, color = -1, texture = -1, lightDir = -1, lightColor = -1, ambient = -1,
           gradientTop = -1, gradientBottom = -1, viewportHeight = -1;
+    GLint ground = -1, fillColor = -1, fillDir = -1, model = -1, shadowMatrix = -1, shadowMap = -1, shadow = -1,
+          normalOffset = -1, lit = -1;
   };
   // Quads that read their texture (pictures, glyphs) and quads that are shapes or plain colour.
   enum QuadVariant { kQuadSampled, kQuadShapes, kQuadVariants };
@@ -109,6 +115,9 @@ class GlScene {
     GLint matrix = -1, texture = -1;
   };
 
+  // The buffers of an entry's mesh: a built-in one, or a made one, built on first use and kept.
+  const MeshBuffers& BuffersOf(MeshKind kind, std::uint64_t shapeKey, const MeshShape* shape);
+  static MeshBuffers Upload(const MeshData& data);
   void ResizeTargets(int width, int height);
   void DestroyTargets();
   void MakeOutlineTargets();
@@ -118,21 +127,41 @@ class GlScene {
   void DrawMeshes(const DrawLists& lists, const std::vector<DrawLists::Mesh>& meshes, bool maskPass);
   void DrawQuads(const std::vector<DrawLists::Quad>& quads, const Mat4& matrix, const DrawLists& lists, bool world);
   bool Outlined(const DrawLists& lists) const;
+  // The shadow map, whole or (part: shadow-map texture coordinates) in part.
+  void DrawShadowMap(const DrawLists& lists, const Rect2* part);
   void DrawOutlineMask(const DrawLists& lists);
-  void CompositeOutline();
+  void CompositeOutline(const DrawLists& lists);
 
   bool ready_ = false;
+  std::vector<Rect2> compositeRects_;  // the outline composite's rects, kept for their storage
+  const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;
   PassTimes passTimes_;
   std::array<MeshProgram, kMeshVariants> meshPrograms_{};
   std::array<QuadProgram, kQuadVariants> quadPrograms_{};
-  GLuint dilateProgram_ = 0, compositeProgram_ = 0;
+  GLuint dilateProgram_ = 0, compositeProgram_ = 0, shadowProgram_ = 0;
+  GLint shadowMvp_ = -1;
+  // The key light's shadow map, and what it was last drawn from (drawn again when that changes).
+  struct ShadowCaster {
+    const MeshRenderer* renderer;
+    MeshKind mesh;
+    std::uint64_t shapeKey;
+    const MeshShape* shape;
+    Mat4 model;
+    float radius;
+    bool operator==(const ShadowCaster&) const = default;
+  };
+  GLuint shadowMap_ = 0, shadowFbo_ = 0, noShadow_ = 0;
+  std::vector<ShadowCaster> shadowCasters_, shadowDrawn_;
+  Mat4 shadowDrawnMatrix_{0.0f};
   GLint dilateSource_ = -1, dilateStep_ = -1;
   GLint compositeDilated_ = -1, compositeMask_ = -1;
   std::array<MeshBuffers, std::size(kMeshKinds)> meshes_{};  // by MeshIndex
+  std::unordered_map<std::uint64_t, MeshBuffers> shapes_;    // made meshes by ShapeKey
   GLuint quadVao_ = 0, quadVbo_ = 0, quadIbo_ = 0, emptyVao_ = 0;
   std::size_t quadCapacity_ = 0;
   std::vector<QuadVertex> quadVertices_;
+  std::vector<std::uint8_t> alphaRows_;  // the alpha channel of an alpha-only texture, for upload
   GLuint white_ = 0;
   std::unordered_map<TextureRef, CachedTexture, TextureRef::Hash> textures_;
 

@@ -13,11 +13,13 @@ namespace {
 
 const stbtt_fontinfo* Info(const void* p) { return static_cast<const stbtt_fontinfo*>(p); }
 
+constexpr std::uint32_t kClear = 0xffffff00u;  // white, no coverage
+
 }  // namespace
 
 GlyphAtlas::GlyphAtlas(const Font& font)
-    : info_(font.ok() ? font.info() : nullptr),
-      texture_(std::make_shared<Texture>(kAtlasSize, kAtlasSize, 0xffffff00u)) {
+    : info_(font.ok() ? font.info() : nullptr), texture_(std::make_shared<Texture>(kAtlasSize, kFirstHeight, kClear)) {
+  texture_->SetAlphaOnly(true);
   if (info_ == nullptr) return;
   scale_ = stbtt_ScaleForPixelHeight(Info(info_), kBakeSize);
   int asc = 0, desc = 0, gap = 0;
@@ -55,7 +57,17 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codePoint) {
     shelfY_ += shelfHeight_ + 1;
     shelfHeight_ = 0;
   }
-  if (shelfY_ + h + 1 > kAtlasSize || w + 2 > kAtlasSize) {
+  while (shelfY_ + h + 1 > texture_->height() && texture_->height() < kAtlasSize) {
+    // Taller: the glyphs keep their texels, their v coordinates shrink.
+    const float k = float(texture_->height()) / float(texture_->height() * 2);
+    texture_->GrowHeight(texture_->height() * 2, kClear);
+    for (auto& [cp, other] : glyphs_) {
+      other.uv.y *= k;
+      other.uv.w *= k;
+    }
+    ++generation_;
+  }
+  if (shelfY_ + h + 1 > texture_->height() || w + 2 > kAtlasSize) {
     if (!fullReported_) Log::Warning("glyph atlas is full: later new characters are not drawn");
     fullReported_ = true;
     stbtt_FreeSDF(sdf, nullptr);
@@ -73,8 +85,8 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codePoint) {
   g.drawn = true;
   g.size = {float(w), float(h)};
   g.offset = {float(xoff), -float(yoff + h)};
-  const float k = 1.0f / float(kAtlasSize);
-  g.uv = {float(x0) * k, float(y0) * k, float(x0 + w) * k, float(y0 + h) * k};
+  const float ku = 1.0f / float(kAtlasSize), kv = 1.0f / float(texture_->height());
+  g.uv = {float(x0) * ku, float(y0) * kv, float(x0 + w) * ku, float(y0 + h) * kv};
   return g;
 }
 

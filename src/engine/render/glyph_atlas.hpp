@@ -1,7 +1,9 @@
 #pragma once
 // Signed-distance glyphs of one font, baked on first use into a single RGBA texture
-// (white, the distance in alpha). One bake size serves every text size: the shader turns the
-// distance into coverage at any scale, and a lower edge makes bold.
+// (white, the distance in alpha; marked alpha-only, so the GPU keeps one channel). One bake
+// size serves every text size: the shader turns the distance into coverage at any scale, and
+// a lower edge makes bold. The texture starts kAtlasSize wide and kFirstHeight high and
+// doubles its height when a glyph does not fit, up to kAtlasSize.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -20,6 +22,7 @@ class GlyphAtlas {
   static constexpr int kPadding = 5;         // distance field margin around a glyph, texels
   static constexpr int kOnEdge = 180;        // alpha on the outline
   static constexpr int kAtlasSize = 1024;
+  static constexpr int kFirstHeight = 128;
   // Alpha thresholds of the outline for regular and bold text (0..1).
   static constexpr float kEdge = kOnEdge / 255.0f;
   static constexpr float kBoldEdge = (kOnEdge - 36) / 255.0f;
@@ -42,6 +45,9 @@ class GlyphAtlas {
   float descent() const { return descent_; }           // bake pixels below (negative)
   float lineHeight() const { return ascent_ - descent_ + lineGap_; }
   const std::shared_ptr<Texture>& texture() const { return texture_; }
+  // Grows whenever the texture does: the texture coordinates of glyphs handed out before
+  // then are stale (Get gives the new ones).
+  int generation() const { return generation_; }
 
  private:
   const void* info_;  // stbtt_fontinfo, or nullptr
@@ -50,6 +56,7 @@ class GlyphAtlas {
   std::shared_ptr<Texture> texture_;
   std::unordered_map<char32_t, Glyph> glyphs_;
   int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
+  int generation_ = 0;
   bool fullReported_ = false;
 };
 

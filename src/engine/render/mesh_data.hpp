@@ -35,8 +35,20 @@ constexpr std::size_t MeshIndex(MeshKind kind) {
 
 MeshData MakeMesh(MeshKind kind);
 
+// Whether the kind is made from a MeshShape (RoundedBox, Lathe, Extrusion, Blob).
+bool IsShaped(MeshKind kind);
+// The mesh of a made kind from its shape (a built-in kind ignores the shape). Bad values are
+// made safe: sizes and counts are clamped, a profile or outline of fewer than two or three
+// usable points gives a small box.
+MeshData MakeMesh(MeshKind kind, const MeshShape& shape);
+// Names a made mesh by its kind and shape, equal for equal parameters (0 for built-in kinds).
+std::uint64_t ShapeKey(MeshKind kind, const MeshShape& shape);
+
 // Radius of a sphere around the local origin that holds the whole mesh.
 float BoundingRadius(MeshKind kind);
+float BoundingRadius(MeshKind kind, const MeshShape& shape);
+// The same before the shape's offset (the turn changes nothing).
+float BoundingRadiusAtOrigin(MeshKind kind, const MeshShape& shape);
 
 // Closed meshes are drawn with back faces culled; the quad and the plane are two-sided.
 bool IsTwoSided(MeshKind kind);

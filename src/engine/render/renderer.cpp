@@ -10,12 +10,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/gl_api.hpp"
 #include "engine/render/gl_scene.hpp"
+#include "engine/render/program_cache.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -109,6 +111,11 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
+    // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
+    // batch of a frame; with many cores the waking costs the frame thread more than the extra
+    // threads save. Four at most, unless the user chose (read when the driver opens its screen).
+    const unsigned cores = std::thread::hardware_concurrency();
+    setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -172,7 +179,10 @@ struct Renderer::Impl {
     const bool toWindow = !offscreen && samples == 0 && depthBits >= 16 && BackBufferKept();
     gpu = std::make_unique<render::GlScene>();
     std::string gpuError;
-    if (!gpu->Init(gles, samples, toWindow, &gpuError)) {
+    const std::string programs = o.programCache.empty()  ? render::ProgramCache::DefaultFolder()
+                                 : o.programCache == "-" ? std::string()
+                                                         : o.programCache;
+    if (!gpu->Init(gles, samples, toWindow, programs, &gpuError)) {
       *error = gpuError;
       Close();
       return false;
@@ -351,6 +361,7 @@ void Renderer::OnRender() {
   }
   times.End("lists");
   if (change.scene) {
+    if (!change.sceneWhole) KeepStillWhereTheyAre(m.lists, m.next);  // the part drawn matches the rest
     m.gpu->Draw(m.next, change, w, h);
     std::swap(m.lists, m.next);
   } else if (change.ui) {

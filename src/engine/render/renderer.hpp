@@ -26,6 +26,9 @@ struct WindowOptions {
   // driver runs on a GPU, none where it rasterizes in software (there every sample costs the
   // processor as much as a pixel).
   int samples = -1;
+  // Where linked shader programs are kept between runs, so that a start compiles none:
+  // "" = the user's cache folder (ProgramCache::DefaultFolder), "-" = nowhere.
+  std::string programCache;
 };
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
@@ -54,7 +57,11 @@ struct DrawLists {
     Mat4 model;
     Color color;
     MeshKind mesh = MeshKind::Cube;
+    const MeshShape* shape = nullptr;  // a made kind's parameters (the renderer's), valid until the frame ends
+    std::uint64_t shapeKey = 0;        // ShapeKey of a made kind, 0 for a built-in one
+    float localRadius = 0;             // of the mesh round its local origin, unscaled
     bool lit, transparent, gradient, outlined;
+    bool castShadows = false;  // drawn into the shadow map
     Color outlineColor;
     TextureRef texture;                // none: untextured
     std::uint64_t textureVersion = 0;  // the texture's version when the lists were built
@@ -94,12 +101,19 @@ struct DrawLists {
   // The main camera (hasCamera false: nothing 3D is drawn, the UI still is).
   bool hasCamera = false;
   Mat4 view{1.0f}, projection{1.0f};
-  Vec3 cameraPosition{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0};
+  Vec3 cameraPosition{0, 0, 0}, cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
   Color clearColor{0, 0, 0, 1};
   // The first enabled Light, or a default one from above and behind the camera.
   Vec3 lightDirection{0, -1, 0};  // direction the light travels
   Color lightColor{1, 1, 1, 1};
-  Color ambient{0.35f, 0.35f, 0.4f, 1};
+  Color ambient{0.35f, 0.35f, 0.4f, 1}, groundAmbient{0.35f, 0.35f, 0.4f, 1};
+  Color fillColor{0, 0, 0, 1};
+  Vec3 fillDirection{0, -1, 0};
+  // The key light's shadow map (shadows false: none): world to the map's clip space, fitted
+  // round the lit opaque meshes.
+  bool shadows = false;
+  Mat4 shadowViewProjection{1.0f};
+  float shadowStrength = 0, shadowSoftness = 0;
   int screenWidth = 0, screenHeight = 0;
   // The outline pass of the first enabled OutlineRenderer (outline false when none).
   bool outline = false;
@@ -119,6 +133,9 @@ struct DrawLists {
     textures.clear();
     hasCamera = false;
     outline = false;
+    outlinePasses = 0;
+    outlineShift = 0;
+    shadows = false;
   }
 };
 
@@ -126,12 +143,31 @@ struct DrawLists {
 struct FrameChange {
   bool scene = true;  // the 3D part (camera, light, meshes, particles, outline) or the screen size
   bool ui = true;     // a UI quad came, went or changed
-  // When only the UI changed: the screen pixels (origin bottom-left) that the differing quads
-  // covered before or cover now, widened by their antialiasing. Outside it the two frames'
-  // pictures are the same.
+  // The screen pixels (origin bottom-left) that the differing UI quads covered before or cover
+  // now, widened by their antialiasing.
   Rect2 uiArea;
+  // When the 3D part differs only in some meshes and particles (the camera, the light, the
+  // outlined meshes and the entries' order being the same): sceneWhole is false and sceneArea
+  // holds the screen pixels they and their shadows covered before or cover now, shadowArea the
+  // part of the shadow map (texture coordinates) the moved casters covered (empty: none).
+  bool sceneWhole = true;
+  Rect2 sceneArea, shadowArea;
+  bool shadowMoved = false;
+  // Outside uiArea and sceneArea the two frames' pictures are the same.
   bool any() const { return scene || ui; }
 };
+
+// The screen rect (pixels, origin bottom-left) round a sphere in the lists' camera view, with
+// room for the widening of spheres seen off the axis. False when it reaches behind the near
+// side of the camera (then the whole screen may hold it).
+bool ScreenBounds(const DrawLists& lists, Vec3 centre, float radius, Rect2& out);
+// The rect (shadow-map texture coordinates) round a sphere in the lists' shadow map.
+Rect2 ShadowBounds(const DrawLists& lists, Vec3 centre, float radius);
+bool Overlap(const Rect2& a, const Rect2& b);
+
+// After a change that is local to some meshes: every entry of after that counts as still takes
+// the place it has on screen (before's), so a part drawn again matches the picture round it.
+void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after);
 
 // Compares the lists of the frame on screen (before) with the next one's (after). Entries are
 // compared field by field, textures by identity and by the version each list recorded, so a

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Average advance of a DejaVu Sans glyph as a share of the pixel height, for estimates.
 constexpr float kEstimatedAdvance = 0.55f;
+// Fonts are a few megabytes at most: a larger file is taken for no font rather than read whole.
+constexpr std::streamoff kMaxFontBytes = std::streamoff(64) << 20;
 
 }  // namespace
 
@@ -87,7 +89,14 @@ Font::Font(std::string path) : path_(std::move(path)) {
     Log::Error("font not found: " + path_ + " (text widths are estimated)");
     return;
   }
-  data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Read at its size: grown as it came, the buffer would hold up to twice the file.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && size <= kMaxFontBytes) {
+    data_.resize(std::size_t(size));
+    if (!in.read(reinterpret_cast<char*>(data_.data()), size)) data_.clear();
+  }
   auto* info = new stbtt_fontinfo{};
   int offset = data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(info, data_.data(), offset)) {

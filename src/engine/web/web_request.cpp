@@ -1,17 +1,91 @@
 #include "engine/web/web_request.hpp"
 
+// Only libcurl's declarations: the library itself is opened at the first request (Curl()).
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 
 namespace zem::web {
+
+namespace {
+
+// libcurl, opened when the first request of the process starts: a run that sends none never
+// maps it, nor the TLS, Kerberos, LDAP and name libraries it pulls in (about 8 MiB resident).
+// Without the library every request fails as a connection error.
+struct CurlLibrary {
+  bool loaded = false;
+  std::string failure;
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  const char* (*easy_strerror)(CURLcode) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  CURLM* (*multi_init)() = nullptr;
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*) = nullptr;
+  CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
+  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+
+  CurlLibrary() {
+    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+      const char* why = dlerror();
+      failure = std::string("libcurl cannot be opened: ") + (why ? why : "?");
+      return;
+    }
+    bool all = true;
+    auto find = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      all = all && fn != nullptr;
+    };
+    find(global_init, "curl_global_init");
+    find(easy_init, "curl_easy_init");
+    find(easy_setopt, "curl_easy_setopt");
+    find(easy_getinfo, "curl_easy_getinfo");
+    find(easy_strerror, "curl_easy_strerror");
+    find(easy_cleanup, "curl_easy_cleanup");
+    find(multi_init, "curl_multi_init");
+    find(multi_add_handle, "curl_multi_add_handle");
+    find(multi_remove_handle, "curl_multi_remove_handle");
+    find(multi_perform, "curl_multi_perform");
+    find(multi_info_read, "curl_multi_info_read");
+    find(multi_poll, "curl_multi_poll");
+    find(multi_wakeup, "curl_multi_wakeup");
+    find(multi_cleanup, "curl_multi_cleanup");
+    find(slist_append, "curl_slist_append");
+    find(slist_free_all, "curl_slist_free_all");
+    if (!all) {
+      failure = "libcurl lacks a function the web requests need (7.68 or newer is)";
+      return;  // kept open: it stays loaded for the process anyway
+    }
+    loaded = global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!loaded) failure = "libcurl does not start";
+  }
+};
+
+const CurlLibrary& Curl() {
+  static const CurlLibrary library;  // opened once, by whichever thread asks first
+  return library;
+}
+
+}  // namespace
 
 struct WebRequest::Transfer {
   explicit Transfer(RequestSettings s) : settings(std::move(s)) {}
@@ -45,8 +119,6 @@ struct WebRequest::Transfer {
 };
 
 namespace {
-
-std::once_flag gCurlInit;
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -90,8 +162,11 @@ std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) 
 // The transfers of one engine, on a thread of their own around one libcurl multi handle.
 struct WebRequest::Worker {
   Worker() {
-    std::call_once(gCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    multi_ = curl_multi_init();
+    if (!Curl().loaded) {
+      Log::Error("web requests: " + Curl().failure);
+      return;
+    }
+    multi_ = Curl().multi_init();
     if (multi_) thread_ = std::thread([this] { Run(); });
   }
 
@@ -100,9 +175,9 @@ struct WebRequest::Worker {
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    if (multi_) curl_multi_wakeup(multi_);
+    if (multi_) Curl().multi_wakeup(multi_);
     if (thread_.joinable()) thread_.join();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) Curl().multi_cleanup(multi_);
   }
 
   void Submit(std::shared_ptr<Transfer> t) {
@@ -115,7 +190,7 @@ struct WebRequest::Worker {
       std::lock_guard lock(mutex_);
       adds_.push_back(std::move(t));
     }
-    curl_multi_wakeup(multi_);
+    Curl().multi_wakeup(multi_);
   }
 
   void Cancel(std::shared_ptr<Transfer> t) {
@@ -124,7 +199,7 @@ struct WebRequest::Worker {
       std::lock_guard lock(mutex_);
       cancels_.push_back(std::move(t));
     }
-    curl_multi_wakeup(multi_);
+    Curl().multi_wakeup(multi_);
   }
 
   std::atomic<std::size_t> active{0};
@@ -148,9 +223,9 @@ struct WebRequest::Worker {
         Start(std::move(t));
       }
       int stillRunning = 0;
-      curl_multi_perform(multi_, &stillRunning);
+      Curl().multi_perform(multi_, &stillRunning);
       int queued = 0;
-      while (CURLMsg* m = curl_multi_info_read(multi_, &queued)) {
+      while (CURLMsg* m = Curl().multi_info_read(multi_, &queued)) {
         if (m->msg != CURLMSG_DONE) continue;
         auto it =
             std::find_if(running_.begin(), running_.end(), [&](const auto& t) { return t->easy == m->easy_handle; });
@@ -159,7 +234,7 @@ struct WebRequest::Worker {
         Finish(*t, m->data.result);
         Remove(t);
       }
-      curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+      Curl().multi_poll(multi_, nullptr, 0, 1000, nullptr);
     }
     // The engine is going: whatever still runs is dropped.
     std::vector<std::shared_ptr<Transfer>> left = running_;
@@ -176,7 +251,7 @@ struct WebRequest::Worker {
   }
 
   void Start(std::shared_ptr<Transfer> t) {
-    CURL* e = curl_easy_init();
+    CURL* e = Curl().easy_init();
     if (!e) {
       t->End(Outcome::ConnectionError, 0, {}, "could not make a transfer");
       active.fetch_sub(1);
@@ -184,44 +259,44 @@ struct WebRequest::Worker {
     }
     const RequestSettings& s = t->settings;
     t->easy = e;
-    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(s.limits.connectSeconds));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(s.limits.totalSeconds));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.limits.maxResponseBytes));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "zem-cleaner");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    Curl().easy_setopt(e, CURLOPT_URL, s.url.c_str());
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(s.limits.connectSeconds));
+    Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, Millis(s.limits.totalSeconds));
+    Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.limits.maxResponseBytes));
+    Curl().easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
+    Curl().easy_setopt(e, CURLOPT_USERAGENT, "zem-cleaner");
+    Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, t.get());
 
     if (s.method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+      Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (s.method == "HEAD") {
-      curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+      Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-      if (s.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
+      if (s.method != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, s.method.c_str());
       if (s.method == "POST" || !s.body.empty()) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, s.body.data());
+        Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(s.body.size()));
+        Curl().easy_setopt(e, CURLOPT_POSTFIELDS, s.body.data());
       }
     }
-    curl_slist* list = curl_slist_append(nullptr, "Expect:");  // no 100-continue round trip
+    curl_slist* list = Curl().slist_append(nullptr, "Expect:");  // no 100-continue round trip
     for (const Header& h : s.headers) {
       // "Name;" is libcurl's way to send a header with an empty value.
       const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
-      if (curl_slist* next = curl_slist_append(list, line.c_str())) list = next;
+      if (curl_slist* next = Curl().slist_append(list, line.c_str())) list = next;
     }
     t->headers = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, list);
 
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+    if (Curl().multi_add_handle(multi_, e) != CURLM_OK) {
       t->End(Outcome::ConnectionError, 0, {}, "could not start the transfer");
       Release(*t);
       active.fetch_sub(1);
@@ -232,8 +307,8 @@ struct WebRequest::Worker {
 
   void Finish(Transfer& t, CURLcode code) {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    const std::string detail = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(curl_easy_strerror(code));
+    Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    const std::string detail = t.errorBuffer[0] ? std::string(t.errorBuffer) : std::string(Curl().easy_strerror(code));
     if (t.oversized || code == CURLE_FILESIZE_EXCEEDED) {
       t.End(Outcome::DataProcessingError, status, {},
             "the response is larger than " + std::to_string(t.settings.limits.maxResponseBytes) + " bytes");
@@ -252,16 +327,16 @@ struct WebRequest::Worker {
   void Remove(const std::shared_ptr<Transfer>& t) {
     auto it = std::find(running_.begin(), running_.end(), t);
     if (it == running_.end()) return;  // not started yet, or already ended
-    curl_multi_remove_handle(multi_, t->easy);
+    Curl().multi_remove_handle(multi_, t->easy);
     Release(*t);
     running_.erase(it);
     active.fetch_sub(1);
   }
 
   static void Release(Transfer& t) {
-    if (t.easy) curl_easy_cleanup(t.easy);
+    if (t.easy) Curl().easy_cleanup(t.easy);
     t.easy = nullptr;
-    if (t.headers) curl_slist_free_all(t.headers);
+    if (t.headers) Curl().slist_free_all(t.headers);
     t.headers = nullptr;
     t.received.clear();
     t.received.shrink_to_fit();

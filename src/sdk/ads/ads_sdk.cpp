@@ -5,9 +5,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/ads/desktop_ads.hpp"
+#include "sdk/seam/sdk_seam.hpp"
 
 namespace zem::sdk {
 namespace {
+
+using Seam = SdkSeam<AdsSdk, DesktopAds, NullAds, -90>;
 
 struct CodeName {
   AdErrorCode code;
@@ -34,22 +37,6 @@ constexpr StateName kStateNames[] = {
     {ConsentDialogState::Applies, "applies"},
     {ConsentDialogState::DoesNotApply, "does_not_apply"},
 };
-
-// The engine's pump: ticks the engine's chosen implementation at the start of every frame,
-// after the input is latched and before the UI reads it.
-class AdsPump : public EngineSystem {
- public:
-  explicit AdsPump(Engine& engine) : engine_(engine) {}
-  void OnInput() override;
-  int Order() const override { return -90; }
-
- private:
-  Engine& engine_;
-};
-
-void EnsurePump(Engine& engine) {
-  if (!engine.GetSystem<AdsPump>()) engine.AddSystem<AdsPump>(engine);
-}
 
 AdInfo NullInfo(const std::string& adUnitId, const char* format) {
   AdInfo info;
@@ -138,41 +125,10 @@ void NullAds::Tick() {
 // --- the engine's implementation ----------------------------------------------------------
 
 namespace Ads {
-namespace {
-struct Slot {
-  std::unique_ptr<AdsSdk> sdk = std::make_unique<DesktopAds>();
-};
-}  // namespace
-
-AdsSdk& Current() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("Ads: no engine; the call goes to an ad SDK that does nothing");
-    static NullAds none;
-    return none;
-  }
-  EnsurePump(*e);
-  return *e->State<Slot>().sdk;
-}
-
-void Use(Engine& engine, std::unique_ptr<AdsSdk> sdk) {
-  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullAds>();
-  EnsurePump(engine);
-}
-
-DesktopAds* StandIn() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) return nullptr;
-  EnsurePump(*e);
-  return dynamic_cast<DesktopAds*>(e->State<Slot>().sdk.get());
-}
+AdsSdk& Current() { return Seam::Current("Ads: no engine; the call goes to an ad SDK that does nothing"); }
+void Use(Engine& engine, std::unique_ptr<AdsSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
+DesktopAds* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Ads
-
-namespace {
-void AdsPump::OnInput() {
-  if (auto* slot = engine_.FindState<Ads::Slot>()) slot->sdk->Tick();
-}
-}  // namespace
 
 }  // namespace zem::sdk

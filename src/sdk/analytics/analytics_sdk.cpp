@@ -15,8 +15,12 @@
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
 #include "engine/web/web_request.hpp"
+#include "sdk/seam/sdk_seam.hpp"
 
 namespace zem::sdk {
+namespace {
+using Seam = SdkSeam<AnalyticsSdk, DesktopAnalytics, NullAnalytics, -100>;
+}  // namespace
 
 struct DesktopAnalytics::State {
   mutable std::mutex mutex;
@@ -83,21 +87,6 @@ std::string Unusable(const std::string& document, nlohmann::json* out) {
   if (!j.is_object()) return "not a JSON object of keys and values";
   *out = std::move(j);
   return "";
-}
-
-// The engine's pump: ticks the engine's chosen implementation at the start of every frame.
-class AnalyticsPump : public EngineSystem {
- public:
-  explicit AnalyticsPump(Engine& engine) : engine_(engine) {}
-  void OnInput() override;
-  int Order() const override { return -100; }
-
- private:
-  Engine& engine_;
-};
-
-void EnsurePump(Engine& engine) {
-  if (!engine.GetSystem<AnalyticsPump>()) engine.AddSystem<AnalyticsPump>(engine);
 }
 
 }  // namespace
@@ -224,7 +213,7 @@ void DesktopAnalytics::Initialize() {
     Log::Error("analytics: initialized without an engine; the remote configuration is never read");
     return;
   }
-  EnsurePump(*engine);
+  Seam::EnsureTicked(*engine);
   const float delay = rc.source.readyDelaySeconds > 0 ? rc.source.readyDelaySeconds : 0;
   rc.dueAt = engine->clock().unscaledTime + delay;
   const std::string from = !rc.source.url.empty()    ? rc.source.url
@@ -356,38 +345,10 @@ void DesktopAnalytics::ClearEvents() {
 }
 
 namespace Analytics {
-namespace {
-// The implementation of one engine.
-struct Slot {
-  std::unique_ptr<AnalyticsSdk> sdk = std::make_unique<DesktopAnalytics>();
-};
-}  // namespace
-
-AnalyticsSdk& Current() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("Analytics: no engine; the event is dropped");
-    static NullAnalytics none;
-    return none;
-  }
-  return *e->State<Slot>().sdk;
-}
-
-void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) {
-  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullAnalytics>();
-  EnsurePump(engine);
-}
-
-DesktopAnalytics* StandIn() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? dynamic_cast<DesktopAnalytics*>(e->State<Slot>().sdk.get()) : nullptr;
-}
+AnalyticsSdk& Current() { return Seam::Current("Analytics: no engine; the event is dropped"); }
+void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
+DesktopAnalytics* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Analytics
 
-namespace {
-void AnalyticsPump::OnInput() {
-  if (auto* slot = engine_.FindState<Analytics::Slot>()) slot->sdk->Tick();
-}
-}  // namespace
 }  // namespace zem::sdk

@@ -9,26 +9,15 @@
 #include "engine/core/json_depth.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
+#include "sdk/seam/sdk_seam.hpp"
 
 namespace zem::sdk {
 namespace {
 
+using Seam = SdkSeam<AttributionSdk, DesktopAttribution, NullAttribution, -90>;
+
 constexpr std::size_t kMaxConversionBytes = 1024 * 1024;
 constexpr int kMaxNesting = 64;
-
-class AttributionPump : public EngineSystem {
- public:
-  explicit AttributionPump(Engine& engine) : engine_(engine) {}
-  void OnInput() override;
-  int Order() const override { return -90; }
-
- private:
-  Engine& engine_;
-};
-
-void EnsurePump(Engine& engine) {
-  if (!engine.GetSystem<AttributionPump>()) engine.AddSystem<AttributionPump>(engine);
-}
 
 }  // namespace
 
@@ -44,41 +33,12 @@ std::map<std::string, std::string> ParseConversionDataText(const std::string& te
 }
 
 namespace Attribution {
-namespace {
-struct Slot {
-  std::unique_ptr<AttributionSdk> sdk = std::make_unique<DesktopAttribution>();
-};
-}  // namespace
-
 AttributionSdk& Current() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("Attribution: no engine; the call goes to an attribution SDK that does nothing");
-    static NullAttribution none;
-    return none;
-  }
-  EnsurePump(*e);
-  return *e->State<Slot>().sdk;
+  return Seam::Current("Attribution: no engine; the call goes to an attribution SDK that does nothing");
 }
-
-void Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk) {
-  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullAttribution>();
-  EnsurePump(engine);
-}
-
-DesktopAttribution* StandIn() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) return nullptr;
-  EnsurePump(*e);
-  return dynamic_cast<DesktopAttribution*>(e->State<Slot>().sdk.get());
-}
+void Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
+DesktopAttribution* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Attribution
-
-namespace {
-void AttributionPump::OnInput() {
-  if (auto* slot = engine_.FindState<Attribution::Slot>()) slot->sdk->Tick();
-}
-}  // namespace
 
 }  // namespace zem::sdk

@@ -6,23 +6,12 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/review/desktop_review.hpp"
+#include "sdk/seam/sdk_seam.hpp"
 
 namespace zem::sdk {
 namespace {
 
-class ReviewPump : public EngineSystem {
- public:
-  explicit ReviewPump(Engine& engine) : engine_(engine) {}
-  void OnInput() override;
-  int Order() const override { return -90; }
-
- private:
-  Engine& engine_;
-};
-
-void EnsurePump(Engine& engine) {
-  if (!engine.GetSystem<ReviewPump>()) engine.AddSystem<ReviewPump>(engine);
-}
+using Seam = SdkSeam<ReviewSdk, DesktopReview, NullReview, -90>;
 
 }  // namespace
 
@@ -101,41 +90,10 @@ void NullReview::Tick() {
 }
 
 namespace Review {
-namespace {
-struct Slot {
-  std::unique_ptr<ReviewSdk> sdk = std::make_unique<DesktopReview>();
-};
-}  // namespace
-
-ReviewSdk& Current() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("Review: no engine; the call goes to a review SDK that does nothing");
-    static NullReview none;
-    return none;
-  }
-  EnsurePump(*e);
-  return *e->State<Slot>().sdk;
-}
-
-void Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk) {
-  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullReview>();
-  EnsurePump(engine);
-}
-
-DesktopReview* StandIn() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) return nullptr;
-  EnsurePump(*e);
-  return dynamic_cast<DesktopReview*>(e->State<Slot>().sdk.get());
-}
+ReviewSdk& Current() { return Seam::Current("Review: no engine; the call goes to a review SDK that does nothing"); }
+void Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
+DesktopReview* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Review
-
-namespace {
-void ReviewPump::OnInput() {
-  if (auto* slot = engine_.FindState<Review::Slot>()) slot->sdk->Tick();
-}
-}  // namespace
 
 }  // namespace zem::sdk

@@ -8,26 +8,16 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "sdk/seam/sdk_seam.hpp"
 
 namespace zem::sdk {
+namespace {
+using Seam = SdkSeam<SocialSdk, DesktopSocial, NullSocial, -100>;
+}  // namespace
 
 namespace {
 
 // Calls the current engine's implementation once per frame, at its start.
-class SocialPump : public EngineSystem {
- public:
-  explicit SocialPump(Engine& engine) : engine_(engine) {}
-  void OnInput() override;
-  int Order() const override { return -100; }
-
- private:
-  Engine& engine_;
-};
-
-void EnsurePump(Engine& engine) {
-  if (!engine.GetSystem<SocialPump>()) engine.AddSystem<SocialPump>(engine);
-}
-
 double Now() {
   Engine* e = Engine::CurrentOrNull();
   return e ? e->clock().unscaledTime : 0.0;
@@ -107,7 +97,7 @@ void DesktopSocial::Init(InitComplete onInitComplete, HideGame onHideGame) {
   s_->onInitComplete = std::move(onInitComplete);
   s_->onHideGame = std::move(onHideGame);
   if (s_->initialized || s_->initRunning) return;
-  if (Engine* e = Engine::CurrentOrNull()) EnsurePump(*e);
+  if (Engine* e = Engine::CurrentOrNull()) Seam::EnsureTicked(*e);
   s_->initRunning = true;
   s_->initDueAt = Now() + Seconds(s_->settings.initDelaySeconds);
   Log::Info("social: initialising (local stand-in)");
@@ -154,7 +144,7 @@ void DesktopSocial::Tick() {
 
 void NullSocial::Init(InitComplete onInitComplete, HideGame) {
   pending_ = std::move(onInitComplete);
-  if (Engine* e = Engine::CurrentOrNull()) EnsurePump(*e);
+  if (Engine* e = Engine::CurrentOrNull()) Seam::EnsureTicked(*e);
 }
 
 void NullSocial::Tick() {
@@ -165,38 +155,10 @@ void NullSocial::Tick() {
 }
 
 namespace Social {
-namespace {
-struct Slot {
-  std::unique_ptr<SocialSdk> sdk = std::make_unique<DesktopSocial>();
-};
-}  // namespace
-
-SocialSdk& Current() {
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("Social: no engine; the call goes nowhere");
-    static NullSocial none;
-    return none;
-  }
-  return *e->State<Slot>().sdk;
-}
-
-void Use(Engine& engine, std::unique_ptr<SocialSdk> sdk) {
-  engine.State<Slot>().sdk = sdk ? std::move(sdk) : std::make_unique<NullSocial>();
-  EnsurePump(engine);
-}
-
-DesktopSocial* StandIn() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? dynamic_cast<DesktopSocial*>(e->State<Slot>().sdk.get()) : nullptr;
-}
+SocialSdk& Current() { return Seam::Current("Social: no engine; the call goes nowhere"); }
+void Use(Engine& engine, std::unique_ptr<SocialSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
+DesktopSocial* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Social
-
-namespace {
-void SocialPump::OnInput() {
-  if (auto* slot = engine_.FindState<Social::Slot>()) slot->sdk->Tick();
-}
-}  // namespace
 
 }  // namespace zem::sdk

@@ -119,19 +119,27 @@ TEST_F(KillTest, KilledGamesNeverDamageTheSaveAndGoOnFromTheLastCompletedLevel) 
 
   std::mt19937 rng(20261224);
   constexpr int kTimedKills = 24, kWriteKills = 16;
-  int lastComplete = 0;          // level of the last Complete line, 0 before any
-  bool endedOnComplete = false;  // the last run's last line was a Complete
+  int lastComplete = 0;  // level of the last Complete line, 0 before any
+  // The save may still name the last completed level: the run before ended on its Complete
+  // line, or was killed after only starting that level again.
+  bool mayReplay = false;
   int replays = 0, timedReplays = 0;
+  std::string previous;  // the run before, for the message of a failure
   auto check = [&](const GameRun& run, const std::string& what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("will not be saved"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("damaged"), std::string::npos) << what << ": " << run.err;
+    EXPECT_EQ(run.err.find("will not be saved"), std::string::npos) << what << ": " << run.err;
     const auto lines = NewProgressions();
+    std::string seen;  // this run's progressions, for the message of a failure
+    for (const auto& [status, level] : lines) seen += " " + status + " " + std::to_string(level);
+    SCOPED_TRACE(what + "; its progressions:" + seen +
+                 "; the last completed level before it: " + std::to_string(lastComplete) +
+                 (mayReplay ? " (it may be played again)" : "") + "; the run before: " + previous);
+    previous = what + ":" + seen;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto& [status, level] = lines[i];
       if (i % 2 == 0) {
         ASSERT_EQ(status, "Start");
-        if (i == 0 && endedOnComplete && level == lastComplete) {
+        if (i == 0 && mayReplay && level == lastComplete) {
           ++replays;  // the kill came between the level's analytics line and its save
         } else {
           ASSERT_EQ(level, Next(lastComplete)) << "the level after the last completed one";
@@ -142,7 +150,9 @@ TEST_F(KillTest, KilledGamesNeverDamageTheSaveAndGoOnFromTheLastCompletedLevel) 
         lastComplete = level;
       }
     }
-    if (!lines.empty()) endedOnComplete = lines.back().first == "Complete";
+    if (!lines.empty())
+      mayReplay =
+          lines.back().first == "Complete" || (mayReplay && lines.size() == 1 && lines[0].second == lastComplete);
   };
   check(calibration, "the first, whole run");
   for (int i = 0; i < kTimedKills + kWriteKills; ++i) {

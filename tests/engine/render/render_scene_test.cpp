@@ -66,6 +66,39 @@ TEST_F(RenderTest, LitCubeBeforeGradientBackdrop) {
   EXPECT_TRUE(At(5, height / 2).Near(Rgb::Of((top + bottom) * 0.5f), 4)) << "halfway up";
 }
 
+// The key light's shadow falls where the light is blocked, softened at its edge, and only
+// while the light casts shadows; the ground colour lights faces turned down.
+TEST_F(RenderTest, ABoxShadowsTheFloorUnderItsLight) {
+  Camera& camera = MakeCamera({0, 0, 0, 1});
+  camera.transform().SetLocalPosition({0, 8, -8});
+  camera.transform().SetLocalRotation(EulerDegrees({45, 0, 0}));
+  Light& light = MakeLight(*engine, {90, 0, 0});  // straight down
+  MeshRenderer& floor = MakeMesh("Floor", MeshKind::Cube, {0, -0.1f, 0}, {0.8f, 0.8f, 0.8f, 1});
+  floor.transform().SetLocalScale({12, 0.2f, 12});
+  MeshRenderer& box = MakeMesh("Box", MeshKind::Cube, {0, 1.5f, 0}, {0.2f, 0.4f, 0.9f, 1});
+  box.transform().SetLocalScale({2, 0.4f, 2});
+  // Screen points of the floor under the box (seen past its front edge) and well away.
+  auto floorAt = [&](Vec3 world) {
+    const Vec3 p = camera.WorldToScreenPoint(world);
+    return At(int(p.x), int(p.y));
+  };
+  const Vec3 under{0, 0, -0.7f}, away{3.5f, 0, -0.7f};
+  Draw();
+  Shot("box_shadow");
+  const Rgb shaded = floorAt(under), open = floorAt(away);
+  EXPECT_LT(shaded.r + 30, open.r) << shaded << " under the box, " << open << " in the open";
+  EXPECT_GT(shaded.r, 40) << "a shadow keeps the ambient";
+
+  light.shadows = false;
+  Draw();
+  EXPECT_TRUE(floorAt(under).Near(floorAt(away), 2)) << floorAt(under) << " vs " << floorAt(away);
+
+  box.castShadows = false;
+  light.shadows = true;
+  Draw();
+  EXPECT_TRUE(floorAt(under).Near(floorAt(away), 2)) << "the box casts no shadow when told not to";
+}
+
 TEST_F(RenderTest, UnlitMaterialShowsItsColourExactly) {
   MakeCamera();
   MakeLight(*engine, {90, 0, 0});  // from straight above: the front face would be dark if lit

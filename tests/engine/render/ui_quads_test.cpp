@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/render/render_assets.hpp"
@@ -122,10 +123,26 @@ TEST_F(TextLayoutTest, NewGlyphsMarkTheirAtlasRegionChanged) {
   Texture::Rect r = a.texture()->changed();
   EXPECT_FALSE(r.empty());
   EXPECT_NEAR(float(r.x0) / render::GlyphAtlas::kAtlasSize, g.uv.x, 1e-6f);
-  EXPECT_NEAR(float(r.y1) / render::GlyphAtlas::kAtlasSize, g.uv.w, 1e-6f);
+  EXPECT_NEAR(float(r.y1) / float(a.texture()->height()), g.uv.w, 1e-6f);
   a.texture()->ClearChanged();
   a.Get(U'Ж');
   EXPECT_TRUE(a.texture()->changed().empty()) << "a glyph is baked once";
+}
+
+TEST_F(TextLayoutTest, AFullAtlasGrowsAndItsGlyphsKeepTheirTexels) {
+  auto& a = atlas();
+  EXPECT_EQ(a.texture()->height(), render::GlyphAtlas::kFirstHeight);
+  EXPECT_TRUE(a.texture()->alphaOnly());
+  const render::GlyphAtlas::Glyph first = a.Get(U'Ж');
+  const int firstTop = int(std::lround(first.uv.w * float(a.texture()->height())));
+  const int generation = a.generation();
+  for (char32_t c = U'А'; c <= U'я' && a.generation() == generation; ++c) a.Get(c);
+  for (char32_t c = U'!'; c <= U'~' && a.generation() == generation; ++c) a.Get(c);
+  ASSERT_GT(a.generation(), generation) << "the Cyrillic and ASCII letters fill the first rows";
+  EXPECT_EQ(a.texture()->height(), 2 * render::GlyphAtlas::kFirstHeight);
+  const render::GlyphAtlas::Glyph& again = a.Get(U'Ж');
+  EXPECT_EQ(int(std::lround(again.uv.w * float(a.texture()->height()))), firstTop) << "the same texel rows";
+  EXPECT_EQ(again.uv.x, first.uv.x);
 }
 
 class ImageQuadTest : public SceneTest {

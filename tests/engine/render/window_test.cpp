@@ -1,7 +1,11 @@
 // The window side: events into input and the UI, the windowed loop, captures and lifetimes.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
 #include <stb_image.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/input/input.hpp"
 #include "engine/tween/tween.hpp"
@@ -183,6 +187,159 @@ TEST_F(RenderTest, RedrawingOnlyTheChangedUiGivesTheWholeFramesPicture) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
   EXPECT_EQ(differ, 0u);
+}
+
+// Where only some meshes moved, only their pixels and their shadows' are drawn again: the
+// picture is the one a whole frame would show, shadows and all.
+TEST_F(RenderTest, RedrawingOnlyWhatMovedGivesTheWholeFramesPicture) {
+  Camera& camera = MakeCamera({0.1f, 0.1f, 0.15f, 1});
+  camera.transform().SetLocalPosition({0, 9, -9});
+  camera.transform().SetLocalRotation(EulerDegrees({45, 0, 0}));
+  Object& lamp = engine->CreateObject("Light");
+  lamp.transform().SetLocalRotation(EulerDegrees({55, 30, 0}));
+  lamp.AddComponent<Light>();
+  MakeMesh("Floor", MeshKind::Cube, {0, -0.1f, 0}, {0.8f, 0.75f, 0.7f, 1}).transform().SetLocalScale({10, 0.2f, 10});
+  MakeMesh("Still", MeshKind::Sphere, {-2, 0.5f, 1}, {0.3f, 0.6f, 0.3f, 1});
+  MeshRenderer& box = MakeMesh("Box", MeshKind::Cube, {1, 0.5f, 0}, {0.9f, 0.4f, 0.2f, 1});
+  Step();
+  for (int i = 0; i < 5; ++i) {
+    box.transform().SetLocalPosition(box.transform().localPosition() + Vec3(-0.3f, 0.05f, 0.2f));
+    Step();
+  }
+  int w = 0, h = 0;
+  const std::vector<unsigned char> kept = renderer->ReadPixels(w, h);
+  ASSERT_FALSE(kept.empty());
+
+  WindowOptions options;
+  options.hidden = true;
+  std::string error;
+  std::unique_ptr<Renderer> fresh = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(fresh) << error;
+  Step();
+  int fw = 0, fh = 0;
+  const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
+  ASSERT_EQ(fw, w);
+  ASSERT_EQ(fh, h);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
+  EXPECT_EQ(differ, 0u);
+}
+
+// A whole frame drawn for the UI (a fade over the screen) while only meshes without an
+// outline move keeps the outline mask of the picture on screen: still the whole frame's picture.
+TEST_F(RenderTest, AWholeFrameForTheUiKeepsTheOutlinesOfWhatStayed) {
+  MakeCamera({0.1f, 0.1f, 0.15f, 1});
+  engine->CreateObject("Outlines").AddComponent<OutlineRenderer>();
+  MeshRenderer& cube = MakeMesh("Cube", MeshKind::Cube, {-1.5f, 0, 0}, {0.9f, 0.9f, 0.9f, 1});
+  cube.material.lit = false;
+  cube.transform().SetLocalScale({2, 2, 2});
+  cube.object().AddComponent<Outline>().color = {0.1f, 0.9f, 0.2f, 1};
+  MeshRenderer& ball = MakeMesh("Ball", MeshKind::Sphere, {2, 0, 0}, {0.9f, 0.4f, 0.2f, 1});
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& cover = engine->CreateObject("Cover", &canvas);
+  auto& rect = cover.AddComponent<RectTransform>();
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {1, 1};
+  auto& image = cover.AddComponent<Image>();
+  image.color = {1, 1, 1, 0.5f};
+  Step();
+  for (int i = 0; i < 4; ++i) {
+    image.color.w -= 0.1f;
+    ball.transform().SetLocalPosition(ball.transform().localPosition() + Vec3(0, 0.2f, 0));
+    Step();
+  }
+  int w = 0, h = 0;
+  const std::vector<unsigned char> kept = renderer->ReadPixels(w, h);
+  ASSERT_FALSE(kept.empty());
+
+  WindowOptions options;
+  options.hidden = true;
+  std::string error;
+  std::unique_ptr<Renderer> fresh = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(fresh) << error;
+  Step();
+  int fw = 0, fh = 0;
+  const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
+  ASSERT_EQ(fw, w);
+  ASSERT_EQ(fh, h);
+  std::size_t differ = 0, outlined = 0;
+  for (std::size_t i = 0; i < kept.size(); i += 4) {
+    for (std::size_t c = 0; c < 3; ++c) differ += kept[i + c] != whole[i + c];
+    outlined += whole[i + 1] > 150 && whole[i] < 140 && whole[i + 2] < 140;
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(outlined, 50u) << "the outline shows";
+}
+
+// Asked for, multisampling draws the same picture with softer edges (every frame whole).
+TEST_F(RenderTest, MultisampledFramesShowTheSamePictureInside) {
+  MakeCamera();
+  MeshRenderer& ball = MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.9f, 0.5f, 0.1f, 1});
+  ball.material.lit = false;
+  ball.transform().SetLocalScale({5, 5, 5});
+  Draw();
+  const Rgb plain = At(width / 2, height / 2);
+  WindowOptions options;
+  options.hidden = true;
+  options.samples = 4;
+  std::string error;
+  std::unique_ptr<Renderer> smooth = Renderer::Create(*engine, options, &error);
+  ASSERT_TRUE(smooth) << error;
+  Step();
+  int w = 0, h = 0;
+  pixels = smooth->ReadPixels(w, h);
+  ASSERT_EQ(w, width);
+  EXPECT_EQ(At(width / 2, height / 2).r, plain.r);
+  EXPECT_EQ(At(width / 2, height / 2).g, plain.g);
+  // Along the ball's edge some pixels are blends of the ball and the background.
+  int blended = 0;
+  for (int x = 0; x < width; ++x) {
+    const Rgb p = At(x, height / 2);
+    blended += p.r > 20 && p.r < 215;
+  }
+  EXPECT_GE(blended, 2);
+  Step();
+  EXPECT_EQ(smooth->framesDrawn(), 1) << "nothing changed";
+}
+
+// Linked programs are kept as the driver's binaries: a second start finds them all and writes
+// nothing, but for a damaged file, which it links from source again and replaces; the
+// pictures are the same.
+TEST_F(RenderTest, LinkedProgramsAreKeptAndADamagedOneIsLinkedAgain) {
+  MakeCamera();
+  MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.2f, 0.5f, 0.9f, 1}).transform().SetLocalScale({4, 4, 4});
+  const std::filesystem::path folder = dataDir / "programs";
+  WindowOptions options;
+  options.hidden = true;
+  options.programCache = folder.string();
+  auto draw = [&](std::vector<unsigned char>& pixels) {
+    std::string error;
+    std::unique_ptr<Renderer> r = Renderer::Create(*engine, options, &error);
+    ASSERT_TRUE(r) << error;
+    Step();
+    int w = 0, h = 0;
+    pixels = r->ReadPixels(w, h);
+    ASSERT_FALSE(pixels.empty());
+  };
+  std::vector<unsigned char> first, second;
+  draw(first);
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path());
+  if (files.empty()) GTEST_SKIP() << "this driver keeps no program binaries";
+  std::sort(files.begin(), files.end());
+  { std::ofstream(files.front(), std::ios::binary | std::ios::trunc) << "not a program"; }
+  const auto stamp = [](const std::filesystem::path& p) { return std::filesystem::last_write_time(p); };
+  std::vector<std::filesystem::file_time_type> before;
+  for (const auto& f : files) before.push_back(stamp(f));
+
+  draw(second);
+  EXPECT_EQ(second, first);
+  std::size_t count = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) count += e.path().extension() == ".bin";
+  EXPECT_EQ(count, files.size()) << "no new binaries, no parts left behind";
+  EXPECT_GT(std::filesystem::file_size(files.front()), 64u) << "the damaged binary is replaced";
+  for (std::size_t i = 1; i < files.size(); ++i) EXPECT_EQ(stamp(files[i]), before[i]) << files[i] << " was rewritten";
 }
 
 TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
