@@ -18,6 +18,7 @@
 #include "app/consent_wait.hpp"
 #include "app/game_app.hpp"
 #include "app/game_session.hpp"
+#include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -25,6 +26,7 @@
 #include "engine/input/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
+#include "game/objects/zem_trash.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "support/scene_test.hpp"
@@ -300,12 +302,15 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
   Open(consentApplies.string());
   ASSERT_TRUE(RunUntil([&] { return Shown("VorbelPrivacy/PrivacyCanvas/ConsentForm"); })) << "no consent form";
 
-  // Behind the form the game waits: scaled time stands still and a press on the room lifts
-  // nothing.
+  // Behind the form the game waits: scaled time stands still and a press on a trash item (as
+  // the bot would press it) lifts nothing.
   const double game = engine().clock().time;
   Zem_Main* main = session->main();
+  const auto items = main->level()->GetComponentsInChildren<Zem_Trash>();
+  ASSERT_FALSE(items.empty());
+  const Vec3 at = Camera::main()->WorldToScreenPoint(items.front()->transform().position());
   Input& input = engine().System<Input>();
-  input.InjectTouchDown(0, {float(engine().screen.width) / 2, float(engine().screen.height) / 3});
+  input.InjectTouchDown(0, {at.x, at.y});
   engine().RunFrames(30, kDelta);
   EXPECT_EQ(main->dragged(), nullptr);
   input.InjectTouchUp(0);
