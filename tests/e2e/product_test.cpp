@@ -370,5 +370,29 @@ TEST_F(ProductTest, OskinStartsTheOverlayAndNoInterstitials) {
   EXPECT_EQ(LogCountIn("Initialize: setting the overlay side failed, so the overlay is not started"), 1);
 }
 
+// An ad settings file that is not there, or a scene with no ad manager to give it to: the
+// game does not start, and says why.
+TEST_F(ProductTest, AdSettingsThatCannotBeUsedAreRefusedAtTheStart) {
+  const fs::path noAds = dataDir / "no_ads.json";
+  std::ofstream(noAds) << R"({"objects": [{"name": "Game", "components": [{"type": "Zem_Main"}]}]})";
+  struct Case {
+    std::string scene, settings, message;
+  };
+  const std::vector<Case> cases = {
+      {"", (dataDir / "missing.json").string(), "missing.json: no such ad settings file"},
+      {noAds.string(), consentApplies.string(), "no ad manager (VorbelAdvertisingManager) to give the ad settings"},
+  };
+  for (const Case& c : cases) {
+    app::SessionOptions o;
+    o.scenePath = c.scene;
+    o.dataDir = dataDir.string();
+    o.logToStderr = false;
+    o.adsSettingsFile = c.settings;
+    std::string error;
+    EXPECT_EQ(app::GameSession::Open(o, &error), nullptr) << c.settings;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace zem::test
