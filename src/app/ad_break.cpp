@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/consent_wait.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -216,6 +217,9 @@ AdsShown AdsShown::Of(Engine& engine) {
   return s ? s->counts : AdsShown{};
 }
 
-void RegisterAppTypes(data::Registry& registry) { registry.Register<AdBreak>(); }
+void RegisterAppTypes(data::Registry& registry) {
+  registry.Register<AdBreak>();
+  registry.Register<ConsentWait>();
+}
 
 }  // namespace zem::app

@@ -96,7 +96,7 @@ struct AdsShown {
   static AdsShown Of(Engine& engine);
 };
 
-// The app's component types (AdBreak). Calling it again does nothing more.
+// The app's component types (AdBreak, ConsentWait). Calling it again does nothing more.
 void RegisterAppTypes(data::Registry& registry);
 
 }  // namespace zem::app

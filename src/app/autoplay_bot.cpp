@@ -19,6 +19,7 @@
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "sdk/ads/desktop_ads.hpp"
+#include "services/consent/privacy/vorbel_privacy_ui.hpp"
 #include "services/consent/review/vorbel_feedback_prompt.hpp"
 #include "services/consent/review/vorbel_review_prompt.hpp"
 
@@ -34,6 +35,7 @@ constexpr double kStartLimit = 10.0;    // s from the start (or a level's end) t
 constexpr float kCarryStep = 24.0f;     // px the finger moves per frame while steering
 constexpr double kDialogWait = 2.0;     // seconds a dialog is given to fade out after its cancel
 constexpr int kHoldFrames = 3;          // a tap or click holds the finger this many frames
+constexpr int kConsentTaps = 12;        // presses on the consent form before giving up on it
 constexpr int kEdgeFrames = 8;          // frames pinned at the screen edge before taking the item anew
 constexpr float kSweepMargin = 0.22f;   // world units kept inside a patch's edge
 constexpr float kRowSpacing = 0.42f;    // between sweep rows (brush radius 0.5)
@@ -160,6 +162,7 @@ void AutoplayBot::BeforeFrame() {
   if (done_ || failed()) return Up();
   Zem_Main* main = FindMain();
   if (!main) return Fail("the scene has no level controller (Zem_Main)");
+  if (AcceptConsent()) return;
   if (AdOnScreen()) return;
 
   const Stages stage = Zem_State::stage();
@@ -284,14 +287,18 @@ void AutoplayBot::Panel() {
 // A service dialog over the game (the review prompt comes up after two minutes on some play
 // days; a low rating leads to the feedback dialog): the bot lets go of what it holds and
 // presses the dialog's cancel button once it is fully shown, as a player would, then plays on.
-bool AutoplayBot::CloseDialog() {
-  if (!dialogsFound_) {
-    dialogsFound_ = true;
-    for (Object* root : engine_.roots()) {
-      for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelReviewPrompt>(true)) dialogs_.emplace_back(p);
-      for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelFeedbackPrompt>(true)) dialogs_.emplace_back(p);
-    }
+void AutoplayBot::FindDialogs() {
+  if (dialogsFound_) return;
+  dialogsFound_ = true;
+  for (Object* root : engine_.roots()) {
+    for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelReviewPrompt>(true)) dialogs_.emplace_back(p);
+    for (auto* p : root->GetComponentsInChildren<VorbelSDK::VorbelFeedbackPrompt>(true)) dialogs_.emplace_back(p);
+    if (auto* ui = root->GetComponentInChildren<VorbelSDK::VorbelPrivacyUI>(true); ui && !privacy_.Get()) privacy_ = ui;
   }
+}
+
+bool AutoplayBot::CloseDialog() {
+  FindDialogs();
   Component* open = nullptr;
   for (const Ref<Component>& d : dialogs_)
     if (Component* c = d.Get(); c && c->isActiveAndEnabled()) open = c;
@@ -324,6 +331,48 @@ bool AutoplayBot::CloseDialog() {
   Log::Info("autoplay: closing the " + std::string(open->TypeName()) + " over the game");
   Down(rect->ScreenRect().center());
   dialogFrames_ = 1;
+  return true;
+}
+
+// The consent form holds play until it is answered (scaled time stands still behind it), so
+// the bot counts frames here, not game seconds.
+bool AutoplayBot::AcceptConsent() {
+  FindDialogs();
+  auto* ui = static_cast<VorbelSDK::VorbelPrivacyUI*>(privacy_.Get());
+  if (!ui || !ui->consentForm || !ui->consentForm->activeInHierarchy()) {
+    consentFrames_ = 0;
+    return false;
+  }
+  if (consentTaps_ == 0 && consentFrames_ == 0) {
+    Up();
+    phase_ = Phase::Idle;
+    Log::Info("autoplay: accepting the consent form");
+  }
+  ++consentFrames_;
+  if (fingerDown_) {
+    if (consentFrames_ >= kHoldFrames) Up();
+    return true;
+  }
+  if (consentFrames_ < 2 * kHoldFrames) return true;  // let the last press take effect
+  if (consentTaps_ >= kConsentTaps) {
+    Fail("the consent form did not close after " + std::to_string(consentTaps_) + " presses");
+    return true;
+  }
+  Object* target = nullptr;
+  if (ui->age16 && !ui->age16->isOn())
+    target = &ui->age16->object();
+  else if (ui->agree && !ui->agree->isOn())
+    target = &ui->agree->object();
+  else if (ui->playImage)
+    target = &ui->playImage->object();
+  const auto* rect = target ? target->GetComponent<RectTransform>() : nullptr;
+  if (!rect) {
+    Fail("the consent form has nothing to press");
+    return true;
+  }
+  Down(rect->ScreenRect().center());
+  ++consentTaps_;
+  consentFrames_ = 0;
   return true;
 }
 

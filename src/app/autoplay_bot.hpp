@@ -4,8 +4,9 @@
 // finger: it presses on a trash item, waits for the lift, steers it over the bin and lets go;
 // taps each repairable; sweeps the dirt in strokes placed so that the brush's raised ray lands
 // on the patch; and clicks the next button as a pointer would. It never calls game code to
-// make progress. A full-screen ad stops it: headless the ad closes itself, in a window the
-// bot presses the ad's close button once it works. It never asks for a rewarded video.
+// make progress. When the consent form comes up it accepts it as a player would: it ticks
+// the age box, then the agreement box, then presses PLAY. A full-screen ad stops it: headless the ad closes itself, in
+// a window the bot presses the ad's close button once it works. It never asks for a rewarded video.
 //
 // It gives up with a message when a level takes longer than the time limit (game seconds).
 #include <functional>
@@ -66,7 +67,10 @@ class AutoplayBot {
   void Repair();
   void Wash();
   void Panel();
+  void FindDialogs();
   bool CloseDialog();
+  // True while the consent form is up: the bot taps its way through it.
+  bool AcceptConsent();
   // True while a full-screen ad is up or an ad break holds play: the bot lifts its finger and,
   // in a window, closes the ad with its close button.
   bool AdOnScreen();
@@ -108,6 +112,9 @@ class AutoplayBot {
   std::vector<Ref<Component>> dialogs_;
   int dialogFrames_ = 0;        // frames the finger has held a dialog's cancel button
   double dialogReleased_ = -1;  // when it let go of it (the dialog is fading out)
+  Ref<Component> privacy_;      // the privacy pages (VorbelPrivacyUI), found at the first frame
+  int consentFrames_ = 0;       // frames since the last press on the consent form began
+  int consentTaps_ = 0;
 };
 
 }  // namespace zem::app

@@ -12,6 +12,7 @@
 
 #include "app/ad_break.hpp"
 #include "app/autoplay_bot.hpp"
+#include "app/consent_wait.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
 #include "app/pictures.hpp"
@@ -29,6 +30,7 @@
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
 #include "sdk/ads/desktop_ads.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/consent/review/vorbel_feedback_manager.hpp"
 #include "services/consent/review/vorbel_reviews_manager.hpp"
@@ -153,6 +155,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     err << "zem-cleaner: --record and --replay cannot be used together\n";
     return 1;
   }
+  if (!options.adsSettingsFile.empty() && (!options.record.empty() || !options.replay.empty())) {
+    err << "zem-cleaner: --ads-settings cannot be recorded or replayed; record with the scene's own settings\n";
+    return 1;
+  }
   if (!options.replay.empty()) {
     replay = std::make_unique<RunReplay>();
     std::string why;
@@ -209,6 +215,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     so.beforeScene = [&recorder, setup](Engine& e) { recorder->Begin(e, setup); };
   }
   so.socialSettingsFile = options.socialSettingsFile;
+  so.adsSettingsFile = options.adsSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   so.screen = {options.width, options.height};
   std::string why;
@@ -365,6 +372,17 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.peakRssMb = PeakRssMb();
   report.interstitialsShown = AdsShown::Of(engine).interstitials;
   report.rewardedShown = AdsShown::Of(engine).rewarded;
+  {
+    const ConsentSeen seen = ConsentSeen::Of(engine);
+    report.adUserConsent = sdk::Ads::Current().HasUserConsent();
+    report.analyticsSubmission = sdk::Analytics::Current().EventSubmissionEnabled();
+    if (seen.shown == 0)
+      report.consent = "not shown";
+    else if (seen.closed < seen.shown)
+      report.consent = "shown, not answered";
+    else
+      report.consent = report.adUserConsent ? "accepted" : "refused";
+  }
   report.frames = frames;
   report.framesDrawn = window ? window->framesDrawn() : 0;
   if (processFrames > 0) report.processCpuMsPerFrame = (processCpuLast - processCpuFirst) * 1e3 / double(processFrames);

@@ -30,6 +30,7 @@ struct AppOptions {
   std::string remoteConfigUrl;     // "" = ZEM_REMOTE_CONFIG_URL, else the file
   float remoteConfigDelay = 1.5f;  // real seconds from the analytics start to its configuration
   std::string socialSettingsFile;  // "" = data/social.json (the stand-in's defaults when absent)
+  std::string adsSettingsFile;     // "" = the file the scene's ad manager names (data/settings/ads.json)
   bool mute = false;               // no sound in a window (headless runs are silent anyway)
   // The window's size at start, in pixels; headless runs lay the game out for a virtual screen
   // of this size. Nothing about the window is kept from one run to the next.

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ad_break.hpp"
 #include "app/run_timeline.hpp"
@@ -43,6 +47,45 @@ fs::path ExecutableDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : exe.parent_path();
+}
+
+// The scene's text with every ad manager's (and attribution start-up's) SettingsFile set to
+// the given file, as an absolute path.
+bool SceneWithAdsSettings(const std::string& scene, const std::string& settings, std::string& text,
+                          std::string* error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(settings, ec)) {
+    *error = settings + ": no such ad settings file";
+    return false;
+  }
+  std::ifstream in(scene, std::ios::binary);
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
+  if (doc.is_discarded() || !doc.is_object()) {
+    *error = scene + ": not a JSON object";  // the loader's own message would say no more
+    return false;
+  }
+  const std::string path = fs::absolute(settings).lexically_normal().string();
+  int found = 0;
+  std::function<void(nlohmann::json&)> visit = [&](nlohmann::json& obj) {
+    if (!obj.is_object()) return;
+    if (auto cs = obj.find("components"); cs != obj.end() && cs->is_array())
+      for (nlohmann::json& c : *cs)
+        if (c.is_object() &&
+            (c.value("type", "") == "VorbelAdvertisingManager" || c.value("type", "") == "VorbelAttributionStartup")) {
+          c["SettingsFile"] = path;
+          ++found;
+        }
+    if (auto ch = obj.find("children"); ch != obj.end() && ch->is_array())
+      for (nlohmann::json& child : *ch) visit(child);
+  };
+  if (auto objects = doc.find("objects"); objects != doc.end() && objects->is_array())
+    for (nlohmann::json& obj : *objects) visit(obj);
+  if (found == 0) {
+    *error = scene + ": no ad manager (VorbelAdvertisingManager) to give the ad settings " + settings + " to";
+    return false;
+  }
+  text = doc.dump();
+  return true;
 }
 
 }  // namespace
@@ -153,7 +196,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   shipping.collectorUrl = options.collector;
   if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))
     ShipAnalyticsEvents(engine, *s->analytics_, *shipper);
-  data::LoadResult loaded = data::LoadScene(engine, scene);
+  data::LoadResult loaded;
+  if (options.adsSettingsFile.empty()) {
+    loaded = data::LoadScene(engine, scene);
+  } else {
+    std::string text, why;
+    if (!SceneWithAdsSettings(scene, options.adsSettingsFile, text, &why)) return fail(why);
+    loaded = data::LoadSceneText(engine, text, scene, fs::path(scene).parent_path().string());
+    if (loaded.ok) Log::Info("ad settings " + fs::absolute(options.adsSettingsFile).lexically_normal().string());
+  }
   if (!loaded.ok) return fail(loaded.error);
   Log::Info("scene " + scene);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");

@@ -31,6 +31,11 @@ struct SessionOptions {
   // What the social SDK stand-in does (sdk::LoadSocialSettings); "" = DefaultDataFile
   // ("social.json"), and its defaults when there is none.
   std::string socialSettingsFile;
+  // The ad manager's deployment settings (data/settings/ads.json's format) in place of the
+  // file the scene names: another script for the ad and attribution stand-ins, e.g. one where
+  // the consent dialog applies or every load fails. "" = the scene's own. The scene must hold
+  // an ad manager then.
+  std::string adsSettingsFile;
   Screen screen;  // the screen the scene is laid out for until a window reports its own
   // The run's timeline (engine/core/timeline.hpp) as JSON lines into this file ("" = none),
   // and kept in memory when captureTimeline (tests read Timeline::Lines).

@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   cli.add_option("--social-settings", o.socialSettingsFile,
                  "what the social SDK stand-in does: a JSON object (default: data/social.json)");
+  cli.add_option("--ads-settings", o.adsSettingsFile,
+                 "the ad manager's settings and the ad stand-in's script in place of the scene's "
+                 "(default: data/settings/ads.json)");
   cli.add_flag("--mute", o.mute, "no sound (headless runs are silent anyway)");
   std::string window;
   cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")

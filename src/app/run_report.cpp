@@ -54,6 +54,9 @@ std::string RunReport::ToJson() const {
   j << "  \"peak_rss_mb\": " << Fixed(peakRssMb, 1) << ",\n";
   j << "  \"interstitials_shown\": " << interstitialsShown << ",\n";
   j << "  \"rewarded_shown\": " << rewardedShown << ",\n";
+  j << "  \"consent\": \"" << consent << "\",\n";
+  j << "  \"ad_user_consent\": " << (adUserConsent ? "true" : "false") << ",\n";
+  j << "  \"analytics_submission\": " << (analyticsSubmission ? "true" : "false") << ",\n";
   j << "  \"windowed\": " << (windowed ? "true" : "false") << ",\n";
   j << "  \"screen\": { \"width\": " << screenWidth << ", \"height\": " << screenHeight << " }\n}\n";
   return j.str();

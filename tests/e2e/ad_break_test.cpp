@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ad_lines.hpp"
 #include "app/ad_break.hpp"
 #include "app/autoplay_bot.hpp"
 #include "app/game_app.hpp"
@@ -37,7 +38,6 @@ constexpr int kLevels = 5;
 constexpr int kMaxFrames = 60 * 60 * 10;  // ten minutes of game time
 constexpr float kDelta = 1.0f / 60.0f;
 constexpr double kInterval = 12;  // the remote configuration's "minAdsTime" in these runs
-constexpr double kFrameSlack = 2.5 / 60.0;
 
 // Captured log lines that contain text.
 int LinesWith(const std::string& text) {
@@ -49,71 +49,6 @@ int LinesWith(const std::string& text) {
 json ReadJson(const fs::path& p) {
   std::ifstream in(p);
   return json::parse(in, nullptr, true, true);
-}
-
-// One hold of play, from the timeline. Frames are 1/60 s of real time in these runs.
-struct Hold {
-  double game0 = 0, game1 = 0;
-  long long frame0 = 0, frame1 = 0;
-  int hubActions = 0;  // hub actions while it lasted
-  double RealSeconds() const { return double(frame1 - frame0) / 60.0; }
-};
-
-// What the timeline tells of the ads of a run.
-struct AdLines {
-  std::vector<double> askedAt;  // game time of each ask
-  std::vector<long long> askedFrames;
-  std::vector<double> shownAt, closedAt;  // game time of each interstitial shown, closed
-  std::vector<long long> closedFrames;
-  std::vector<Hold> holds;
-  std::set<long long> levelStartFrames;  // frames of "main:start_trash"
-  bool openHold = false;
-};
-
-AdLines ReadAdLines(const std::vector<std::string>& lines) {
-  AdLines a;
-  Hold hold;
-  for (const std::string& line : lines) {
-    const json j = json::parse(line);
-    const std::string kind = j["kind"], text = j.value("text", "");
-    const double game = j["game"];
-    const long long frame = j["frame"];
-    if (kind == "hub") {
-      if (text == "main:start_trash") a.levelStartFrames.insert(frame);
-      if (a.openHold) ++hold.hubActions;
-    }
-    if (kind != "ad") continue;
-    if (text == "break: interstitial asked for") {
-      a.askedAt.push_back(game);
-      a.askedFrames.push_back(frame);
-    } else if (text == "interstitial shown") {
-      a.shownAt.push_back(game);
-    } else if (text == "interstitial closed") {
-      a.closedAt.push_back(game);
-      a.closedFrames.push_back(frame);
-    } else if (text == "break: play held") {
-      hold = Hold{game, game, frame, frame, 0};
-      a.openHold = true;
-    } else if (text == "break: play goes on") {
-      hold.game1 = game;
-      hold.frame1 = frame;
-      a.holds.push_back(hold);
-      a.openHold = false;
-    }
-  }
-  return a;
-}
-
-// Asks come only after a level-complete panel, with the next level built in the same frame,
-// and never before the interval has passed since the start or the last close.
-void ExpectPaced(const AdLines& a) {
-  double since = 0;
-  std::size_t closed = 0;
-  for (std::size_t i = 0; i < a.askedAt.size(); ++i) {
-    while (closed < a.closedAt.size() && a.closedFrames[closed] < a.askedFrames[i]) since = a.closedAt[closed++];
-    EXPECT_GE(a.askedAt[i] - since, kInterval - kFrameSlack) << "ask " << i << " at " << a.askedAt[i];
-    EXPECT_EQ(a.levelStartFrames.count(a.askedFrames[i]), 1u) << "ask " << i << " is not where a level begins";
-  }
 }
 
 class AdBreakTest : public ::testing::Test {
@@ -201,7 +136,7 @@ TEST_F(AdBreakTest, InterstitialsComeBetweenLevelsOncePacedAndHoldPlayUntilClose
   EXPECT_EQ(report["rewarded_shown"], 0) << "the bot leaves rewarded videos alone";
   EXPECT_EQ(a.closedAt.size(), a.shownAt.size()) << "each one closed";
   EXPECT_EQ(a.askedAt.size(), a.shownAt.size()) << "every ask found a loaded ad";
-  ExpectPaced(a);
+  ExpectPaced(a, kInterval);
 
   // Each hold: from the ask to the close, scaled time stood still and nothing happened in the
   // game, while the ad ran its headless course in real time.
@@ -232,7 +167,7 @@ TEST_F(AdBreakTest, FailingLoadsAreRetriedAndNoFrameWaits) {
   EXPECT_TRUE(a.holds.empty());
   EXPECT_TRUE(a.shownAt.empty());
   ASSERT_GE(a.askedAt.size(), 1u) << "the pacing interval passed during the five levels";
-  ExpectPaced(a);
+  ExpectPaced(a, kInterval);
   EXPECT_EQ(LinesWith("The ad SDK's interstitial ads are not yet ready"), int(a.askedAt.size()));
 
   // The delays in the log, and from each failure to the next load request, in game time.

@@ -209,6 +209,7 @@ void Manager::OnStart() {
     if (Manager* m = self.Get()) m->OnSdkInitialized();
   });
   ads.SetSdkKey(sdkKey_);
+  zem::Log::Info("VorbelAdvertisingManager: initializing the ad SDK");
   ads.Initialize();
 }
 

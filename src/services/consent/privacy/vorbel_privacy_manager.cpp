@@ -82,6 +82,7 @@ void Manager::OnAwake() {
   sdk::Ads::Current().SdkInitialized().Subscribe([self](const sdk::SdkConfiguration& configuration) {
     if (Manager* m = self.Get()) m->OnSdkInitialized(configuration);
   });
+  zem::Log::Info("VorbelPrivacyManager: the consent form is decided once the ad SDK is initialized", &object());
 }
 
 void Manager::ApplySettings() {
@@ -98,9 +99,13 @@ void Manager::ApplySettings() {
 }
 
 void Manager::OnSdkInitialized(const sdk::SdkConfiguration& configuration) {
-  if (configuration.consentDialogState != sdk::ConsentDialogState::Applies) return;
-  if (sdk::Ads::Current().HasUserConsent()) return;
-  if (!GetAdvertisingTracking()) return;
+  auto skip = [this](const char* why) {
+    zem::Log::Info(std::string("VorbelPrivacyManager: no consent form: ") + why, &object());
+  };
+  if (configuration.consentDialogState != sdk::ConsentDialogState::Applies)
+    return skip("the consent dialog does not apply to this player");
+  if (sdk::Ads::Current().HasUserConsent()) return skip("the ad SDK holds the player's consent already");
+  if (!GetAdvertisingTracking()) return skip("the player refused advertising tracking");
   if (ui) ui->ShowConsent();
 }
 

@@ -1,5 +1,8 @@
 #include "services/consent/review/vorbel_auto_review.hpp"
 
+#include <string>
+
+#include "engine/core/log.hpp"
 #include "engine/store/store.hpp"
 #include "services/consent/review/vorbel_reviews_manager.hpp"
 
@@ -12,9 +15,19 @@ void VorbelAutoReview::Describe(zem::data::TypeBuilder<VorbelAutoReview>& t) {
 }
 
 void VorbelAutoReview::OnStart() {
-  if (zem::KeyValueStore::Default().Has(VorbelReviewsManager::ReviewedKey)) return;
-  if (VorbelSessionManager* tracker = VorbelSessionManager::Instance())
+  if (zem::KeyValueStore::Default().Has(VorbelReviewsManager::ReviewedKey)) {
+    zem::Log::Info("VorbelAutoReview: the player has reviewed the game; no automatic review", &object());
+    return;
+  }
+  if (VorbelSessionManager* tracker = VorbelSessionManager::Instance()) {
     tracker->AddEvent(VorbelSessionManager::Event::Of<&VorbelAutoReview::ShowPrompt>(this));
+    zem::Log::Info("VorbelAutoReview: registered with the session tracker (from play day " +
+                       std::to_string(startShowingDay) + ", every " + std::to_string(showsEveryNDays) +
+                       " days, after " + std::to_string(int(showsAfterNSeconds)) + " s)",
+                   &object());
+  } else {
+    zem::Log::Info("VorbelAutoReview: no session tracker; no automatic review", &object());
+  }
 }
 
 bool VorbelAutoReview::ShowPrompt(VorbelSessionManager::Context context) {

@@ -159,6 +159,7 @@ void VorbelABTestManager::OnAwake() {
   VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe([self = zem::Ref<VorbelABTestManager>(this)] {
     if (VorbelABTestManager* manager = self.Get()) manager->OnReady();
   });
+  zem::Log::Info("Vorbel AB Test : waiting for the remote configuration");
 }
 
 void VorbelABTestManager::OnReady() {
