@@ -1065,7 +1065,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   // A whole frame bins every mesh: its passes are drawn one at a time, so that the driver
   // holds one pass's triangles at once rather than a frame's and the next one's (2.5 MiB of
   // the peak at 540 x 960). Frames in part stay pipelined.
-  passTimes_.SetFinishing(whole);
+  passTimes_.SetFinishing(whole && passesInTurn_);
   if (whole) {
     DrawShadowMap(lists, nullptr);
     passTimes_.End("shadow map");
@@ -1117,6 +1117,92 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
   pictureKept_ = true;
   passTimes_.SetFinishing(false);
+}
+
+}  // namespace zem::render
+
+namespace zem::render {
+
+void GlScene::Prime(int width, int height) {
+  if (!ready_ || width <= 0 || height <= 0) return;
+  DrawLists lists;
+  lists.hasCamera = true;
+  lists.cameraPosition = Vec3(0, 4, -8);
+  lists.view = glm::lookAt(lists.cameraPosition, Vec3(0), Vec3(0, 1, 0));
+  lists.projection = glm::perspective(glm::radians(50.0f), float(width) / float(height), 0.1f, 50.0f);
+  lists.shadows = true;
+  lists.shadowViewProjection =
+      glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, -10.0f, 10.0f) * glm::lookAt(Vec3(0, 5, 0), Vec3(0), Vec3(0, 0, 1));
+  lists.shadowStrength = 0.5f;
+  lists.shadowSoftness = 1.5f;
+  lists.outline = true;
+  lists.outlinePasses = 2;
+  lists.outlineShift = 1;
+  lists.screenWidth = width;
+  lists.screenHeight = height;
+
+  auto texture = [&](bool alphaOnly) {
+    auto t = std::make_shared<Texture>(4, 4);
+    t->SetAlphaOnly(alphaOnly);
+    return lists.UseTexture(t);
+  };
+  const TextureRef picture = texture(false), glyphs = texture(true);
+  auto mesh = [&](MeshKind kind, Vec3 at, bool lit, bool gradient, TextureRef tex, bool outlined, float alpha) {
+    DrawLists::Mesh m{};
+    m.model = glm::translate(Mat4(1.0f), at);
+    m.color = Color(0.8f, 0.7f, 0.6f, alpha);
+    m.mesh = kind;
+    m.localRadius = 0.9f;
+    m.radius = 0.9f;
+    m.lit = lit;
+    m.transparent = alpha < 1;
+    m.gradient = gradient;
+    m.outlined = outlined;
+    m.castShadows = lit && alpha >= 1;
+    m.outlineColor = Color(1, 1, 1, 1);
+    m.texture = tex;
+    m.gradientTop = Color(0.9f, 0.9f, 1, 1);
+    m.gradientBottom = Color(0.6f, 0.6f, 0.7f, 1);
+    (m.transparent ? lists.transparent : lists.opaque).push_back(m);
+  };
+  mesh(MeshKind::Cube, Vec3(-1, 0, 0), true, false, {}, true, 1);
+  mesh(MeshKind::Sphere, Vec3(1, 0, 0), true, false, picture, false, 1);
+  mesh(MeshKind::Cube, Vec3(0, 1, 0), false, false, {}, false, 1);
+  mesh(MeshKind::Plane, Vec3(0, -1, 0), true, false, {}, false, 1);
+  mesh(MeshKind::Quad, Vec3(0, 0, 3), false, true, {}, false, 1);
+  mesh(MeshKind::Cube, Vec3(0, 0, -1), true, false, {}, false, 0.5f);
+
+  auto quad = [&](DrawLists::QuadKind kind, DrawLists::QuadShape shape, TextureRef tex, bool bold, Vec3 at) {
+    DrawLists::Quad q{};
+    q.center = at;
+    q.size = kind == DrawLists::QuadKind::Particle ? Vec2(0.3f) : Vec2(40);
+    q.fullSize = q.size;
+    q.color = Color(1, 1, 1, 0.8f);
+    q.texture = tex;
+    q.uv = Vec4(0, 0, 1, 1);
+    q.kind = kind;
+    q.shape = shape;
+    q.radius = 8;
+    q.bold = bold;
+    (kind == DrawLists::QuadKind::Particle ? lists.particles : lists.ui).push_back(q);
+  };
+  using K = DrawLists::QuadKind;
+  using S = DrawLists::QuadShape;
+  quad(K::Particle, S::Rect, {}, false, Vec3(0, 0.5f, 0));
+  quad(K::Image, S::Rect, {}, false, Vec3(50, 50, 0));
+  quad(K::Image, S::Rounded, {}, false, Vec3(100, 50, 0));
+  quad(K::Image, S::Ellipse, {}, false, Vec3(150, 50, 0));
+  quad(K::Image, S::Rect, picture, false, Vec3(200, 50, 0));
+  quad(K::Glyph, S::Rect, glyphs, false, Vec3(250, 50, 0));
+  quad(K::Glyph, S::Rect, glyphs, true, Vec3(300, 50, 0));
+
+  Draw(lists, FrameChange{}, width, height);
+  // The next frame is drawn whole, its shadow map and outline mask too.
+  pictureKept_ = false;
+  shadowDrawn_.clear();
+  outlineShown_ = false;
+  spreadResult_ = 0;
+  api.Finish();
 }
 
 }  // namespace zem::render

@@ -68,6 +68,14 @@ class GlScene {
   // UI changed (and the output holds the previous frame at this size), the pixels of
   // change.uiArea.
   void Draw(const DrawLists& lists, const FrameChange& change, int width, int height);
+  // Whole frames draw their passes one at a time (each ends with glFinish), so the driver holds
+  // one pass's triangles at once: less memory, less overlap of binning and shading. On by default.
+  void SetPassesInTurn(bool on) { passesInTurn_ = on; }
+  // Draws a made-up frame at width × height with every kind of pass, mesh program, state and
+  // texture format a frame of the game uses, so that the driver builds its shader variants now
+  // rather than in the first real frame. Leaves the output's contents undefined; the next frame
+  // is drawn whole.
+  void Prime(int width, int height);
 
   // The framebuffer that holds the last picture (0: the window's back buffer).
   GLuint outputFramebuffer() const { return toWindow_ ? 0 : frame_.fbo; }
@@ -133,6 +141,7 @@ class GlScene {
   void CompositeOutline(const DrawLists& lists);
 
   bool ready_ = false;
+  bool passesInTurn_ = true;
   std::vector<Rect2> compositeRects_;  // the outline composite's rects, kept for their storage
   const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;

@@ -60,6 +60,14 @@ bool IsSoftwareRasterizer(const std::string& renderer) {
   return false;
 }
 
+// Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
+// batch of a frame; with many cores the waking costs the frame thread more than the extra
+// threads save. Four at most, unless the user chose (read when the driver opens its screen).
+void LimitDriverThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
+}
+
 bool HaveDisplay() {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -79,7 +87,8 @@ struct Renderer::Impl {
   bool gles = false;
   bool closed = false;
   bool drawn = false;
-  bool presentAgain = true;  // a window or input event came: present the picture even if unchanged
+  bool picturesOnly = false;  // nothing shown: frames are read back, never presented
+  bool presentAgain = true;   // a window or input event came: present the picture even if unchanged
   long long framesDrawn = 0;
   bool buttons[3] = {};
   std::string description;
@@ -111,11 +120,7 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
-    // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
-    // batch of a frame; with many cores the waking costs the frame thread more than the extra
-    // threads save. Four at most, unless the user chose (read when the driver opens its screen).
-    const unsigned cores = std::thread::hardware_concurrency();
-    setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
+    LimitDriverThreads();
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -187,6 +192,8 @@ struct Renderer::Impl {
       Close();
       return false;
     }
+    picturesOnly = offscreen && o.picturesOnly;
+    gpu->SetPassesInTurn(!picturesOnly);
     description = std::string(reinterpret_cast<const char*>(api.GetString(GL_VERSION))) + ", " + renderer + " (" +
                   SDL_GetCurrentVideoDriver() +
                   (gpu->samples() > 0 ? ", " + std::to_string(gpu->samples()) + "× MSAA" : std::string()) +
@@ -257,17 +264,59 @@ std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& 
     if (error) *error = "cannot draw: " + reason;
     return nullptr;
   }
+  r->Attach();
+  return r;
+}
+
+void Renderer::Attach() {
   int w = 0, h = 0;
-  r->impl_->DrawableSize(w, h);
-  engine.screen = {w, h};
-  if (auto* hook = engine.GetSystem<RenderHook>()) {
+  impl_->DrawableSize(w, h);
+  engine_.screen = {w, h};
+  if (auto* hook = engine_.GetSystem<RenderHook>()) {
     if (hook->impl != nullptr) hook->impl->hook = nullptr;  // the newer renderer takes over
-    hook->impl = r->impl_.get();
-    r->impl_->hook = hook;
+    hook->impl = impl_.get();
+    impl_->hook = hook;
   } else {
-    r->impl_->hook = &engine.AddSystem<RenderHook>(r->impl_.get());
+    impl_->hook = &engine_.AddSystem<RenderHook>(impl_.get());
   }
-  Log::Info("drawing with " + r->impl_->description);
+  Log::Info("drawing with " + impl_->description);
+}
+
+struct RendererStart::State {
+  std::unique_ptr<Renderer::Impl> impl = std::make_unique<Renderer::Impl>();
+  std::string error;
+  bool open = false;
+  std::thread thread;
+};
+
+RendererStart::RendererStart(const WindowOptions& options) : state_(std::make_unique<State>()) {
+  LimitDriverThreads();  // here, not beside the caller's reading of the environment
+  WindowOptions o = options;
+  o.offscreen = true;
+  State* s = state_.get();
+  s->thread = std::thread([s, o] {
+    s->open = s->impl->Open(o, true, &s->error);
+    if (!s->open) return;
+    s->impl->gpu->Prime(std::max(o.width, 1), std::max(o.height, 1));
+    SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
+  });
+}
+
+RendererStart::~RendererStart() {
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error) {
+  if (state_->thread.joinable()) state_->thread.join();
+  if (!state_->open || !state_->impl) {
+    if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  r->impl_ = std::move(state_->impl);
+  r->impl_->owner = r.get();
+  SDL_GL_MakeCurrent(r->impl_->window, r->impl_->context);
+  r->Attach();
   return r;
 }
 
@@ -370,6 +419,14 @@ void Renderer::OnRender() {
     std::swap(m.lists.ui, m.next.ui);
     for (const std::shared_ptr<Texture>& t : m.next.textures) m.lists.UseTexture(t);
     m.gpu->Draw(m.lists, change, w, h);
+  }
+  if (m.picturesOnly) {
+    // Read back, not shown: the driver starts shading now, beside whatever comes before the read.
+    api.Flush();
+    m.presentAgain = false;
+    m.drawn = true;
+    ++m.framesDrawn;
+    return;
   }
   if (!m.gpu->drawsToWindow()) {
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());

@@ -29,6 +29,10 @@ struct WindowOptions {
   // Where linked shader programs are kept between runs, so that a start compiles none:
   // "" = the user's cache folder (ProgramCache::DefaultFolder), "-" = nowhere.
   std::string programCache;
+  // The surface only serves pictures read back with ReadPixels (offscreen only): a frame is
+  // neither copied to a window nor presented, and its passes are not drawn one at a time (the
+  // driver's pipelining kept: the binning of a pass goes on while the one before is shaded).
+  bool picturesOnly = false;
 };
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
@@ -229,9 +233,32 @@ class Renderer : public EngineSystem {
   struct Impl;
 
  private:
+  friend class RendererStart;
   explicit Renderer(Engine& engine);
+  // Hooks an opened renderer into its engine's loop and sets engine.screen.
+  void Attach();
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+};
+
+// An offscreen renderer opened on a thread of its own: the video driver's start, the programs'
+// link and a first frame of every kind of pass (which has the driver build its shader variants)
+// go on beside whatever the caller does meanwhile, such as starting a session. Touches no
+// engine until Take.
+class RendererStart {
+ public:
+  explicit RendererStart(const WindowOptions& options);  // starts at once
+  ~RendererStart();                                      // waits for the thread
+  RendererStart(const RendererStart&) = delete;
+  RendererStart& operator=(const RendererStart&) = delete;
+
+  // Waits until the renderer is open and hooks it into engine, as Renderer::Create would.
+  // nullptr with a message when it could not be opened. Once only.
+  std::unique_ptr<Renderer> Take(Engine& engine, std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace zem
