@@ -63,9 +63,12 @@ bool IsSoftwareRasterizer(const std::string& renderer) {
 // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
 // batch of a frame; with many cores the waking costs the frame thread more than the extra
 // threads save. Four at most, unless the user chose (read when the driver opens its screen).
-void LimitDriverThreads() {
+// A surface that only serves pictures has no frame thread to spare: each picture is shaded
+// while the caller waits for it, so it takes up to half the cores, eight at most.
+void LimitDriverThreads(bool picturesOnly) {
   const unsigned cores = std::thread::hardware_concurrency();
-  setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
+  const unsigned most = picturesOnly ? std::clamp(cores / 2, 4u, 8u) : 4u;
+  setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, most)).c_str(), 0);
 }
 
 bool HaveDisplay() {
@@ -120,7 +123,7 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
-    LimitDriverThreads();
+    LimitDriverThreads(offscreen && o.picturesOnly);
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -290,7 +293,7 @@ struct RendererStart::State {
 };
 
 RendererStart::RendererStart(const WindowOptions& options) : state_(std::make_unique<State>()) {
-  LimitDriverThreads();  // here, not beside the caller's reading of the environment
+  LimitDriverThreads(options.picturesOnly);  // here, not beside the caller's reading of the environment
   WindowOptions o = options;
   o.offscreen = true;
   State* s = state_.get();
