@@ -286,31 +286,40 @@ void Renderer::Attach() {
 }
 
 struct RendererStart::State {
+  WindowOptions options;
   std::unique_ptr<Renderer::Impl> impl = std::make_unique<Renderer::Impl>();
   std::string error;
   bool open = false;
-  std::thread thread;
+  // An SDL thread: SDL keeps per-thread data (the current context, the error text) that it
+  // lets go only when a thread of its own ends.
+  SDL_Thread* thread = nullptr;
+
+  static int Run(void* self) {
+    auto* s = static_cast<State*>(self);
+    s->open = s->impl->Open(s->options, true, &s->error);
+    if (!s->open) return 0;
+    s->impl->gpu->Prime(std::max(s->options.width, 1), std::max(s->options.height, 1));
+    SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
+    return 0;
+  }
+  void Join() {
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
+  }
 };
 
 RendererStart::RendererStart(const WindowOptions& options) : state_(std::make_unique<State>()) {
   LimitDriverThreads(options.picturesOnly);  // here, not beside the caller's reading of the environment
-  WindowOptions o = options;
-  o.offscreen = true;
-  State* s = state_.get();
-  s->thread = std::thread([s, o] {
-    s->open = s->impl->Open(o, true, &s->error);
-    if (!s->open) return;
-    s->impl->gpu->Prime(std::max(o.width, 1), std::max(o.height, 1));
-    SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
-  });
+  state_->options = options;
+  state_->options.offscreen = true;
+  state_->thread = SDL_CreateThread(&State::Run, "renderer start", state_.get());
+  if (state_->thread == nullptr) State::Run(state_.get());  // no thread to be had: here, then
 }
 
-RendererStart::~RendererStart() {
-  if (state_->thread.joinable()) state_->thread.join();
-}
+RendererStart::~RendererStart() { state_->Join(); }
 
 std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error) {
-  if (state_->thread.joinable()) state_->thread.join();
+  state_->Join();
   if (!state_->open || !state_->impl) {
     if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
     return nullptr;
