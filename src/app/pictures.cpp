@@ -18,10 +18,11 @@ namespace {
 struct Job {
   std::string path;
   int width = 0, height = 0;
-  std::vector<unsigned char> rgba;  // top row first
+  std::vector<unsigned char> rgba;  // as drawn: bottom row first, alpha as it is
 };
 
-bool WritePng(const Job& job, std::string& error) {
+bool WritePng(Job& job, std::string& error) {
+  Renderer::AsRead(job.rgba, job.width, job.height);
   return WritePngFile(job.path, job.width, job.height, job.rgba, error);
 }
 
@@ -102,7 +103,7 @@ struct Pictures::Impl {
   bool Queue(Renderer& r, const std::string& path, std::string* error) {
     Job job;
     job.path = path;
-    job.rgba = r.ReadPixels(job.width, job.height);
+    job.rgba = r.ReadPixelsAsDrawn(job.width, job.height);  // turned round by the worker
     if (job.rgba.empty()) {
       if (error) *error = "no frame has been drawn yet";
       return false;

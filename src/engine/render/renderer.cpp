@@ -455,6 +455,12 @@ void Renderer::OnRender() {
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
+  std::vector<unsigned char> rows = ReadPixelsAsDrawn(width, height);
+  AsRead(rows, width, height);
+  return rows;
+}
+
+std::vector<unsigned char> Renderer::ReadPixelsAsDrawn(int& width, int& height) {
   Impl& m = *impl_;
   width = height = 0;
   if (!m.drawn || m.context == nullptr) return {};
@@ -466,6 +472,13 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
   api.PixelStorei(GL_PACK_ALIGNMENT, 4);
   api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  width = w;
+  height = h;
+  return rows;
+}
+
+void Renderer::AsRead(std::vector<unsigned char>& rows, int w, int h) {
+  if (w <= 0 || h <= 0 || rows.size() < std::size_t(w) * std::size_t(h) * 4) return;
   // GL rows run bottom-up.
   const std::size_t stride = std::size_t(w) * 4;
   std::vector<unsigned char> top(stride);
@@ -477,9 +490,6 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
     std::memcpy(b, top.data(), stride);
   }
   for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
-  width = w;
-  height = h;
-  return rows;
 }
 
 bool Renderer::CapturePng(const std::string& path, std::string* error) {

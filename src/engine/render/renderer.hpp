@@ -215,6 +215,11 @@ class Renderer : public EngineSystem {
   // The last drawn frame as RGBA8 rows, top row first (alpha 255). Empty, with 0 × 0, before
   // the first frame.
   std::vector<unsigned char> ReadPixels(int& width, int& height);
+  // The same as GL holds them: bottom row first, alpha as drawn (not made opaque). For a caller
+  // that turns them round elsewhere (a worker thread).
+  std::vector<unsigned char> ReadPixelsAsDrawn(int& width, int& height);
+  // Turns rows read by ReadPixelsAsDrawn into ReadPixels' order and alpha, in place.
+  static void AsRead(std::vector<unsigned char>& rgba, int width, int height);
   // The draw lists of the last frame.
   const DrawLists& lastLists() const;
 
