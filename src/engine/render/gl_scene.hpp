@@ -71,11 +71,6 @@ class GlScene {
   // Whole frames draw their passes one at a time (each ends with glFinish), so the driver holds
   // one pass's triangles at once: less memory, less overlap of binning and shading. On by default.
   void SetPassesInTurn(bool on) { passesInTurn_ = on; }
-  // Draws a made-up frame at width × height with every kind of pass, mesh program, state and
-  // texture format a frame of the game uses, so that the driver builds its shader variants now
-  // rather than in the first real frame. Leaves the output's contents undefined; the next frame
-  // is drawn whole.
-  void Prime(int width, int height);
 
   // The framebuffer that holds the last picture (0: the window's back buffer).
   GLuint outputFramebuffer() const { return toWindow_ ? 0 : frame_.fbo; }

@@ -297,9 +297,7 @@ struct RendererStart::State {
   static int Run(void* self) {
     auto* s = static_cast<State*>(self);
     s->open = s->impl->Open(s->options, true, &s->error);
-    if (!s->open) return 0;
-    s->impl->gpu->Prime(std::max(s->options.width, 1), std::max(s->options.height, 1));
-    SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
+    if (s->open) SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
     return 0;
   }
   void Join() {

@@ -246,10 +246,9 @@ class Renderer : public EngineSystem {
   std::unique_ptr<Impl> impl_;
 };
 
-// An offscreen renderer opened on a thread of its own: the video driver's start, the programs'
-// link and a first frame of every kind of pass (which has the driver build its shader variants)
-// go on beside whatever the caller does meanwhile, such as starting a session. Touches no
-// engine until Take.
+// An offscreen renderer opened on a thread of its own: the video driver's start and the
+// programs' link go on beside whatever the caller does meanwhile, such as starting a session.
+// Touches no engine until Take.
 class RendererStart {
  public:
   explicit RendererStart(const WindowOptions& options);  // starts at once
