@@ -217,6 +217,10 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.socialSettingsFile = options.socialSettingsFile;
   so.adsSettingsFile = options.adsSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
+  // Headless stage pictures: their renderer opens beside the session's start-up.
+  std::unique_ptr<RendererStart> pictureStart;
+  if (options.headless && !options.screenshots.empty())
+    pictureStart = Pictures::StartOffscreen(options.width, options.height);
   so.screen = {options.width, options.height};
   std::string why;
   std::unique_ptr<GameSession> session = GameSession::Open(so, &why);
@@ -275,7 +279,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   // A player in the window opens links in the browser; headless and bot runs only record them.
   if (window && autoplay <= 0) Device::UseLinkOpener(engine, std::make_unique<Device::SpawnLinkOpener>());
 
-  Pictures pictures(engine, window.get());
+  Pictures pictures(engine, window.get(), std::move(pictureStart));
   // The developer's screenshot tool and anything else that asks the engine for a capture.
   ScreenCapture::SetCapturer(engine, [&pictures](const std::string& path, std::string* why) {
     if (!pictures.Take(path, why)) return false;

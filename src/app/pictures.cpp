@@ -18,10 +18,11 @@ namespace {
 struct Job {
   std::string path;
   int width = 0, height = 0;
-  std::vector<unsigned char> rgba;  // top row first
+  std::vector<unsigned char> rgba;  // as drawn: bottom row first, alpha as it is
 };
 
-bool WritePng(const Job& job, std::string& error) {
+bool WritePng(Job& job, std::string& error) {
+  Renderer::AsRead(job.rgba, job.width, job.height);
   return WritePngFile(job.path, job.width, job.height, job.rgba, error);
 }
 
@@ -30,7 +31,9 @@ bool WritePng(const Job& job, std::string& error) {
 struct Pictures::Impl {
   Engine& engine;
   Renderer* window;
+  std::unique_ptr<RendererStart> start;
   std::unique_ptr<Renderer> offscreen;
+  std::string pending;  // headless: the picture drawn and not read back yet (its file), or ""
   bool offscreenFailed = false;
   std::string offscreenError;
   int taken = 0;
@@ -43,7 +46,7 @@ struct Pictures::Impl {
   std::string failure;
   std::vector<std::thread> workers;
 
-  Impl(Engine& e, Renderer* w) : engine(e), window(w) {}
+  Impl(Engine& e, Renderer* w, std::unique_ptr<RendererStart> s) : engine(e), window(w), start(std::move(s)) {}
 
   void Run() {
     std::unique_lock lock(mutex);
@@ -70,13 +73,12 @@ struct Pictures::Impl {
       if (error) *error = offscreenError;
       return nullptr;
     }
-    WindowOptions o;
-    o.width = engine.screen.width;
-    o.height = engine.screen.height;
-    o.hidden = true;
-    o.offscreen = true;
-    o.vsync = false;
-    offscreen = Renderer::Create(engine, o, &offscreenError);
+    if (start) {
+      offscreen = start->Take(engine, &offscreenError);
+      start.reset();
+    } else {
+      offscreen = Renderer::Create(engine, Options(engine.screen.width, engine.screen.height), &offscreenError);
+    }
     if (!offscreen) {
       offscreenFailed = true;
       if (error) *error = offscreenError;
@@ -85,11 +87,63 @@ struct Pictures::Impl {
     engine.SetDrawFrames(false);  // the run's frames stay undrawn; pictures draw themselves
     return offscreen.get();
   }
+
+  static WindowOptions Options(int width, int height) {
+    WindowOptions o;
+    o.width = width;
+    o.height = height;
+    o.hidden = true;
+    o.offscreen = true;
+    o.vsync = false;
+    o.picturesOnly = true;
+    return o;
+  }
+
+  // Reads the drawn frame back and has it written to path.
+  bool Queue(Renderer& r, const std::string& path, std::string* error) {
+    Job job;
+    job.path = path;
+    job.rgba = r.ReadPixelsAsDrawn(job.width, job.height);  // turned round by the worker
+    if (job.rgba.empty()) {
+      if (error) *error = "no frame has been drawn yet";
+      return false;
+    }
+    if (workers.empty()) {
+      const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+      for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { Run(); });
+    }
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    wake.notify_one();
+    return true;
+  }
+
+  // The headless picture drawn last, read back now.
+  void ReadPending() {
+    if (pending.empty() || !offscreen) return;
+    const std::string path = std::move(pending);
+    pending.clear();
+    std::string error;
+    if (!Queue(*offscreen, path, &error)) {
+      std::lock_guard lock(mutex);
+      if (failure.empty()) failure = path + ": " + error;
+    }
+  }
 };
 
-Pictures::Pictures(Engine& engine, Renderer* window) : impl_(std::make_unique<Impl>(engine, window)) {}
+Pictures::Pictures(Engine& engine, Renderer* window) : Pictures(engine, window, nullptr) {}
+
+Pictures::Pictures(Engine& engine, Renderer* window, std::unique_ptr<RendererStart> start)
+    : impl_(std::make_unique<Impl>(engine, window, window ? nullptr : std::move(start))) {}
+
+std::unique_ptr<RendererStart> Pictures::StartOffscreen(int width, int height) {
+  return std::make_unique<RendererStart>(Impl::Options(width, height));
+}
 
 Pictures::~Pictures() {
+  impl_->ReadPending();
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
@@ -105,28 +159,23 @@ int Pictures::taken() const { return impl_->taken; }
 bool Pictures::Take(const std::string& path, std::string* error) {
   Renderer* r = impl_->Drawer(error);
   if (!r) return false;
-  if (!impl_->window) r->OnRender();
-  Job job;
-  job.path = path;
-  job.rgba = r->ReadPixels(job.width, job.height);
-  if (job.rgba.empty()) {
-    if (error) *error = "no frame has been drawn yet";
-    return false;
+  if (impl_->window) {
+    if (!impl_->Queue(*r, path, error)) return false;
+  } else {
+    impl_->ReadPending();  // the frame holds the last picture until this one is drawn
+    r->OnRender();
+    if (r->framesDrawn() == 0) {
+      if (error) *error = "no frame has been drawn yet";
+      return false;
+    }
+    impl_->pending = path;
   }
   ++impl_->taken;
-  if (impl_->workers.empty()) {
-    const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-    for (unsigned i = 0; i < n; ++i) impl_->workers.emplace_back([this] { impl_->Run(); });
-  }
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->jobs.push_back(std::move(job));
-  }
-  impl_->wake.notify_one();
   return true;
 }
 
 std::string Pictures::Flush() {
+  impl_->ReadPending();
   std::unique_lock lock(impl_->mutex);
   impl_->idle.wait(lock, [&] { return impl_->jobs.empty() && impl_->busy == 0; });
   std::string failure = std::move(impl_->failure);

@@ -13,6 +13,7 @@ namespace zem::gl {
   X(const GLubyte*, GetString, (GLenum name))                                                                          \
   X(GLenum, GetError, ())                                                                                              \
   X(void, Finish, ())                                                                                                  \
+  X(void, Flush, ())                                                                                                   \
   X(void, GetIntegerv, (GLenum pname, GLint * data))                                                                   \
   X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))                                                 \
   X(void, Scissor, (GLint x, GLint y, GLsizei width, GLsizei height))                                                  \

@@ -1065,7 +1065,7 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   // A whole frame bins every mesh: its passes are drawn one at a time, so that the driver
   // holds one pass's triangles at once rather than a frame's and the next one's (2.5 MiB of
   // the peak at 540 x 960). Frames in part stay pipelined.
-  passTimes_.SetFinishing(whole);
+  passTimes_.SetFinishing(whole && passesInTurn_);
   if (whole) {
     DrawShadowMap(lists, nullptr);
     passTimes_.End("shadow map");

@@ -68,6 +68,9 @@ class GlScene {
   // UI changed (and the output holds the previous frame at this size), the pixels of
   // change.uiArea.
   void Draw(const DrawLists& lists, const FrameChange& change, int width, int height);
+  // Whole frames draw their passes one at a time (each ends with glFinish), so the driver holds
+  // one pass's triangles at once: less memory, less overlap of binning and shading. On by default.
+  void SetPassesInTurn(bool on) { passesInTurn_ = on; }
 
   // The framebuffer that holds the last picture (0: the window's back buffer).
   GLuint outputFramebuffer() const { return toWindow_ ? 0 : frame_.fbo; }
@@ -133,6 +136,7 @@ class GlScene {
   void CompositeOutline(const DrawLists& lists);
 
   bool ready_ = false;
+  bool passesInTurn_ = true;
   std::vector<Rect2> compositeRects_;  // the outline composite's rects, kept for their storage
   const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;

@@ -60,6 +60,17 @@ bool IsSoftwareRasterizer(const std::string& renderer) {
   return false;
 }
 
+// Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
+// batch of a frame; with many cores the waking costs the frame thread more than the extra
+// threads save. Four at most, unless the user chose (read when the driver opens its screen).
+// A surface that only serves pictures has no frame thread to spare: each picture is shaded
+// while the caller waits for it, so it takes up to half the cores, eight at most.
+void LimitDriverThreads(bool picturesOnly) {
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned most = picturesOnly ? std::clamp(cores / 2, 4u, 8u) : 4u;
+  setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, most)).c_str(), 0);
+}
+
 bool HaveDisplay() {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
@@ -79,7 +90,8 @@ struct Renderer::Impl {
   bool gles = false;
   bool closed = false;
   bool drawn = false;
-  bool presentAgain = true;  // a window or input event came: present the picture even if unchanged
+  bool picturesOnly = false;  // nothing shown: frames are read back, never presented
+  bool presentAgain = true;   // a window or input event came: present the picture even if unchanged
   long long framesDrawn = 0;
   bool buttons[3] = {};
   std::string description;
@@ -111,11 +123,7 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
-    // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
-    // batch of a frame; with many cores the waking costs the frame thread more than the extra
-    // threads save. Four at most, unless the user chose (read when the driver opens its screen).
-    const unsigned cores = std::thread::hardware_concurrency();
-    setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, 4u)).c_str(), 0);
+    LimitDriverThreads(offscreen && o.picturesOnly);
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -187,6 +195,8 @@ struct Renderer::Impl {
       Close();
       return false;
     }
+    picturesOnly = offscreen && o.picturesOnly;
+    gpu->SetPassesInTurn(!picturesOnly);
     description = std::string(reinterpret_cast<const char*>(api.GetString(GL_VERSION))) + ", " + renderer + " (" +
                   SDL_GetCurrentVideoDriver() +
                   (gpu->samples() > 0 ? ", " + std::to_string(gpu->samples()) + "× MSAA" : std::string()) +
@@ -257,17 +267,66 @@ std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& 
     if (error) *error = "cannot draw: " + reason;
     return nullptr;
   }
+  r->Attach();
+  return r;
+}
+
+void Renderer::Attach() {
   int w = 0, h = 0;
-  r->impl_->DrawableSize(w, h);
-  engine.screen = {w, h};
-  if (auto* hook = engine.GetSystem<RenderHook>()) {
+  impl_->DrawableSize(w, h);
+  engine_.screen = {w, h};
+  if (auto* hook = engine_.GetSystem<RenderHook>()) {
     if (hook->impl != nullptr) hook->impl->hook = nullptr;  // the newer renderer takes over
-    hook->impl = r->impl_.get();
-    r->impl_->hook = hook;
+    hook->impl = impl_.get();
+    impl_->hook = hook;
   } else {
-    r->impl_->hook = &engine.AddSystem<RenderHook>(r->impl_.get());
+    impl_->hook = &engine_.AddSystem<RenderHook>(impl_.get());
   }
-  Log::Info("drawing with " + r->impl_->description);
+  Log::Info("drawing with " + impl_->description);
+}
+
+struct RendererStart::State {
+  WindowOptions options;
+  std::unique_ptr<Renderer::Impl> impl = std::make_unique<Renderer::Impl>();
+  std::string error;
+  bool open = false;
+  // An SDL thread: SDL keeps per-thread data (the current context, the error text) that it
+  // lets go only when a thread of its own ends.
+  SDL_Thread* thread = nullptr;
+
+  static int Run(void* self) {
+    auto* s = static_cast<State*>(self);
+    s->open = s->impl->Open(s->options, true, &s->error);
+    if (s->open) SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
+    return 0;
+  }
+  void Join() {
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
+  }
+};
+
+RendererStart::RendererStart(const WindowOptions& options) : state_(std::make_unique<State>()) {
+  LimitDriverThreads(options.picturesOnly);  // here, not beside the caller's reading of the environment
+  state_->options = options;
+  state_->options.offscreen = true;
+  state_->thread = SDL_CreateThread(&State::Run, "renderer start", state_.get());
+  if (state_->thread == nullptr) State::Run(state_.get());  // no thread to be had: here, then
+}
+
+RendererStart::~RendererStart() { state_->Join(); }
+
+std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error) {
+  state_->Join();
+  if (!state_->open || !state_->impl) {
+    if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  r->impl_ = std::move(state_->impl);
+  r->impl_->owner = r.get();
+  SDL_GL_MakeCurrent(r->impl_->window, r->impl_->context);
+  r->Attach();
   return r;
 }
 
@@ -371,6 +430,14 @@ void Renderer::OnRender() {
     for (const std::shared_ptr<Texture>& t : m.next.textures) m.lists.UseTexture(t);
     m.gpu->Draw(m.lists, change, w, h);
   }
+  if (m.picturesOnly) {
+    // Read back, not shown: the driver starts shading now, beside whatever comes before the read.
+    api.Flush();
+    m.presentAgain = false;
+    m.drawn = true;
+    ++m.framesDrawn;
+    return;
+  }
   if (!m.gpu->drawsToWindow()) {
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());
     api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -386,6 +453,12 @@ void Renderer::OnRender() {
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
+  std::vector<unsigned char> rows = ReadPixelsAsDrawn(width, height);
+  AsRead(rows, width, height);
+  return rows;
+}
+
+std::vector<unsigned char> Renderer::ReadPixelsAsDrawn(int& width, int& height) {
   Impl& m = *impl_;
   width = height = 0;
   if (!m.drawn || m.context == nullptr) return {};
@@ -397,6 +470,13 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
   api.PixelStorei(GL_PACK_ALIGNMENT, 4);
   api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  width = w;
+  height = h;
+  return rows;
+}
+
+void Renderer::AsRead(std::vector<unsigned char>& rows, int w, int h) {
+  if (w <= 0 || h <= 0 || rows.size() < std::size_t(w) * std::size_t(h) * 4) return;
   // GL rows run bottom-up.
   const std::size_t stride = std::size_t(w) * 4;
   std::vector<unsigned char> top(stride);
@@ -408,9 +488,6 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
     std::memcpy(b, top.data(), stride);
   }
   for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
-  width = w;
-  height = h;
-  return rows;
 }
 
 bool Renderer::CapturePng(const std::string& path, std::string* error) {

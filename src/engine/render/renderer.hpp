@@ -29,6 +29,10 @@ struct WindowOptions {
   // Where linked shader programs are kept between runs, so that a start compiles none:
   // "" = the user's cache folder (ProgramCache::DefaultFolder), "-" = nowhere.
   std::string programCache;
+  // The surface only serves pictures read back with ReadPixels (offscreen only): a frame is
+  // neither copied to a window nor presented, and its passes are not drawn one at a time (the
+  // driver's pipelining kept: the binning of a pass goes on while the one before is shaded).
+  bool picturesOnly = false;
 };
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
@@ -211,6 +215,11 @@ class Renderer : public EngineSystem {
   // The last drawn frame as RGBA8 rows, top row first (alpha 255). Empty, with 0 × 0, before
   // the first frame.
   std::vector<unsigned char> ReadPixels(int& width, int& height);
+  // The same as GL holds them: bottom row first, alpha as drawn (not made opaque). For a caller
+  // that turns them round elsewhere (a worker thread).
+  std::vector<unsigned char> ReadPixelsAsDrawn(int& width, int& height);
+  // Turns rows read by ReadPixelsAsDrawn into ReadPixels' order and alpha, in place.
+  static void AsRead(std::vector<unsigned char>& rgba, int width, int height);
   // The draw lists of the last frame.
   const DrawLists& lastLists() const;
 
@@ -229,9 +238,31 @@ class Renderer : public EngineSystem {
   struct Impl;
 
  private:
+  friend class RendererStart;
   explicit Renderer(Engine& engine);
+  // Hooks an opened renderer into its engine's loop and sets engine.screen.
+  void Attach();
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+};
+
+// An offscreen renderer opened on a thread of its own: the video driver's start and the
+// programs' link go on beside whatever the caller does meanwhile, such as starting a session.
+// Touches no engine until Take.
+class RendererStart {
+ public:
+  explicit RendererStart(const WindowOptions& options);  // starts at once
+  ~RendererStart();                                      // waits for the thread
+  RendererStart(const RendererStart&) = delete;
+  RendererStart& operator=(const RendererStart&) = delete;
+
+  // Waits until the renderer is open and hooks it into engine, as Renderer::Create would.
+  // nullptr with a message when it could not be opened. Once only.
+  std::unique_ptr<Renderer> Take(Engine& engine, std::string* error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace zem

@@ -1,0 +1,127 @@
+#include "app/pictures.hpp"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/camera.hpp"
+#include "engine/core/graphics.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/renderer.hpp"
+#include "scene_test.hpp"
+
+namespace zem::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  // The pixel at (x, y), top row first.
+  std::vector<int> At(int x, int y) const {
+    const unsigned char* p = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture Load(const fs::path& path) {
+  Picture p;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &p.width, &p.height, &channels, 4);
+  if (data == nullptr) return p;
+  p.rgba.assign(data, data + std::size_t(p.width) * std::size_t(p.height) * 4);
+  stbi_image_free(data);
+  return p;
+}
+
+class PicturesTest : public test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    engine->screen = {96, 64};
+    Object& eye = engine->CreateObject("Camera");
+    eye.transform().SetLocalPosition({0, 0, -10});
+    eye.AddComponent<Camera>().clearColor = {0.05f, 0.05f, 0.08f, 1};
+    Object& box = engine->CreateObject("Box");
+    box.transform().SetLocalScale({3, 3, 3});
+    mesh = &box.AddComponent<MeshRenderer>();
+    mesh->mesh = MeshKind::Cube;
+    mesh->material.lit = false;
+    mesh->material.color = {0.9f, 0.1f, 0.1f, 1};
+    dir = fs::path(testing::TempDir()) / ("pictures-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    SceneTest::TearDown();
+  }
+
+  // A red picture, then a blue one, taken one after the other; both written by Flush.
+  std::vector<Picture> RedThenBlue(Pictures& pictures, const std::string& name) {
+    std::string error;
+    mesh->material.color = {0.9f, 0.1f, 0.1f, 1};
+    Step();
+    EXPECT_TRUE(pictures.Take((dir / (name + "-red.png")).string(), &error)) << error;
+    mesh->material.color = {0.1f, 0.2f, 0.9f, 1};
+    Step();
+    EXPECT_TRUE(pictures.Take((dir / (name + "-blue.png")).string(), &error)) << error;
+    EXPECT_EQ(pictures.Flush(), "");
+    return {Load(dir / (name + "-red.png")), Load(dir / (name + "-blue.png"))};
+  }
+
+  MeshRenderer* mesh = nullptr;
+  fs::path dir;
+};
+
+// Headless pictures from a renderer started on its own thread are read back later than they
+// are drawn: each file still holds the frame of the moment it was asked for, the same pixels
+// as from a renderer opened at the first picture.
+TEST_F(PicturesTest, AStartedRendererWritesEachPictureAsItWasWhenTaken) {
+  std::vector<Picture> opened, started;
+  {
+    Pictures pictures(*engine, nullptr);
+    opened = RedThenBlue(pictures, "opened");
+    if (opened[0].rgba.empty()) GTEST_SKIP() << "no GL context here";
+  }
+  {
+    Pictures pictures(*engine, nullptr, Pictures::StartOffscreen(engine->screen.width, engine->screen.height));
+    started = RedThenBlue(pictures, "started");
+    EXPECT_EQ(pictures.taken(), 2);
+  }
+  ASSERT_EQ(started.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(started[i].width, 96);
+    ASSERT_EQ(started[i].height, 64);
+    EXPECT_TRUE(started[i].rgba == opened[i].rgba) << "picture " << i;
+  }
+  const std::vector<int> red = started[0].At(48, 32), blue = started[1].At(48, 32);
+  EXPECT_GT(red[0], 200);
+  EXPECT_LT(red[2], 60);
+  EXPECT_GT(blue[2], 200);
+  EXPECT_LT(blue[0], 60);
+}
+
+// A picture still waiting to be read back when the pictures go is written all the same.
+TEST_F(PicturesTest, APictureNotReadBackYetIsWrittenWhenThePicturesGo) {
+  const fs::path path = dir / "last.png";
+  {
+    Pictures pictures(*engine, nullptr, Pictures::StartOffscreen(engine->screen.width, engine->screen.height));
+    Step();
+    std::string error;
+    if (!pictures.Take(path.string(), &error)) GTEST_SKIP() << error;
+  }
+  const Picture p = Load(path);
+  ASSERT_EQ(p.width, 96);
+  EXPECT_GT(p.At(48, 32)[0], 200);
+}
+
+}  // namespace
+}  // namespace zem::app
