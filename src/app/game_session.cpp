@@ -90,6 +90,17 @@ bool SceneWithAdsSettings(const std::string& scene, const std::string& settings,
 
 }  // namespace
 
+void RegisterProgramTypes() {
+  RegisterGameTypes(data::Registry::Global());
+  RegisterServiceTypes(data::Registry::Global());
+  RegisterAdsTypes(data::Registry::Global());
+  RegisterPrivacyTypes(data::Registry::Global());
+  RegisterOverlayTypes(data::Registry::Global());
+  RegisterABTestTypes(data::Registry::Global());
+  RegisterReviewTypes(data::Registry::Global());
+  RegisterAppTypes(data::Registry::Global());
+}
+
 std::string DefaultScenePath() { return DefaultDataFile("scene.json"); }
 
 std::string DefaultDataFile(const std::string& name) {
@@ -120,15 +131,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::error_code ec;
   if (!fs::is_regular_file(scene, ec)) return fail(scene + ": no such scene file");
 
-  // The first session registers; later ones find the types there.
-  RegisterGameTypes(data::Registry::Global());
-  RegisterServiceTypes(data::Registry::Global());
-  RegisterAdsTypes(data::Registry::Global());
-  RegisterPrivacyTypes(data::Registry::Global());
-  RegisterOverlayTypes(data::Registry::Global());
-  RegisterABTestTypes(data::Registry::Global());
-  RegisterReviewTypes(data::Registry::Global());
-  RegisterAppTypes(data::Registry::Global());
+  RegisterProgramTypes();
 
   // Everything below belongs to the new engine and goes with it.
   std::unique_ptr<GameSession> s(new GameSession());

@@ -79,6 +79,10 @@ class GameSession {
   bool quit_ = false;
 };
 
+// Registers every component type the program's scenes may name (the engine's, the game's, the
+// services' and the app's own); the first call does it, later ones find the types there.
+void RegisterProgramTypes();
+
 // The default scene: data/scene.json beside the executable, in its installed data directory
 // (../share/zem-cleaner), in the source tree it was built from, or under the working
 // directory, whichever exists first. "" when none does.

@@ -10,7 +10,6 @@
 #include <ostream>
 #include <set>
 
-#include "app/ad_break.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
@@ -25,19 +24,12 @@
 #include "engine/render/mesh_data.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
-#include "game/game_types.hpp"
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_repair.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
-#include "services/ads/ads_types.hpp"
-#include "services/consent/privacy/privacy_types.hpp"
-#include "services/consent/review/review_types.hpp"
-#include "services/core/ab_test/ab_test_types.hpp"
-#include "services/core/service_types.hpp"
-#include "services/overlay/overlay_types.hpp"
 
 namespace fs = std::filesystem;
 
@@ -615,14 +607,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
     out.push_back({"data/scene.json", "-", "no scene file found"});
     return out;
   }
-  RegisterGameTypes(data::Registry::Global());
-  RegisterServiceTypes(data::Registry::Global());
-  RegisterAdsTypes(data::Registry::Global());
-  RegisterPrivacyTypes(data::Registry::Global());
-  RegisterOverlayTypes(data::Registry::Global());
-  RegisterABTestTypes(data::Registry::Global());
-  RegisterReviewTypes(data::Registry::Global());
-  RegisterAppTypes(data::Registry::Global());
+  RegisterProgramTypes();
 
   std::error_code ec;
   const fs::path dir = fs::temp_directory_path() / ("zem-lint-" + std::to_string(::getpid()));
