@@ -124,6 +124,16 @@ bool Read(const json& j, std::string& out, std::string& error) {
   return true;
 }
 
+bool Read(const json& j, std::optional<std::string>& out, std::string& error) {
+  if (j.is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!j.is_string()) return Fail(error, "a string or null", j);
+  out = j.get<std::string>();
+  return true;
+}
+
 bool Read(const json& j, Vec2& out, std::string& error) {
   float v[2];
   if (!Numbers(j, 2, 2, v, "[x, y]", error)) return false;

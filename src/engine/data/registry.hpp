@@ -14,6 +14,7 @@
 //   int (any integer)    a whole number in the member's range
 //   float, double        a number
 //   std::string          a string
+//   std::optional<std::string>  a string, or null (left empty: absent, not "")
 //   Vec2, Vec3           [x, y], [x, y, z]
 //   Color (Vec4)         [r, g, b, a], [r, g, b] (a = 1), "#rrggbb" or "#rrggbbaa"
 //   Quat                 Euler degrees [x, y, z] (see EulerDegrees)

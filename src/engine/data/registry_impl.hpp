@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,7 @@ bool Read(const nlohmann::json& j, bool& out, std::string& error);
 bool Read(const nlohmann::json& j, float& out, std::string& error);
 bool Read(const nlohmann::json& j, double& out, std::string& error);
 bool Read(const nlohmann::json& j, std::string& out, std::string& error);
+bool Read(const nlohmann::json& j, std::optional<std::string>& out, std::string& error);  // null: reset
 bool Read(const nlohmann::json& j, Vec2& out, std::string& error);
 bool Read(const nlohmann::json& j, Vec3& out, std::string& error);
 bool Read(const nlohmann::json& j, Vec4& out, std::string& error);  // a colour
@@ -103,6 +105,12 @@ struct Codec<Vec4> : SimpleCodec<Vec4> {
 template <>
 struct Codec<Quat> : SimpleCodec<Quat> {
   static std::string Expected(const Registry&) { return "Euler degrees [x, y, z]"; }
+};
+
+// A string that may be left unset: null leaves it empty, which tells an absent value from "".
+template <>
+struct Codec<std::optional<std::string>> : SimpleCodec<std::optional<std::string>> {
+  static std::string Expected(const Registry&) { return "string or null"; }
 };
 
 template <>

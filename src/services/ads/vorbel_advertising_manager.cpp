@@ -108,33 +108,16 @@ const char* Manager::RewardedVideoAdTypeName(RewardedVideoAdType type) {
 
 void Manager::Describe(zem::data::TypeBuilder<Manager>& t) {
   DescribeBase(t);
-  // The unit and key fields tell an absent value (null, or not written) from an empty one.
-  auto optional = [&t](const char* name, std::optional<std::string> Manager::*member) {
-    t.Custom(name, "string or null",
-             [member](zem::Component& c, const nlohmann::json& j, zem::data::BindContext&, std::string& error) {
-               auto& field = static_cast<Manager&>(c).*member;
-               if (j.is_null()) {
-                 field.reset();
-                 return true;
-               }
-               if (!j.is_string()) {
-                 error = "expected a string or null, found " + zem::data::detail::Found(j);
-                 return false;
-               }
-               field = j.get<std::string>();
-               return true;
-             });
-  };
-  optional("RewardedVideoAdUnitAndroid", &Manager::RewardedVideoAdUnitAndroid);
-  optional("InterstitialAdUnitAndroid", &Manager::InterstitialAdUnitAndroid);
-  optional("BannerAdUnitAndroid", &Manager::BannerAdUnitAndroid);
-  optional("AdMobAndroidAppID", &Manager::AdMobAndroidAppID);
-  optional("RewardedVideoAdUnitIOS", &Manager::RewardedVideoAdUnitIOS);
-  optional("InterstitialAdUnitIOS", &Manager::InterstitialAdUnitIOS);
-  optional("BannerAdUnitIOS", &Manager::BannerAdUnitIOS);
-  optional("AdMobIosAppID", &Manager::AdMobIosAppID);
-  optional("devKey", &Manager::devKey);
-  optional("appID", &Manager::appID);
+  t.Field("RewardedVideoAdUnitAndroid", &Manager::RewardedVideoAdUnitAndroid);
+  t.Field("InterstitialAdUnitAndroid", &Manager::InterstitialAdUnitAndroid);
+  t.Field("BannerAdUnitAndroid", &Manager::BannerAdUnitAndroid);
+  t.Field("AdMobAndroidAppID", &Manager::AdMobAndroidAppID);
+  t.Field("RewardedVideoAdUnitIOS", &Manager::RewardedVideoAdUnitIOS);
+  t.Field("InterstitialAdUnitIOS", &Manager::InterstitialAdUnitIOS);
+  t.Field("BannerAdUnitIOS", &Manager::BannerAdUnitIOS);
+  t.Field("AdMobIosAppID", &Manager::AdMobIosAppID);
+  t.Field("devKey", &Manager::devKey);
+  t.Field("appID", &Manager::appID);
   t.Field("initializeByDefault", &Manager::initializeByDefault)
       .Field("ShouldShowBannerAds", &Manager::ShouldShowBannerAds)
       .Field("ShouldShowDebugger", &Manager::ShouldShowDebugger)

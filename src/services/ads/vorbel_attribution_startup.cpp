@@ -26,24 +26,8 @@ class StartupListener : public sdk::ConversionDataListener {
 }  // namespace detail
 
 void Startup::Describe(zem::data::TypeBuilder<Startup>& t) {
-  auto optional = [&t](const char* name, std::optional<std::string> Startup::*member) {
-    t.Custom(name, "string or null",
-             [member](zem::Component& c, const nlohmann::json& j, zem::data::BindContext&, std::string& error) {
-               auto& field = static_cast<Startup&>(c).*member;
-               if (j.is_null()) {
-                 field.reset();
-                 return true;
-               }
-               if (!j.is_string()) {
-                 error = "expected a string or null, found " + zem::data::detail::Found(j);
-                 return false;
-               }
-               field = j.get<std::string>();
-               return true;
-             });
-  };
-  optional("devKey", &Startup::devKey);
-  optional("appID", &Startup::appID);
+  t.Field("devKey", &Startup::devKey);
+  t.Field("appID", &Startup::appID);
   t.Field("isDebug", &Startup::isDebug)
       .Field("getConversionData", &Startup::getConversionData)
       .Field("tokenSent", &Startup::tokenSent)
