@@ -1093,6 +1093,16 @@ void GlScene::Draw(const DrawLists& lists, const FrameChange& change, int width,
   api.ClearColor(clear.x, clear.y, clear.z, 1.0f);
   api.DepthMask(GL_TRUE);
   api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (whole && !partClearMade_) {
+    // The driver makes its code for a clear of part of the frame when it first meets one
+    // (7 ms on a software rasterizer): made here, beside the first frame's other first uses,
+    // it costs no later frame.
+    api.Enable(GL_SCISSOR_TEST);
+    api.Scissor(0, 0, 1, 1);
+    api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    api.Disable(GL_SCISSOR_TEST);
+    partClearMade_ = true;
+  }
   passTimes_.End(whole ? "clear" : "clear (part)");
 
   DrawScene(lists, whole);

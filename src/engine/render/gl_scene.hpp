@@ -141,6 +141,7 @@ class GlScene {
   const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;
   PassTimes passTimes_;
+  bool partClearMade_ = false;  // a scissored clear has been drawn
   std::array<MeshProgram, kMeshVariants> meshPrograms_{};
   std::array<QuadProgram, kQuadVariants> quadPrograms_{};
   GLuint dilateProgram_ = 0, compositeProgram_ = 0, shadowProgram_ = 0;

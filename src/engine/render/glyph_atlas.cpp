@@ -18,7 +18,9 @@ constexpr std::uint32_t kClear = 0xffffff00u;  // white, no coverage
 }  // namespace
 
 GlyphAtlas::GlyphAtlas(const Font& font)
-    : info_(font.ok() ? font.info() : nullptr), texture_(std::make_shared<Texture>(kAtlasSize, kFirstHeight, kClear)) {
+    : font_(font),
+      info_(font.ok() ? font.info() : nullptr),
+      texture_(std::make_shared<Texture>(kAtlasSize, kFirstHeight, kClear)) {
   texture_->SetAlphaOnly(true);
   if (info_ == nullptr) return;
   scale_ = stbtt_ScaleForPixelHeight(Info(info_), kBakeSize);
@@ -27,6 +29,27 @@ GlyphAtlas::GlyphAtlas(const Font& font)
   ascent_ = float(asc) * scale_;
   descent_ = float(desc) * scale_;
   lineGap_ = float(gap) * scale_;
+}
+
+GlyphAtlas::Baked GlyphAtlas::Bake(const Font& font, char32_t codePoint) {
+  Baked b;
+  if (!font.ok()) return b;
+  const stbtt_fontinfo* info = Info(font.info());
+  const float scale = stbtt_ScaleForPixelHeight(info, kBakeSize);
+  b.index = stbtt_FindGlyphIndex(info, int(codePoint));
+  int bearing = 0;
+  stbtt_GetGlyphHMetrics(info, b.index, &b.advance, &bearing);
+  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale, b.index, kPadding, kOnEdge, float(kOnEdge) / kPadding, &b.width,
+                                         &b.height, &b.xoff, &b.yoff);
+  if (sdf == nullptr) return b;  // no outline (a space)
+  b.sdf.assign(sdf, sdf + std::size_t(b.width) * std::size_t(b.height));
+  stbtt_FreeSDF(sdf, nullptr);
+  return b;
+}
+
+void GlyphAtlas::Offer(std::unordered_map<char32_t, Baked> baked) {
+  for (auto& [cp, b] : baked)
+    if (!glyphs_.count(cp)) baked_.insert_or_assign(cp, std::move(b));
 }
 
 float GlyphAtlas::Kerning(int leftIndex, int rightIndex) const {
@@ -42,16 +65,17 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codePoint) {
     g.advance = kBakeSize * 0.55f;  // the same estimate Font::Measure makes
     return g;
   }
-  const stbtt_fontinfo* info = Info(info_);
-  g.index = stbtt_FindGlyphIndex(info, int(codePoint));
-  int advance = 0, bearing = 0;
-  stbtt_GetGlyphHMetrics(info, g.index, &advance, &bearing);
-  g.advance = float(advance) * scale_;
-
-  int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf =
-      stbtt_GetGlyphSDF(info, scale_, g.index, kPadding, kOnEdge, float(kOnEdge) / kPadding, &w, &h, &xoff, &yoff);
-  if (sdf == nullptr) return g;  // no outline (a space)
+  Baked b;
+  if (auto ready = baked_.find(codePoint); ready != baked_.end()) {
+    b = std::move(ready->second);
+    baked_.erase(ready);
+  } else {
+    b = Bake(font_, codePoint);
+  }
+  g.index = b.index;
+  g.advance = float(b.advance) * scale_;
+  if (b.sdf.empty()) return g;  // no outline (a space)
+  const int w = b.width, h = b.height, xoff = b.xoff, yoff = b.yoff;
   if (shelfX_ + w + 1 > kAtlasSize) {
     shelfX_ = 1;
     shelfY_ += shelfHeight_ + 1;
@@ -70,14 +94,12 @@ const GlyphAtlas::Glyph& GlyphAtlas::Get(char32_t codePoint) {
   if (shelfY_ + h + 1 > texture_->height() || w + 2 > kAtlasSize) {
     if (!fullReported_) Log::Warning("glyph atlas is full: later new characters are not drawn");
     fullReported_ = true;
-    stbtt_FreeSDF(sdf, nullptr);
     return g;
   }
   int x0 = shelfX_, y0 = shelfY_;
   // stb rows run top-down; texture row 0 is the bottom.
   for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) texture_->texel(x0 + c, y0 + h - 1 - r)[3] = sdf[r * w + c];
-  stbtt_FreeSDF(sdf, nullptr);
+    for (int c = 0; c < w; ++c) texture_->texel(x0 + c, y0 + h - 1 - r)[3] = b.sdf[std::size_t(r * w + c)];
   texture_->MarkChanged(x0, y0, x0 + w, y0 + h);
   shelfX_ += w + 1;
   shelfHeight_ = std::max(shelfHeight_, h);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/graphics.hpp"
 
@@ -36,8 +37,22 @@ class GlyphAtlas {
     Vec4 uv{0, 0, 0, 0};
   };
 
+  // A glyph's distance field as baked from the font, before it has a place in the texture.
+  struct Baked {
+    int index = 0;    // glyph index in the font
+    int advance = 0;  // font units
+    int width = 0, height = 0, xoff = 0, yoff = 0;
+    std::vector<std::uint8_t> sdf;  // rows top-down; empty: no outline (a space)
+  };
+  // Bakes one glyph of a loaded font. Reads the font only: any thread may bake.
+  static Baked Bake(const Font& font, char32_t codePoint);
+
   // A font that is not ok() gives an atlas whose glyphs are all blank with estimated advances.
   explicit GlyphAtlas(const Font& font);
+
+  // Glyphs baked beforehand (of this atlas's font): each is placed when it is first asked
+  // for, as a glyph baked then would be, so the texture grows in the same order.
+  void Offer(std::unordered_map<char32_t, Baked> baked);
 
   const Glyph& Get(char32_t codePoint);
   float Kerning(int leftIndex, int rightIndex) const;  // bake pixels
@@ -50,11 +65,13 @@ class GlyphAtlas {
   int generation() const { return generation_; }
 
  private:
+  const Font& font_;
   const void* info_;  // stbtt_fontinfo, or nullptr
   float scale_ = 1;
   float ascent_ = kBakeSize * 0.8f, descent_ = -kBakeSize * 0.2f, lineGap_ = 0;
   std::shared_ptr<Texture> texture_;
   std::unordered_map<char32_t, Glyph> glyphs_;
+  std::unordered_map<char32_t, Baked> baked_;
   int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
   int generation_ = 0;
   bool fullReported_ = false;

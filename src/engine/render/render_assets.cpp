@@ -21,13 +21,40 @@ std::shared_ptr<Texture> RenderAssets::File(const std::string& path) {
   return texture;
 }
 
+RenderAssets::~RenderAssets() {
+  if (prepared_.valid()) prepared_.wait();  // it reads the default font, which outlives the systems
+}
+
+void RenderAssets::Prepare() {
+  if (prepared_.valid() || glyphs_ || hand_) return;
+  const Font& font = Font::Default();
+  prepared_ = std::async(std::launch::async, [&font] {
+    Prepared p;
+    p.font = &font;
+    p.hand = MakeHandPicture(kHandSize);
+    if (font.ok())
+      for (char32_t cp = U'!'; cp <= U'~'; ++cp) p.glyphs.emplace(cp, GlyphAtlas::Bake(font, cp));
+    return p;
+  });
+}
+
+void RenderAssets::TakePrepared() {
+  if (!prepared_.valid()) return;
+  Prepared p = prepared_.get();
+  if (!hand_) hand_ = std::move(p.hand);
+  if (!glyphs_) glyphs_ = std::make_unique<GlyphAtlas>(Font::Default());
+  if (p.font == &Font::Default()) glyphs_->Offer(std::move(p.glyphs));
+}
+
 GlyphAtlas& RenderAssets::glyphs() {
+  TakePrepared();
   if (!glyphs_) glyphs_ = std::make_unique<GlyphAtlas>(Font::Default());
   return *glyphs_;
 }
 
 const std::shared_ptr<Texture>& RenderAssets::hand() {
-  if (!hand_) hand_ = MakeHandPicture(256);
+  TakePrepared();
+  if (!hand_) hand_ = MakeHandPicture(kHandSize);
   return hand_;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // What the draw lists need besides the scene, kept per engine: texture files named by scene
 // data (loaded once; a failure is logged once and remembered), the glyph atlas of the
-// default font and the built-in pictures.
+// default font and the built-in pictures. A renderer that opens calls Prepare: the pointing
+// hand and the glyphs of printable ASCII are then made on a thread of their own while the
+// window and the GL driver start, and the first frames that show them find them made.
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +18,10 @@ namespace zem::render {
 
 class RenderAssets : public EngineSystem {
  public:
+  ~RenderAssets() override;
+  // Starts making the built-in pictures and the common glyphs beside the caller (once;
+  // nothing if they were made already). Call on the engine's thread.
+  void Prepare();
   // The texture of an image file, or nullptr when it cannot be read.
   std::shared_ptr<Texture> File(const std::string& path);
   GlyphAtlas& glyphs();
@@ -25,6 +32,14 @@ class RenderAssets : public EngineSystem {
   bool FirstTime(const std::string& key) { return warned_.insert(key).second; }
 
  private:
+  struct Prepared {
+    const Font* font = nullptr;  // the glyphs' font
+    std::unordered_map<char32_t, GlyphAtlas::Baked> glyphs;
+    std::shared_ptr<Texture> hand;
+  };
+  void TakePrepared();
+
+  std::future<Prepared> prepared_;
   std::unordered_set<std::string> warned_;
   std::unordered_map<std::string, std::shared_ptr<Texture>> files_;
   std::unique_ptr<GlyphAtlas> glyphs_;
@@ -32,6 +47,7 @@ class RenderAssets : public EngineSystem {
 };
 
 inline constexpr Vec2 kHandTip{0.40f, 0.97f};
+inline constexpr int kHandSize = 256;
 
 // Draws the pointing hand into a new texture of the given size.
 std::shared_ptr<Texture> MakeHandPicture(int size);

@@ -18,6 +18,7 @@
 #include "engine/render/gl_api.hpp"
 #include "engine/render/gl_scene.hpp"
 #include "engine/render/program_cache.hpp"
+#include "engine/render/render_assets.hpp"
 #include "engine/ui/ui.hpp"
 
 namespace zem {
@@ -255,6 +256,7 @@ Renderer::~Renderer() {
 
 std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& options, std::string* error) {
   std::unique_ptr<Renderer> r(new Renderer(engine));
+  engine.System<render::RenderAssets>().Prepare();  // beside the driver's start
   std::string reason;
   const bool offscreenOnly = options.offscreen || !HaveDisplay();
   bool open = !offscreenOnly && r->impl_->Open(options, false, &reason);
@@ -322,6 +324,7 @@ std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error
     if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
     return nullptr;
   }
+  engine.System<render::RenderAssets>().Prepare();
   std::unique_ptr<Renderer> r(new Renderer(engine));
   r->impl_ = std::move(state_->impl);
   r->impl_->owner = r.get();

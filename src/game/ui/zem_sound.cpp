@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 
 #include "engine/audio/synth.hpp"
@@ -122,23 +123,40 @@ void Zem_Sound::OnCreate() { MakeClips(); }
 
 void Zem_Sound::MakeClips() {
   // Made only when they can be heard: a silent run costs nothing. A back-end chosen later
-  // (the window opens after the scene) gets them at the next frame.
+  // (the window opens after the scene) gets them at the next frame, made on a thread of their
+  // own (a few tens of milliseconds of synthesis the first frames need not wait for).
   const bool audible = zem::audio::Audio::Current().audible();
-  if (click_ && audible == audible_) return;
+  if ((clips_.click || making_.valid()) && audible == audible_) return;
   audible_ = audible;
-  auto make = [audible](const char* name) {
-    if (audible) return std::make_shared<const Clip>(Make(name));
-    Clip named;
-    named.name = name;
-    return std::make_shared<const Clip>(std::move(named));
+  auto make = [](bool audible) {
+    auto one = [audible](const char* name) {
+      if (audible) return std::make_shared<const Clip>(Make(name));
+      Clip named;
+      named.name = name;
+      return std::make_shared<const Clip>(std::move(named));
+    };
+    Clips c;
+    c.click = one(kClick);
+    c.pickUp = one(kPickUp);
+    c.landing = one(kLanding);
+    c.repair = one(kRepair);
+    c.stage = one(kStage);
+    c.win = one(kWin);
+    c.scrub = one(kScrub);
+    return c;
   };
-  click_ = make(kClick);
-  pickUp_ = make(kPickUp);
-  landing_ = make(kLanding);
-  repair_ = make(kRepair);
-  stage_ = make(kStage);
-  win_ = make(kWin);
-  scrub_ = make(kScrub);
+  if (making_.valid()) making_.wait();  // one maker at a time; its clips are outdated now
+  making_ = {};
+  if (!audible) {
+    clips_ = make(false);
+    return;
+  }
+  making_ = std::async(std::launch::async, make, true);
+}
+
+const Zem_Sound::Clips& Zem_Sound::clips() {
+  if (making_.valid()) clips_ = making_.get();
+  return clips_;
 }
 
 void Zem_Sound::OnEnable() {
@@ -159,27 +177,27 @@ void Zem_Sound::OnDisable() {
   scrubVoice_ = 0;
 }
 
-void Zem_Sound::Play(const zem::audio::ClipRef& clip, float volume) {
+void Zem_Sound::Play(zem::audio::ClipRef Clips::*clip, float volume) {
   if (!audible_ && zem::audio::Audio::Current().audible()) MakeClips();
-  zem::audio::Audio::Play(clip, std::clamp(volume * _VOLUME, 0.0f, 1.0f));
+  zem::audio::Audio::Play(clips().*clip, std::clamp(volume * _VOLUME, 0.0f, 1.0f));
 }
 
-void Zem_Sound::Click() { Play(click_); }
-void Zem_Sound::OnDrop() { Play(landing_); }
-void Zem_Sound::OnRepair() { Play(repair_); }
-void Zem_Sound::OnStage() { Play(stage_, 0.8f); }
-void Zem_Sound::OnWin() { Play(win_); }
+void Zem_Sound::Click() { Play(&Clips::click); }
+void Zem_Sound::OnDrop() { Play(&Clips::landing); }
+void Zem_Sound::OnRepair() { Play(&Clips::repair); }
+void Zem_Sound::OnStage() { Play(&Clips::stage, 0.8f); }
+void Zem_Sound::OnWin() { Play(&Clips::win); }
 
 void Zem_Sound::OnFrame() {
   MakeClips();
   const Zem_Main* main = object().GetComponent<Zem_Main>();
   Zem_Trash* held = main ? main->dragged() : nullptr;
   Zem_Trash* ready = held && held->ready() ? held : nullptr;
-  if (ready && !lifted_.Is(ready)) Play(pickUp_);
+  if (ready && !lifted_.Is(ready)) Play(&Clips::pickUp);
   lifted_ = ready;
 
   const bool scrubbing = _BRUSH_FX && _BRUSH_FX->isActiveAndEnabled() && _BRUSH_FX->scrubbing();
-  if (scrubbing && !scrubVoice_) scrubVoice_ = zem::audio::Audio::Loop(scrub_, std::clamp(_VOLUME, 0.0f, 1.0f));
+  if (scrubbing && !scrubVoice_) scrubVoice_ = zem::audio::Audio::Loop(clips().scrub, std::clamp(_VOLUME, 0.0f, 1.0f));
   if (!scrubbing && scrubVoice_) {
     zem::audio::Audio::Stop(scrubVoice_);
     scrubVoice_ = 0;

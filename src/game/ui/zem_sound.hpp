@@ -6,6 +6,7 @@
 // while the brush cleans (_BRUSH_FX), and a tick for button presses (Click, bound in the
 // scene to each button's press list). It sits on the level controller's object, whose held
 // item it watches. With a silent back-end (headless, muted) the clips are named but empty.
+#include <future>
 #include <string>
 
 #include "engine/audio/audio.hpp"
@@ -48,10 +49,15 @@ class Zem_Sound : public zem::Component {
   void OnRepair();
   void OnStage();
   void OnWin();
-  void Play(const zem::audio::ClipRef& clip, float volume = 1);
+  struct Clips {
+    zem::audio::ClipRef click, pickUp, landing, repair, stage, win, scrub;
+  };
+  void Play(zem::audio::ClipRef Clips::*clip, float volume = 1);
   void MakeClips();
+  const Clips& clips();  // the clips being made, once they are
 
-  zem::audio::ClipRef click_, pickUp_, landing_, repair_, stage_, win_, scrub_;
+  Clips clips_;
+  std::future<Clips> making_;
   zem::audio::VoiceId scrubVoice_ = 0;
   bool audible_ = false;        // the clips were made for an audible back-end
   zem::Ref<Zem_Trash> lifted_;  // the item whose pick-up was heard
