@@ -156,6 +156,17 @@ void AddParticles(Engine& engine, const Camera& camera, DrawLists& lists) {
 // settling, a slow roll) never adds up to more.
 constexpr float kStillPixels = 0.5f;
 
+// How far a mesh colour's channels (0..1) may drift and still count as the same: half a step
+// of an 8-bit channel shows on no pixel, and as with stillness, compared with the picture on
+// screen such drift (a contact shadow thinning by a millionth a frame as a body settles)
+// never adds up to more.
+constexpr float kStillColour = 0.5f / 255.0f;
+
+bool SameColour(const Color& a, const Color& b) {
+  const Color d = glm::abs(a - b);
+  return d.x <= kStillColour && d.y <= kStillColour && d.z <= kStillColour && d.w <= kStillColour;
+}
+
 // World units one screen pixel spans at a view depth (0 where that is not known).
 float PixelSpan(const DrawLists& l, float depth) {
   const float fy = l.projection[1][1];
@@ -176,7 +187,7 @@ bool SameMesh(const DrawLists& lists, const DrawLists::Mesh& a, const DrawLists:
   if (!(a.renderer == b.renderer && a.mesh == b.mesh && a.shapeKey == b.shapeKey && a.lit == b.lit &&
         a.transparent == b.transparent && a.castShadows == b.castShadows && a.gradient == b.gradient &&
         a.outlined == b.outlined && a.texture == b.texture && a.textureVersion == b.textureVersion &&
-        a.color == b.color && (!a.outlined || a.outlineColor == b.outlineColor) &&
+        SameColour(a.color, b.color) && (!a.outlined || a.outlineColor == b.outlineColor) &&
         (!a.gradient || (a.gradientTop == b.gradientTop && a.gradientBottom == b.gradientBottom))))
     return false;
   const float nearest = std::min(a.depth - a.radius, b.depth - b.radius);
@@ -396,6 +407,7 @@ void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after) {
       if (was.renderer == to[i].renderer && SameMesh(after, was, to[i])) {
         to[i].model = was.model;
         to[i].depth = was.depth;
+        to[i].color = was.color;
       }
     }
   }

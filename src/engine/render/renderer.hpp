@@ -170,7 +170,8 @@ Rect2 ShadowBounds(const DrawLists& lists, Vec3 centre, float radius);
 bool Overlap(const Rect2& a, const Rect2& b);
 
 // After a change that is local to some meshes: every entry of after that counts as still takes
-// the place it has on screen (before's), so a part drawn again matches the picture round it.
+// the place and colour it has on screen (before's), so a part drawn again matches the picture
+// round it.
 void KeepStillWhereTheyAre(const DrawLists& before, DrawLists& after);
 
 // Compares the lists of the frame on screen (before) with the next one's (after). Entries are

@@ -18,7 +18,11 @@ void Zem_Fade::OnStartTrash() {
   if (!image) return;
   zem::Tween::Kill(image);
   image->SetAlpha(1);
+  // In kSteps steps of alpha, not a new one every frame: each step draws the whole screen
+  // again, and a flat colour fading over half a second looks as smooth in fifteen (about
+  // one every other frame).
   zem::Tween::Float(
-      image, &object(), [image] { return image->alpha(); }, [image](float a) { image->SetAlpha(a); }, 0.0f,
+      image, &object(), [image] { return image->alpha(); },
+      [image](float a) { image->SetAlpha(std::round(a * kSteps) / kSteps); }, 0.0f,
       std::isfinite(_TIME) ? _TIME : 0.0f);
 }

@@ -109,7 +109,8 @@ TEST_F(RenderTest, QuitEventEndsTheWindowedLoopAndRunsQuitHooks) {
   EXPECT_FALSE(renderer->PumpEvents()) << "the window stays closed";
 }
 
-// The picture stays on screen while nothing changes; a tween, a touch and a resize each draw.
+// The picture stays on screen while nothing changes; a tween, a colour, a touch and a resize
+// each draw.
 TEST_F(RenderTest, AnIdleSceneDrawsNoFrameAndAnyChangeDrawsOne) {
   MakeCamera();
   MeshRenderer& cube = MakeMesh("Cube", MeshKind::Cube, {0, 0, 0}, {0.8f, 0.3f, 0.2f, 1});
@@ -123,10 +124,25 @@ TEST_F(RenderTest, AnIdleSceneDrawsNoFrameAndAnyChangeDrawsOne) {
   Step();
   EXPECT_EQ(renderer->framesDrawn(), first + 1) << "a tween";
   Step(10);
-  const long long tweened = renderer->framesDrawn();
+  long long tweened = renderer->framesDrawn();
   EXPECT_GT(tweened, first + 3) << "a frame for each step of the tween";
   Step(10);
   EXPECT_EQ(renderer->framesDrawn(), tweened) << "the tween is over";
+
+  // A colour drifting by less than half a step of an 8-bit channel shows on no pixel; the
+  // drift is measured from the picture on screen, so it draws once it adds up to more.
+  for (int i = 0; i < 3; ++i) {
+    cube.material.color.x -= 0.4f / 255.0f / 3.0f;
+    Step();
+  }
+  EXPECT_EQ(renderer->framesDrawn(), tweened) << "a drift too small to see";
+  cube.material.color.x -= 0.6f / 255.0f;
+  Step();
+  EXPECT_EQ(renderer->framesDrawn(), tweened + 1) << "the drift adds up";
+  cube.material.color.x = 0.8f;
+  Step();
+  ASSERT_EQ(renderer->framesDrawn(), tweened + 2);
+  tweened += 2;
 
   PushMouseButton(true, 10, 10);
   ASSERT_TRUE(renderer->PumpEvents());

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
@@ -44,10 +46,21 @@ TEST_F(RevealTest, EachLevelStartFadesInFromACover) {
   EXPECT_EQ(image.alpha(), 0.0f) << "clear until a level starts";
   Zem_State::DoAction("main", "start_trash");
   EXPECT_EQ(image.alpha(), 1.0f);
-  Step(12, kDt);
-  EXPECT_GT(image.alpha(), 0.0f);
-  EXPECT_LT(image.alpha(), 1.0f);
-  Step(16, kDt);
+  // In steps: each alpha it shows is one of kSteps + 1 levels, and each level holds a few
+  // frames (each one redraws the whole screen).
+  std::set<float> levels;
+  for (int i = 0; i < 28; ++i) {
+    Step(1, kDt);
+    const float a = image.alpha();
+    EXPECT_NEAR(a * Zem_Fade::kSteps, std::round(a * Zem_Fade::kSteps), 1e-4f) << "frame " << i;
+    levels.insert(a);
+    if (i == 12) {
+      EXPECT_GT(a, 0.0f);
+      EXPECT_LT(a, 1.0f);
+    }
+  }
+  EXPECT_LE(levels.size(), std::size_t(Zem_Fade::kSteps) + 1);
+  EXPECT_GT(levels.size(), std::size_t(Zem_Fade::kSteps) / 2) << "still a fade, not a cut";
   EXPECT_EQ(image.alpha(), 0.0f);
   Zem_State::DoAction("main", "start_move");
   EXPECT_EQ(image.alpha(), 0.0f) << "stages within a level do not fade";
