@@ -1,10 +1,7 @@
-#include <fcntl.h>
-#include <stb_truetype.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <fstream>
 #include <iterator>
+
+#include <stb_truetype.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/graphics.hpp"
@@ -19,7 +16,7 @@ constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaV
 // Average advance of a DejaVu Sans glyph as a share of the pixel height, for estimates.
 constexpr float kEstimatedAdvance = 0.55f;
 // Fonts are a few megabytes at most: a larger file is taken for no font rather than read whole.
-constexpr off_t kMaxFontBytes = off_t(64) << 20;
+constexpr std::streamoff kMaxFontBytes = std::streamoff(64) << 20;
 
 }  // namespace
 
@@ -87,27 +84,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 Font::Font(std::string path) : path_(std::move(path)) {
-  // Mapped, not read: the pages of glyphs never drawn are never loaded (a font file is mostly
-  // outlines), and the ones that are stay shared with the file cache.
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
     Log::Error("font not found: " + path_ + " (text widths are estimated)");
     return;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= kMaxFontBytes) {
-    void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      bytes_ = static_cast<const unsigned char*>(p);
-      size_ = std::size_t(st.st_size);
-    }
+  // Read at its size: grown as it came, the buffer would hold up to twice the file.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && size <= kMaxFontBytes) {
+    data_.resize(std::size_t(size));
+    if (!in.read(reinterpret_cast<char*>(data_.data()), size)) data_.clear();
   }
-  ::close(fd);
   auto* info = new stbtt_fontinfo{};
-  int offset = bytes_ == nullptr ? -1 : stbtt_GetFontOffsetForIndex(bytes_, 0);
-  if (offset < 0 || !stbtt_InitFont(info, bytes_, offset)) {
+  int offset = data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(data_.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(info, data_.data(), offset)) {
     delete info;
-    Unmap();
+    data_.clear();
     Log::Error("font unreadable: " + path_ + " (text widths are estimated)");
     return;
   }
@@ -115,16 +109,7 @@ Font::Font(std::string path) : path_(std::move(path)) {
   ok_ = true;
 }
 
-void Font::Unmap() {
-  if (bytes_ != nullptr) ::munmap(const_cast<unsigned char*>(bytes_), size_);
-  bytes_ = nullptr;
-  size_ = 0;
-}
-
-Font::~Font() {
-  delete static_cast<stbtt_fontinfo*>(info_);
-  Unmap();
-}
+Font::~Font() { delete static_cast<stbtt_fontinfo*>(info_); }
 
 namespace {
 // The default font of one engine.

@@ -245,13 +245,12 @@ class Font {
   const void* info() const { return info_; }
   // Width in units for a UTF-8 string at a pixel height.
   float Measure(const std::string& utf8, float size) const;
+  const std::vector<unsigned char>& data() const { return data_; }
 
  private:
   explicit Font(std::string path);
-  void Unmap();
   std::string path_;
-  const unsigned char* bytes_ = nullptr;  // the file, mapped read-only
-  std::size_t size_ = 0;
+  std::vector<unsigned char> data_;
   bool ok_ = false;
   void* info_ = nullptr;  // stbtt_fontinfo
 };
