@@ -9,6 +9,7 @@
 
 #include "app/png_file.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/render/render_assets.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace zem::app {
@@ -136,7 +137,10 @@ struct Pictures::Impl {
 Pictures::Pictures(Engine& engine, Renderer* window) : Pictures(engine, window, nullptr) {}
 
 Pictures::Pictures(Engine& engine, Renderer* window, std::unique_ptr<RendererStart> start)
-    : impl_(std::make_unique<Impl>(engine, window, window ? nullptr : std::move(start))) {}
+    : impl_(std::make_unique<Impl>(engine, window, window ? nullptr : std::move(start))) {
+  // The renderer opening beside play: what its first picture draws is made meanwhile too.
+  if (impl_->start) engine.System<render::RenderAssets>().Prepare();
+}
 
 std::unique_ptr<RendererStart> Pictures::StartOffscreen(int width, int height) {
   return std::make_unique<RendererStart>(Impl::Options(width, height));

@@ -324,7 +324,6 @@ std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error
     if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
     return nullptr;
   }
-  engine.System<render::RenderAssets>().Prepare();
   std::unique_ptr<Renderer> r(new Renderer(engine));
   r->impl_ = std::move(state_->impl);
   r->impl_->owner = r.get();
