@@ -18,16 +18,16 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # zem-cleaner_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # What the program needs without linking it: the font it draws text with, the GL and EGL
-# libraries SDL opens at run time (a window, or offscreen drawing without a display), and
-# libcurl, opened at the first web request.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1, libegl1, libcurl4")
+# libraries SDL opens at run time (a window, or offscreen drawing without a display),
+# libcurl, opened at the first web request, and SDL2_mixer, opened with the sound device.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1, libegl1, libcurl4, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the linked libraries, read from the executable
 else()
   # Debian 12's packages of the libraries the executable links.
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0, libsdl2-mixer-2.0-0, libbullet3.24, libsqlite3-0, libspdlog1.10-fmt9, "
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0, libbullet3.24, libsqlite3-0, libspdlog1.10-fmt9, "
          "libstb0, libpng16-16, libstdc++6, libgcc-s1, libc6")
 endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")

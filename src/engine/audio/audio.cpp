@@ -1,15 +1,18 @@
 #include "engine/audio/audio.hpp"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+#include <SDL_mixer.h>  // the declarations only: the library is opened with the device (Mixer())
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <string>
+#include <type_traits>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/shared_library.hpp"
 
 namespace zem::audio {
 
@@ -39,6 +42,55 @@ int NullAudio::runningLoops() const {
 // --- MixerAudio ----------------------------------------------------------------------------
 
 namespace {
+
+// SDL2_mixer, opened when a device is: as Debian builds it, it brings some fifty libraries
+// (its music decoders, a MIDI synthesizer and theirs), 4 MiB resident and start-up time that
+// a run without sound (headless, muted, the tests) need not pay. Opened once, kept open.
+struct MixerLibrary {
+  const SharedLibrary lib{"libSDL2_mixer-2.0.so.0"};
+  bool loaded = false;
+  std::string failure;
+  decltype(&::Mix_OpenAudioDevice) OpenAudioDevice = nullptr;
+  decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&::Mix_MasterVolume) MasterVolume = nullptr;
+  decltype(&::Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&::Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&::Mix_Volume) Volume = nullptr;
+  decltype(&::Mix_Playing) Playing = nullptr;
+  decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+
+  MixerLibrary() {
+    if (!lib.open()) {
+      failure = lib.error();
+      return;
+    }
+    bool all = true;
+    auto find = [&](auto& fn, const char* name) {
+      if (lib.Find(fn, name)) return;
+      all = false;
+      if (failure.empty()) failure = std::string("SDL2_mixer lacks ") + name;
+    };
+    find(OpenAudioDevice, "Mix_OpenAudioDevice");
+    find(AllocateChannels, "Mix_AllocateChannels");
+    find(MasterVolume, "Mix_MasterVolume");
+    find(QuickLoad_RAW, "Mix_QuickLoad_RAW");
+    find(PlayChannelTimed, "Mix_PlayChannelTimed");
+    find(Volume, "Mix_Volume");
+    find(Playing, "Mix_Playing");
+    find(HaltChannel, "Mix_HaltChannel");
+    find(FreeChunk, "Mix_FreeChunk");
+    find(CloseAudio, "Mix_CloseAudio");
+    loaded = all;
+  }
+};
+
+const MixerLibrary& Mixer() {
+  static const MixerLibrary library;
+  return library;
+}
+
 // SDL2_mixer keeps one device for the whole process.
 bool gMixerOpen = false;
 constexpr float kMasterVolume = 0.7f;  // headroom: the mixer clips where voices add up past full scale
@@ -67,7 +119,7 @@ struct MixerAudio::Impl {
       const float x = std::clamp(clip->samples[i], -1.0f, 1.0f);
       c.pcm[2 * i] = c.pcm[2 * i + 1] = Sint16(std::lround(x * 32767.0f));
     }
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), Uint32(c.pcm.size() * sizeof(Sint16)));
+    c.chunk = Mixer().QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), Uint32(c.pcm.size() * sizeof(Sint16)));
     if (!c.chunk) return nullptr;
     Mix_Chunk* chunk = c.chunk;
     chunks.emplace(clip.get(), std::move(c));
@@ -83,27 +135,28 @@ std::unique_ptr<MixerAudio> MixerAudio::Open(std::string* error) {
     return nullptr;
   };
   if (gMixerOpen) return fail("audio device: the mixer is already open");
+  if (!Mixer().loaded) return fail(Mixer().failure);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("audio driver: ") + SDL_GetError());
   // No changes allowed: SDL converts to what the device wants, so every chunk is made in
   // this one format.
-  if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
+  if (Mixer().OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
     const std::string why = std::string("audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail(why);
   }
   gMixerOpen = true;
   std::unique_ptr<MixerAudio> a(new MixerAudio());
-  Mix_AllocateChannels(kMixerChannels);
-  Mix_MasterVolume(int(std::lround(kMasterVolume * MIX_MAX_VOLUME)));
+  Mixer().AllocateChannels(kMixerChannels);
+  Mixer().MasterVolume(int(std::lround(kMasterVolume * MIX_MAX_VOLUME)));
   const char* driver = SDL_GetCurrentAudioDriver();
   a->impl_->driver = driver ? driver : "";
   return a;
 }
 
 MixerAudio::~MixerAudio() {
-  Mix_HaltChannel(-1);
-  Mix_CloseAudio();  // the audio thread has stopped: the chunks can go
-  for (auto& [clip, c] : impl_->chunks) Mix_FreeChunk(c.chunk);
+  Mixer().HaltChannel(-1);
+  Mixer().CloseAudio();  // the audio thread has stopped: the chunks can go
+  for (auto& [clip, c] : impl_->chunks) Mixer().FreeChunk(c.chunk);
   impl_->chunks.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   gMixerOpen = false;
@@ -111,15 +164,15 @@ MixerAudio::~MixerAudio() {
 
 const std::string& MixerAudio::driver() const { return impl_->driver; }
 
-int MixerAudio::playing() const { return Mix_Playing(-1); }
+int MixerAudio::playing() const { return Mixer().Playing(-1); }
 
 VoiceId MixerAudio::Play(ClipRef clip, float volume, bool loop) {
   if (!clip || clip->samples.empty()) return 0;
   Mix_Chunk* chunk = impl_->ChunkOf(clip);
   if (!chunk) return 0;
-  const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  const int channel = Mixer().PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);
   if (channel < 0 || channel >= kMixerChannels) return 0;  // every channel sounds
-  Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mixer().Volume(channel, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   const VoiceId id = impl_->next++;
   impl_->voiceOn[std::size_t(channel)] = id;
   return id;
@@ -129,7 +182,7 @@ void MixerAudio::Stop(VoiceId voice) {
   for (int ch = 0; ch < kMixerChannels; ++ch)
     if (impl_->voiceOn[std::size_t(ch)] == voice) {
       impl_->voiceOn[std::size_t(ch)] = 0;
-      if (Mix_Playing(ch)) Mix_HaltChannel(ch);
+      if (Mixer().Playing(ch)) Mixer().HaltChannel(ch);
     }
 }
 

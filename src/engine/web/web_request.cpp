@@ -3,7 +3,6 @@
 // Only libcurl's declarations: the library itself is opened at the first request (Curl()).
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/shared_library.hpp"
 
 namespace zem::web {
 
@@ -24,6 +24,7 @@ namespace {
 // maps it, nor the TLS, Kerberos, LDAP and name libraries it pulls in (about 8 MiB resident).
 // Without the library every request fails as a connection error.
 struct CurlLibrary {
+  const SharedLibrary lib{"libcurl.so.4"};
   bool loaded = false;
   std::string failure;
   CURLcode (*global_init)(long) = nullptr;
@@ -44,17 +45,12 @@ struct CurlLibrary {
   void (*slist_free_all)(curl_slist*) = nullptr;
 
   CurlLibrary() {
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) {
-      const char* why = dlerror();
-      failure = std::string("libcurl cannot be opened: ") + (why ? why : "?");
+    if (!lib.open()) {
+      failure = lib.error();
       return;
     }
     bool all = true;
-    auto find = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      all = all && fn != nullptr;
-    };
+    auto find = [&](auto& fn, const char* name) { all = lib.Find(fn, name) && all; };
     find(global_init, "curl_global_init");
     find(easy_init, "curl_easy_init");
     find(easy_setopt, "curl_easy_setopt");
