@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/audio/audio.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/paint/paint.hpp"
@@ -63,6 +65,35 @@ TEST_F(SoundTest, ScrubbingLoopsWhileTheBrushCleans) {
   brush.SetActive(false);
   Step();
   EXPECT_EQ(Audio::Recorder()->runningLoops(), 0) << "the brush put away";
+}
+
+// A back-end that is heard: the clips are made on a thread of their own once it is chosen (as
+// when the window opens after the scene), and the first sounds played carry their samples.
+TEST_F(SoundTest, AnAudibleBackEndGetsTheClipsMadeBesidePlay) {
+  struct Heard : audio::Backend {
+    std::vector<audio::ClipRef> clips;
+    audio::VoiceId Play(audio::ClipRef clip, float, bool) override {
+      clips.push_back(std::move(clip));
+      return audio::VoiceId(clips.size());
+    }
+    void Stop(audio::VoiceId) override {}
+    bool audible() const override { return true; }
+  };
+  auto& sound = engine->CreateObject("Game").AddComponent<Zem_Sound>();
+  auto owned = std::make_unique<Heard>();
+  Heard* heard = owned.get();
+  Audio::Use(*engine, std::move(owned));
+  Step();  // the next frame starts making them
+  sound.Click();
+  Zem_State::DoAction("trash", "drop");
+  ASSERT_EQ(heard->clips.size(), 2u);
+  for (const audio::ClipRef& c : heard->clips) {
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->samples.empty()) << c->name;
+  }
+  EXPECT_EQ(heard->clips[0]->name, Zem_Sound::kClick);
+  EXPECT_EQ(heard->clips[1]->name, Zem_Sound::kLanding);
+  Audio::Use(*engine, nullptr);  // the recorder again, for the fixture
 }
 
 TEST(SoundClipsTest, EveryClipIsMadeAndNoneClips) {
