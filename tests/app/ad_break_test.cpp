@@ -18,19 +18,13 @@
 #include "game/flow/zem_state.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/ads_fixture.hpp"
+#include "support/scene_test.hpp"
 
 namespace zem::test {
 namespace {
 
 using app::AdBreak;
 using Manager = VorbelSDK::VorbelAdvertisingManager;
-
-// Captured log lines that contain text.
-int LinesWith(const std::string& text) {
-  int n = 0;
-  for (const std::string& line : Log::CapturedTexts()) n += line.find(text) != std::string::npos;
-  return n;
-}
 
 // Says an interstitial is ready and never shows it or answers: a hold can only time out.
 class SilentAds : public sdk::NullAds {
@@ -113,14 +107,14 @@ TEST_P(AdBreakHoldTest, PlayWaitsOnlyForAnInterstitialThatWillEnd) {
   EXPECT_EQ(TimeScale(), c.held ? 0.0f : 1.0f);
   EXPECT_EQ(Asked(Kind::ShowInterstitial), c.shows);
   if (*c.line) {
-    EXPECT_EQ(LinesWith(c.line), 1) << c.line;
+    EXPECT_EQ(CapturedLinesWith(c.line), 1) << c.line;
   }
 
   ASSERT_TRUE(RunUntil([&] { return !b.holding(); }, 40)) << "the close (after 1 s) ends the hold";
   EXPECT_EQ(TimeScale(), 1.0f);
   Run(8);
   EXPECT_EQ(finished, c.finished);
-  EXPECT_EQ(LinesWith("play goes on"), c.held ? 1 : 0) << "a second finished event ends nothing";
+  EXPECT_EQ(CapturedLinesWith("play goes on"), c.held ? 1 : 0) << "a second finished event ends nothing";
   EXPECT_EQ(b.timedOut(), 0);
 }
 
@@ -182,9 +176,9 @@ TEST_F(AdBreakTest, TheIntervalComesFromTheRemoteConfiguration) {
     Log::ClearCapture();
     EXPECT_FLOAT_EQ(b.PacingInterval(), c.interval);
     EXPECT_FLOAT_EQ(float(Manager::minTimeBetweenInterstitialAds.get()), c.interval) << "the manager's flag agrees";
-    EXPECT_EQ(LinesWith("is not a number of seconds >= 0"), c.warns ? 1 : 0);
+    EXPECT_EQ(CapturedLinesWith("is not a number of seconds >= 0"), c.warns ? 1 : 0);
     b.PacingInterval();
-    EXPECT_EQ(LinesWith("is not a number of seconds >= 0"), c.warns ? 1 : 0) << "once per value";
+    EXPECT_EQ(CapturedLinesWith("is not a number of seconds >= 0"), c.warns ? 1 : 0) << "once per value";
   }
 }
 
@@ -218,7 +212,7 @@ TEST_F(AdBreakTest, AHoldNobodyEndsTimesOutAndTakesPressesMeanwhile) {
 
   ASSERT_TRUE(RunUntil([&] { return !b.holding(); }, 40));
   EXPECT_EQ(b.timedOut(), 1);
-  EXPECT_EQ(LinesWith("ad break: no end of the interstitial after 2.0 s"), 1);
+  EXPECT_EQ(CapturedLinesWith("ad break: no end of the interstitial after 2.0 s"), 1);
   EXPECT_EQ(TimeScale(), 1.0f);
   Tap();
   EXPECT_EQ(clicks, 2) << "the game's button works again";
@@ -250,7 +244,7 @@ TEST_F(AdBreakTest, DisablingTheBreakEndsItsHold) {
   b.object().SetActive(false);
   EXPECT_FALSE(b.holding());
   EXPECT_EQ(TimeScale(), 0.5f);
-  EXPECT_EQ(LinesWith("the ad break was switched off"), 1);
+  EXPECT_EQ(CapturedLinesWith("the ad break was switched off"), 1);
 }
 
 // The hold's limit in the scene must be a positive number of seconds.

@@ -39,13 +39,6 @@ constexpr int kMaxFrames = 60 * 60 * 10;  // ten minutes of game time
 constexpr float kDelta = 1.0f / 60.0f;
 constexpr double kInterval = 12;  // the remote configuration's "minAdsTime" in these runs
 
-// Captured log lines that contain text.
-int LinesWith(const std::string& text) {
-  int n = 0;
-  for (const std::string& line : Log::CapturedTexts()) n += line.find(text) != std::string::npos;
-  return n;
-}
-
 json ReadJson(const fs::path& p) {
   std::ifstream in(p);
   return json::parse(in, nullptr, true, true);
@@ -168,7 +161,7 @@ TEST_F(AdBreakTest, FailingLoadsAreRetriedAndNoFrameWaits) {
   EXPECT_TRUE(a.shownAt.empty());
   ASSERT_GE(a.askedAt.size(), 1u) << "the pacing interval passed during the five levels";
   ExpectPaced(a, kInterval);
-  EXPECT_EQ(LinesWith("The ad SDK's interstitial ads are not yet ready"), int(a.askedAt.size()));
+  EXPECT_EQ(CapturedLinesWith("The ad SDK's interstitial ads are not yet ready"), int(a.askedAt.size()));
 
   // The delays in the log, and from each failure to the next load request, in game time.
   const float delays[] = {2, 4, 8, 16};
@@ -182,12 +175,12 @@ TEST_F(AdBreakTest, FailingLoadsAreRetriedAndNoFrameWaits) {
   for (std::size_t i = 0; i < std::size(delays); ++i) {
     const std::string line = "Interstitial ad failed to load (NoFill), " + std::to_string(i + 1) +
                              " in a row; loading again in " + std::to_string(int(delays[i])) + " s";
-    EXPECT_EQ(LinesWith(line), 1) << line;
+    EXPECT_EQ(CapturedLinesWith(line), 1) << line;
     auto next = std::find_if(loads.begin(), loads.end(), [&](const auto& r) { return r.gameTime >= failedAt[i]; });
     ASSERT_NE(next, loads.end()) << "no load after failure " << i + 1;
     EXPECT_NEAR(next->gameTime - failedAt[i], delays[i], kFrameSlack) << "after failure " << i + 1;
   }
-  EXPECT_GE(LinesWith("Rewarded video ad failed to load (NoFill), 1 in a row; loading again in 2 s"), 1);
+  EXPECT_GE(CapturedLinesWith("Rewarded video ad failed to load (NoFill), 1 in a row; loading again in 2 s"), 1);
 }
 
 // When the ad waits for the player (as in a window), the bot presses its close button once
@@ -236,7 +229,7 @@ TEST_F(AdBreakTest, NothingWaitsWhenInterstitialsWereNeverStarted) {
   ASSERT_GE(a.askedAt.size(), 1u);
   EXPECT_TRUE(a.holds.empty());
   EXPECT_TRUE(ads->Requests(Kind::ShowInterstitial).empty());
-  EXPECT_GE(LinesWith("interstitials were not started, nothing waits"), 1);
+  EXPECT_GE(CapturedLinesWith("interstitials were not started, nothing waits"), 1);
 }
 
 }  // namespace

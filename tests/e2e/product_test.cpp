@@ -56,13 +56,6 @@ std::vector<std::string> ReadLines(const fs::path& p) {
   return lines;
 }
 
-// Captured log lines that contain text.
-int LogCountIn(const std::string& text) {
-  int n = 0;
-  for (const std::string& line : Log::CapturedTexts()) n += line.find(text) != std::string::npos;
-  return n;
-}
-
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -343,7 +336,7 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
   EXPECT_FALSE(sdk::Analytics::Current().EventSubmissionEnabled());
   Play(1);
   EXPECT_EQ(app::ConsentSeen::Of(engine()).shown, 0);
-  EXPECT_EQ(LogCountIn("no consent form: the player refused advertising tracking"), 1);
+  EXPECT_EQ(CapturedLinesWith("no consent form: the player refused advertising tracking"), 1);
   EXPECT_FALSE(ads->HasUserConsent());
   session.reset();
   EXPECT_EQ(Progressions(dataDir / "analytics.jsonl"), before);
@@ -362,12 +355,12 @@ TEST_F(ProductTest, OskinStartsTheOverlayAndNoInterstitials) {
   EXPECT_TRUE(a.holds.empty());
   EXPECT_TRUE(ads->Requests(Kind::ShowInterstitial).empty());
   ASSERT_GE(a.askedAt.size(), 1u) << "the breaks asked";
-  EXPECT_EQ(LogCountIn("interstitials were not started, nothing waits"), int(a.askedAt.size()));
+  EXPECT_EQ(CapturedLinesWith("interstitials were not started, nothing waits"), int(a.askedAt.size()));
   int errors = 0;
   for (const LogLine& l : Log::Captured()) errors += l.level == LogLevel::Error;
   EXPECT_EQ(errors, 1);
-  EXPECT_EQ(LogCountIn("Vorbel AB Test : Variation 'oskin'"), 1);
-  EXPECT_EQ(LogCountIn("Initialize: setting the overlay side failed, so the overlay is not started"), 1);
+  EXPECT_EQ(CapturedLinesWith("Vorbel AB Test : Variation 'oskin'"), 1);
+  EXPECT_EQ(CapturedLinesWith("Initialize: setting the overlay side failed, so the overlay is not started"), 1);
 }
 
 // An ad settings file that is not there, or a scene with no ad manager to give it to: the

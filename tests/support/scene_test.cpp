@@ -34,6 +34,12 @@ void SceneTest::TearDown() {
   std::filesystem::remove_all(dataDir, ec);
 }
 
+int CapturedLinesWith(const std::string& text) {
+  int n = 0;
+  for (const std::string& line : Log::CapturedTexts()) n += line.find(text) != std::string::npos;
+  return n;
+}
+
 bool SceneTest::LogHas(const std::string& text) const { return LogCount(text) > 0; }
 
 int SceneTest::LogCount(const std::string& text) const {

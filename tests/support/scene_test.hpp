@@ -16,6 +16,8 @@ namespace zem::test {
 std::string SourcePath(const std::string& relative);
 // A new empty directory under the system temp directory, removed at exit of the test.
 std::filesystem::path TempDir(const std::string& tag);
+// How many captured log lines (Log::CapturedTexts) contain text.
+int CapturedLinesWith(const std::string& text);
 
 class SceneTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
@@ -43,6 +44,22 @@ zem::Routine Fade(zem::CanvasGroup* group, float duration, float from, float to,
   }
   target.Get()->alpha = to;
   if (callback) callback();
+}
+
+void AnimateIn(zem::Component& dialog, zem::CanvasGroup* group, const zem::AnimationCurve& bounce, float duration) {
+  zem::Object& o = dialog.object();
+  if (!o.children().empty()) dialog.StartRoutine(Bounce(o.children().front(), bounce, duration, nullptr));
+  if (group) dialog.StartRoutine(Fade(group, duration, 0, 1, nullptr));
+}
+
+void AnimateOut(zem::Component& dialog, zem::CanvasGroup* group, const zem::AnimationCurve& bounce, float duration) {
+  zem::Object& o = dialog.object();
+  if (!o.children().empty()) dialog.StartRoutine(Bounce(o.children().front(), bounce, duration, nullptr));
+  auto deactivate = [&o] { o.SetActive(false); };
+  if (group)
+    dialog.StartRoutine(Fade(group, duration, 1, 0, deactivate));
+  else
+    deactivate();
 }
 
 }  // namespace VorbelSDK::dialog

@@ -16,6 +16,7 @@
 #include "engine/core/routine.hpp"
 
 namespace zem {
+class Component;
 class Object;
 class CanvasGroup;
 }  // namespace zem
@@ -24,5 +25,11 @@ namespace VorbelSDK::dialog {
 
 zem::Routine Bounce(zem::Object* element, zem::AnimationCurve curve, float duration, std::function<void()> callback);
 zem::Routine Fade(zem::CanvasGroup* group, float duration, float from, float to, std::function<void()> callback);
+
+// A dialog's show and hide, started on the dialog component: its first child (the panel)
+// bounces over the curve and its group (if any) fades in or out over the duration. Hiding
+// deactivates the dialog's object when the fade ends, or at once without a group.
+void AnimateIn(zem::Component& dialog, zem::CanvasGroup* group, const zem::AnimationCurve& bounce, float duration);
+void AnimateOut(zem::Component& dialog, zem::CanvasGroup* group, const zem::AnimationCurve& bounce, float duration);
 
 }  // namespace VorbelSDK::dialog

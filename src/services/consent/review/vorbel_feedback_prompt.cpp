@@ -38,21 +38,11 @@ void VorbelFeedbackPrompt::Show(std::function<void(const std::string&)> callback
   onValidate = std::move(callback);
   object().SetActive(true);
   StopRoutines();
-  if (!object().children().empty())
-    StartRoutine(dialog::Bounce(object().children().front(), fadeInBounce, fadeInDuration, nullptr));
-  if (group) StartRoutine(dialog::Fade(group, fadeInDuration, 0, 1, nullptr));
+  dialog::AnimateIn(*this, group, fadeInBounce, fadeInDuration);
   description->Focus();
 }
 
-void VorbelFeedbackPrompt::Hide() {
-  if (!object().children().empty())
-    StartRoutine(dialog::Bounce(object().children().front(), fadeOutBounce, fadeOutDuration, nullptr));
-  auto deactivate = [this] { object().SetActive(false); };
-  if (group)
-    StartRoutine(dialog::Fade(group, fadeOutDuration, 1, 0, deactivate));
-  else
-    deactivate();
-}
+void VorbelFeedbackPrompt::Hide() { dialog::AnimateOut(*this, group, fadeOutBounce, fadeOutDuration); }
 
 void VorbelFeedbackPrompt::Validate() {
   // A copy: the callback may show the dialog again or change the field.

@@ -58,20 +58,10 @@ void VorbelReviewPrompt::Show(std::function<void(std::int32_t)> validateCallback
   onCancel = std::move(cancelCallback);
   object().SetActive(true);
   StopRoutines();
-  if (!object().children().empty())
-    StartRoutine(dialog::Bounce(object().children().front(), fadeInBounce, fadeInDuration, nullptr));
-  if (group) StartRoutine(dialog::Fade(group, fadeInDuration, 0, 1, nullptr));
+  dialog::AnimateIn(*this, group, fadeInBounce, fadeInDuration);
 }
 
-void VorbelReviewPrompt::Hide() {
-  if (!object().children().empty())
-    StartRoutine(dialog::Bounce(object().children().front(), fadeOutBounce, fadeOutDuration, nullptr));
-  auto deactivate = [this] { object().SetActive(false); };
-  if (group)
-    StartRoutine(dialog::Fade(group, fadeOutDuration, 1, 0, deactivate));
-  else
-    deactivate();
-}
+void VorbelReviewPrompt::Hide() { dialog::AnimateOut(*this, group, fadeOutBounce, fadeOutDuration); }
 
 void VorbelReviewPrompt::Validate() {
   if (onValidate) onValidate(rating);

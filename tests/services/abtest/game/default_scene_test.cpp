@@ -52,17 +52,12 @@ TEST_P(DefaultSceneABTest, TheRemoteValueStartsAdsOrTheOverlay) {
   EXPECT_FALSE(ads->InitializedAds().Interstitial);
   EXPECT_FALSE(ads->InitializedAds().Banner);
 
-  auto count = [](const std::string& text) {
-    int n = 0;
-    for (const std::string& line : Log::CapturedTexts()) n += line.find(text) != std::string::npos;
-    return n;
-  };
-  ASSERT_TRUE(engine.RunUntil([&] { return count("Vorbel AB Test : Ready") > 0; }, 600, 1.0f / 60.0f));
+  ASSERT_TRUE(engine.RunUntil([&] { return CapturedLinesWith("Vorbel AB Test : Ready") > 0; }, 600, 1.0f / 60.0f));
   engine.RunFrames(10, 1.0f / 60.0f);
   EXPECT_EQ(ads->InitializedAds().Interstitial, c.ads);
   EXPECT_EQ(ads->InitializedAds().Banner, c.ads);
-  EXPECT_EQ(count("Initialize: setting the overlay side failed"), c.overlayErrors);
-  EXPECT_EQ(count("Vorbel AB Test : Ready"), 1);
+  EXPECT_EQ(CapturedLinesWith("Initialize: setting the overlay side failed"), c.overlayErrors);
+  EXPECT_EQ(CapturedLinesWith("Vorbel AB Test : Ready"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, DefaultSceneABTest,
