@@ -218,7 +218,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   so.adsSettingsFile = options.adsSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them
   // Headless stage pictures: their renderer opens beside the session's start-up.
-  std::unique_ptr<RendererStart> pictureStart;
+  std::unique_ptr<PictureRenderer> pictureStart;
   if (options.headless && !options.screenshots.empty())
     pictureStart = Pictures::StartOffscreen(options.width, options.height);
   so.screen = {options.width, options.height};

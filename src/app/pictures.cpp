@@ -32,7 +32,8 @@ bool WritePng(Job& job, std::string& error) {
 struct Pictures::Impl {
   Engine& engine;
   Renderer* window;
-  std::unique_ptr<RendererStart> start;
+  std::unique_ptr<PictureRenderer> drawer;  // headless, started beforehand: draws on its thread
+  bool drawerChecked = false;               // its opening has been waited for
   std::unique_ptr<Renderer> offscreen;
   std::string pending;  // headless: the picture drawn and not read back yet (its file), or ""
   bool offscreenFailed = false;
@@ -47,7 +48,7 @@ struct Pictures::Impl {
   std::string failure;
   std::vector<std::thread> workers;
 
-  Impl(Engine& e, Renderer* w, std::unique_ptr<RendererStart> s) : engine(e), window(w), start(std::move(s)) {}
+  Impl(Engine& e, Renderer* w, std::unique_ptr<PictureRenderer> d) : engine(e), window(w), drawer(std::move(d)) {}
 
   void Run() {
     std::unique_lock lock(mutex);
@@ -74,12 +75,7 @@ struct Pictures::Impl {
       if (error) *error = offscreenError;
       return nullptr;
     }
-    if (start) {
-      offscreen = start->Take(engine, &offscreenError);
-      start.reset();
-    } else {
-      offscreen = Renderer::Create(engine, Options(engine.screen.width, engine.screen.height), &offscreenError);
-    }
+    offscreen = Renderer::Create(engine, Options(engine.screen.width, engine.screen.height), &offscreenError);
     if (!offscreen) {
       offscreenFailed = true;
       if (error) *error = offscreenError;
@@ -109,15 +105,44 @@ struct Pictures::Impl {
       if (error) *error = "no frame has been drawn yet";
       return false;
     }
-    if (workers.empty()) {
-      const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-      for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { Run(); });
-    }
+    Write(std::move(job));
+    return true;
+  }
+
+  // Hands a read-back picture to the writers (any thread).
+  void Write(Job&& job) {
     {
       std::lock_guard lock(mutex);
+      if (workers.empty()) {
+        const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+        for (unsigned i = 0; i < n; ++i) workers.emplace_back([this] { Run(); });
+      }
       jobs.push_back(std::move(job));
     }
     wake.notify_one();
+  }
+
+  // Headless with a started renderer: the lists of this moment go to its thread.
+  bool DrawOnItsThread(const std::string& path, std::string* error) {
+    if (!drawerChecked) {
+      drawerChecked = true;
+      offscreenFailed = !drawer->WaitOpen(&offscreenError);
+    }
+    if (offscreenFailed) {
+      if (error) *error = offscreenError;
+      return false;
+    }
+    DrawLists lists;
+    BuildDrawLists(engine, lists);
+    drawer->Draw(std::move(lists),
+                 [this, path](std::vector<unsigned char>&& rgba, int width, int height, const std::string& why) {
+                   if (rgba.empty()) {
+                     std::lock_guard lock(mutex);
+                     if (failure.empty()) failure = path + ": " + why;
+                     return;
+                   }
+                   Write(Job{path, width, height, std::move(rgba)});
+                 });
     return true;
   }
 
@@ -136,17 +161,19 @@ struct Pictures::Impl {
 
 Pictures::Pictures(Engine& engine, Renderer* window) : Pictures(engine, window, nullptr) {}
 
-Pictures::Pictures(Engine& engine, Renderer* window, std::unique_ptr<RendererStart> start)
+Pictures::Pictures(Engine& engine, Renderer* window, std::unique_ptr<PictureRenderer> start)
     : impl_(std::make_unique<Impl>(engine, window, window ? nullptr : std::move(start))) {
   // The renderer opening beside play: what its first picture draws is made meanwhile too.
-  if (impl_->start) engine.System<render::RenderAssets>().Prepare();
+  if (impl_->drawer) engine.System<render::RenderAssets>().Prepare();
 }
 
-std::unique_ptr<RendererStart> Pictures::StartOffscreen(int width, int height) {
-  return std::make_unique<RendererStart>(Impl::Options(width, height));
+std::unique_ptr<PictureRenderer> Pictures::StartOffscreen(int width, int height) {
+  render::RenderAssets::PrepareEarly();  // what the first picture draws besides the scene
+  return std::make_unique<PictureRenderer>(Impl::Options(width, height));
 }
 
 Pictures::~Pictures() {
+  impl_->drawer.reset();  // draws what it was given, handing each picture to the writers
   impl_->ReadPending();
   {
     std::lock_guard lock(impl_->mutex);
@@ -161,6 +188,11 @@ Pictures::~Pictures() {
 int Pictures::taken() const { return impl_->taken; }
 
 bool Pictures::Take(const std::string& path, std::string* error) {
+  if (impl_->drawer && !impl_->window) {
+    if (!impl_->DrawOnItsThread(path, error)) return false;
+    ++impl_->taken;
+    return true;
+  }
   Renderer* r = impl_->Drawer(error);
   if (!r) return false;
   if (impl_->window) {
@@ -179,6 +211,7 @@ bool Pictures::Take(const std::string& path, std::string* error) {
 }
 
 std::string Pictures::Flush() {
+  if (impl_->drawer) impl_->drawer->Wait();
   impl_->ReadPending();
   std::unique_lock lock(impl_->mutex);
   impl_->idle.wait(lock, [&] { return impl_->jobs.empty() && impl_->busy == 0; });

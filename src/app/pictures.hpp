@@ -1,22 +1,24 @@
 #pragma once
 // Pictures of the game as it is drawn: the stage screenshots of a run and the engine's screen
 // capture requests both come here. With a window, a picture is the window's last frame.
-// Headless, one offscreen renderer serves the whole run: it is opened for the first picture
-// (or, started with StartOffscreen, beside the session's start-up), from then on the engine's
-// frames skip their drawing stage (drawing every headless frame would cost far more than the
-// game), and each picture draws the scene once. Headless, a picture is read back at the next
-// picture or at Flush, so the driver shades it while play goes on.
+// Headless, one offscreen renderer serves the whole run, and the engine's frames skip their
+// drawing stage (drawing every headless frame would cost far more than the game):
+//  - started with StartOffscreen (beside the session's start-up), the renderer lives on a
+//    thread of its own: a picture is the draw lists of the moment, with copies of the textures
+//    and shapes they name, drawn and read back there while play goes on;
+//  - otherwise it is opened for the first picture and each picture draws the scene once on
+//    the caller's thread, read back at the next picture or at Flush, so the driver shades it
+//    while play goes on.
 //
-// The frame is read back on the main thread; encoding the PNG and writing the file happen
-// on a worker thread that sees only the copied pixels, so play goes on meanwhile. Flush
-// waits for every file asked for. Main thread only (the worker aside).
+// Encoding the PNG and writing the file happen on worker threads that see only the copied
+// pixels. Flush waits for every file asked for. Main thread only (the threads aside).
 #include <memory>
 #include <string>
 
 namespace zem {
 class Engine;
 class Renderer;
-class RendererStart;
+class PictureRenderer;
 }  // namespace zem
 
 namespace zem::app {
@@ -26,10 +28,10 @@ class Pictures {
   // window: the game's window, or nullptr for a headless run. start: a headless run's
   // renderer already on its way (StartOffscreen), or nullptr to open one at the first picture.
   Pictures(Engine& engine, Renderer* window);
-  Pictures(Engine& engine, Renderer* window, std::unique_ptr<RendererStart> start);
+  Pictures(Engine& engine, Renderer* window, std::unique_ptr<PictureRenderer> start);
   // Starts opening the offscreen renderer of a headless run's pictures at width × height on a
-  // thread of its own (before the session exists: it needs no engine).
-  static std::unique_ptr<RendererStart> StartOffscreen(int width, int height);
+  // thread of its own, where it then draws them (before the session exists: it needs no engine).
+  static std::unique_ptr<PictureRenderer> StartOffscreen(int width, int height);
   ~Pictures();  // waits for the files still being written
   Pictures(const Pictures&) = delete;
   Pictures& operator=(const Pictures&) = delete;

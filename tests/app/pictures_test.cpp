@@ -109,6 +109,47 @@ TEST_F(PicturesTest, AStartedRendererWritesEachPictureAsItWasWhenTaken) {
   EXPECT_LT(blue[0], 60);
 }
 
+// A started renderer draws on its own thread while play goes on: each picture still shows the
+// texture as it was painted and the made mesh as it was when the picture was asked for, even
+// when the texture is painted over and the object destroyed before the renderer gets to it
+// (the first picture waits for the driver's start and compiles, so play is well ahead).
+TEST_F(PicturesTest, PicturesDrawnBesidePlayShowTheirMomentAfterTexturesChangeAndObjectsGo) {
+  auto texture = std::make_shared<Texture>(4, 4, 0xe01818ffu);  // red
+  mesh->material.color = {1, 1, 1, 1};
+  mesh->material.texture = texture;
+  mesh->mesh = MeshKind::RoundedBox;
+  mesh->shape.size = {1, 1, 1};
+  mesh->shape.bevel = 0.05f;
+  const fs::path painted = dir / "painted.png", repainted = dir / "repainted.png", gone = dir / "gone.png";
+  {
+    Pictures pictures(*engine, nullptr, Pictures::StartOffscreen(engine->screen.width, engine->screen.height));
+    std::string error;
+    Step();
+    if (!pictures.Take(painted.string(), &error)) GTEST_SKIP() << error;
+    for (std::size_t i = 0; i < texture->pixels().size(); i += 4) {  // blue, at once
+      texture->pixels()[i] = 0x18;
+      texture->pixels()[i + 2] = 0xe0;
+    }
+    texture->MarkAllChanged();
+    Step();
+    ASSERT_TRUE(pictures.Take(repainted.string(), &error)) << error;
+    mesh->object().Destroy();
+    Step();
+    ASSERT_TRUE(pictures.Take(gone.string(), &error)) << error;
+    EXPECT_EQ(pictures.Flush(), "");
+  }
+  const Picture a = Load(painted), b = Load(repainted), c = Load(gone);
+  ASSERT_EQ(a.width, 96);
+  ASSERT_EQ(b.width, 96);
+  ASSERT_EQ(c.width, 96);
+  EXPECT_GT(a.At(48, 32)[0], 180);
+  EXPECT_LT(a.At(48, 32)[2], 60);
+  EXPECT_LT(b.At(48, 32)[0], 60);
+  EXPECT_GT(b.At(48, 32)[2], 180);
+  EXPECT_LT(c.At(48, 32)[0], 40);  // the clear colour only
+  EXPECT_LT(c.At(48, 32)[2], 40);
+}
+
 // A picture still waiting to be read back when the pictures go is written all the same.
 TEST_F(PicturesTest, APictureNotReadBackYetIsWrittenWhenThePicturesGo) {
   const fs::path path = dir / "last.png";

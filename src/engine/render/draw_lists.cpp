@@ -447,6 +447,39 @@ TextureRef DrawLists::UseTexture(const std::shared_ptr<Texture>& texture) {
   return TextureRef(texture.get());
 }
 
+void DrawListCopies::Take(DrawLists& lists) {
+  std::unordered_map<const Texture*, const Texture*> copyOf;
+  for (std::shared_ptr<Texture>& t : lists.textures) {
+    if (!t) continue;
+    Copy& c = textures_[t.get()];
+    // A texture gone and another made at its address is a new one, as is a new version.
+    if (!c.texture || c.version != t->version() || c.original.lock() != t) {
+      c.original = t;
+      c.version = t->version();
+      c.texture = std::make_shared<Texture>(*t);
+    }
+    copyOf[t.get()] = c.texture.get();
+    t = c.texture;
+  }
+  auto point = [&copyOf](TextureRef& ref) {
+    if (!ref) return;
+    auto found = copyOf.find(ref.get());
+    ref = found == copyOf.end() ? TextureRef() : TextureRef(found->second);
+  };
+  for (std::vector<DrawLists::Mesh>* list : {&lists.opaque, &lists.transparent})
+    for (DrawLists::Mesh& m : *list) {
+      point(m.texture);
+      if (m.shapeKey == 0 || m.shape == nullptr) continue;
+      std::unique_ptr<MeshShape>& shape = shapes_[m.shapeKey];
+      if (!shape) shape = std::make_unique<MeshShape>(*m.shape);
+      m.shape = shape.get();
+    }
+  for (std::vector<DrawLists::Quad>* list : {&lists.particles, &lists.ui})
+    for (DrawLists::Quad& q : *list) point(q.texture);
+  // Copies of textures that are gone are held only by lists taken before.
+  std::erase_if(textures_, [](const auto& entry) { return entry.second.original.expired(); });
+}
+
 void BuildDrawLists(Engine& engine, DrawLists& lists) {
   lists.Clear();
   auto& assets = engine.System<render::RenderAssets>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
@@ -25,25 +26,43 @@ RenderAssets::~RenderAssets() {
   if (prepared_.valid()) prepared_.wait();  // it reads the default font, which outlives the systems
 }
 
+std::shared_future<RenderAssets::Prepared> RenderAssets::MadeOnce() {
+  static std::mutex mutex;
+  static std::shared_future<Prepared> made;
+  std::lock_guard lock(mutex);
+  if (!made.valid()) {
+    // The caller's default font: an engine's waits for this in ~RenderAssets, the one outside
+    // any engine lives as long as the process.
+    const Font& font = Font::Default();
+    made = std::async(std::launch::async, [&font] {
+             Prepared p;
+             p.fontPath = font.path();
+             p.hand = MakeHandPicture(kHandSize);
+             if (font.ok())
+               for (char32_t cp = U'!'; cp <= U'~'; ++cp) p.glyphs.emplace(cp, GlyphAtlas::Bake(font, cp));
+             return p;
+           }).share();
+  }
+  return made;
+}
+
+void RenderAssets::PrepareEarly() { MadeOnce(); }
+
 void RenderAssets::Prepare() {
-  if (prepared_.valid() || glyphs_ || hand_) return;
-  const Font& font = Font::Default();
-  prepared_ = std::async(std::launch::async, [&font] {
-    Prepared p;
-    p.font = &font;
-    p.hand = MakeHandPicture(kHandSize);
-    if (font.ok())
-      for (char32_t cp = U'!'; cp <= U'~'; ++cp) p.glyphs.emplace(cp, GlyphAtlas::Bake(font, cp));
-    return p;
-  });
+  // An atlas made before (text measured at start-up) still takes the glyphs it has not placed.
+  if (prepared_.valid() || preparedTaken_) return;
+  prepared_ = MadeOnce();
 }
 
 void RenderAssets::TakePrepared() {
   if (!prepared_.valid()) return;
-  Prepared p = prepared_.get();
-  if (!hand_) hand_ = std::move(p.hand);
+  const Prepared& p = prepared_.get();
+  // Copies: each engine's renderer marks its textures as uploaded.
+  if (!hand_ && p.hand) hand_ = std::make_shared<Texture>(*p.hand);
   if (!glyphs_) glyphs_ = std::make_unique<GlyphAtlas>(Font::Default());
-  if (p.font == &Font::Default()) glyphs_->Offer(std::move(p.glyphs));
+  if (p.fontPath == Font::Default().path()) glyphs_->Offer(p.glyphs);  // the same file, the same glyphs
+  prepared_ = {};
+  preparedTaken_ = true;
 }
 
 GlyphAtlas& RenderAssets::glyphs() {

@@ -3,7 +3,8 @@
 // data (loaded once; a failure is logged once and remembered), the glyph atlas of the
 // default font and the built-in pictures. A renderer that opens calls Prepare: the pointing
 // hand and the glyphs of printable ASCII are then made on a thread of their own while the
-// window and the GL driver start, and the first frames that show them find them made.
+// window and the GL driver start (once a process), and the first frames that show them find
+// them made.
 #include <future>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ class RenderAssets : public EngineSystem {
   // Starts making the built-in pictures and the common glyphs beside the caller (once;
   // nothing if they were made already). Call on the engine's thread.
   void Prepare();
+  // The same before any engine exists: they are made once a process, and every engine's
+  // Prepare then takes copies of them.
+  static void PrepareEarly();
   // The texture of an image file, or nullptr when it cannot be read.
   std::shared_ptr<Texture> File(const std::string& path);
   GlyphAtlas& glyphs();
@@ -33,13 +37,15 @@ class RenderAssets : public EngineSystem {
 
  private:
   struct Prepared {
-    const Font* font = nullptr;  // the glyphs' font
+    std::string fontPath;  // the file of the glyphs' font
     std::unordered_map<char32_t, GlyphAtlas::Baked> glyphs;
     std::shared_ptr<Texture> hand;
   };
   void TakePrepared();
+  static std::shared_future<Prepared> MadeOnce();
 
-  std::future<Prepared> prepared_;
+  std::shared_future<Prepared> prepared_;
+  bool preparedTaken_ = false;
   std::unordered_set<std::string> warned_;
   std::unordered_map<std::string, std::shared_ptr<Texture>> files_;
   std::unique_ptr<GlyphAtlas> glyphs_;

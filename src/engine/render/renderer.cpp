@@ -6,9 +6,13 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +238,44 @@ struct Renderer::Impl {
     SDL_GL_GetDrawableSize(window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(window, &w, &h);
   }
+
+  // What differs between the picture drawn last and next: everything, unless that picture
+  // is this size.
+  FrameChange ChangeToNext(int w, int h) const {
+    if (drawn && w == gpu->frameWidth() && h == gpu->frameHeight()) return CompareFrames(lists, next);
+    return FrameChange{};
+  }
+
+  // Draws what changed; next's entries then are the ones drawn (lists).
+  void DrawNext(const FrameChange& change, int w, int h) {
+    if (change.scene) {
+      if (!change.sceneWhole) KeepStillWhereTheyAre(lists, next);  // the part drawn matches the rest
+      gpu->Draw(next, change, w, h);
+      std::swap(lists, next);
+    } else if (change.ui) {
+      // The 3D part stays as it is on screen (what moved, moved less than a pixel): only the UI
+      // is taken from the new lists, with its textures.
+      std::swap(lists.ui, next.ui);
+      for (const std::shared_ptr<Texture>& t : next.textures) lists.UseTexture(t);
+      gpu->Draw(lists, change, w, h);
+    }
+  }
+
+  // The frame drawn last as GL holds it; empty before the first.
+  std::vector<unsigned char> ReadBack(int& width, int& height) {
+    width = height = 0;
+    if (!drawn || context == nullptr) return {};
+    const int w = gpu->frameWidth(), h = gpu->frameHeight();
+    std::vector<unsigned char> rows(std::size_t(w) * std::size_t(h) * 4);
+    api.BindFramebuffer(GL_READ_FRAMEBUFFER, gpu->outputFramebuffer());
+    if (gpu->drawsToWindow()) api.ReadBuffer(GL_BACK);  // kept over the swap
+    api.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    width = w;
+    height = h;
+    return rows;
+  }
 };
 
 namespace {
@@ -287,50 +329,131 @@ void Renderer::Attach() {
   Log::Info("drawing with " + impl_->description);
 }
 
-struct RendererStart::State {
+struct PictureRenderer::State {
+  struct Job {
+    DrawLists lists;
+    Done done;
+  };
   WindowOptions options;
   std::unique_ptr<Renderer::Impl> impl = std::make_unique<Renderer::Impl>();
-  std::string error;
+  DrawListCopies copies;  // the caller's side
+
+  std::mutex mutex;
+  std::condition_variable wake, settled;
+  bool opened = false;  // the opening has ended, well or not
   bool open = false;
+  std::string error;
+  std::deque<Job> jobs;
+  bool busy = false;  // a job taken from the queue is being drawn
+  bool stopping = false;
+  std::atomic<long long> drawn{0};
   // An SDL thread: SDL keeps per-thread data (the current context, the error text) that it
   // lets go only when a thread of its own ends.
   SDL_Thread* thread = nullptr;
 
+  void Open() {
+    std::string why;
+    const bool ok = impl->Open(options, true, &why);
+    std::lock_guard lock(mutex);
+    open = ok;
+    error = ok ? std::string() : "cannot draw: " + why;
+    opened = true;
+    settled.notify_all();
+  }
+
+  void DrawOne(Job& job) {
+    std::vector<unsigned char> rows;
+    int width = 0, height = 0;
+    std::string why = error;
+    if (open) {
+      Renderer::Impl& m = *impl;
+      int w = 0, h = 0;
+      m.DrawableSize(w, h);
+      m.next = std::move(job.lists);
+      const FrameChange change = m.ChangeToNext(w, h);
+      if (change.any()) m.DrawNext(change, w, h);
+      m.drawn = true;
+      ++m.framesDrawn;
+      rows = m.ReadBack(width, height);
+      m.next.Clear();  // the entries drawn before this picture, and their copies, go now
+      if (rows.empty()) why = "nothing was drawn";
+      ++drawn;
+    }
+    job.done(std::move(rows), width, height, why);
+  }
+
   static int Run(void* self) {
     auto* s = static_cast<State*>(self);
-    s->open = s->impl->Open(s->options, true, &s->error);
-    if (s->open) SDL_GL_MakeCurrent(s->impl->window, nullptr);  // the context goes to the thread that takes it
+    s->Open();
+    std::unique_lock lock(s->mutex);
+    for (;;) {
+      s->wake.wait(lock, [&] { return s->stopping || !s->jobs.empty(); });
+      if (s->jobs.empty()) break;
+      Job job = std::move(s->jobs.front());
+      s->jobs.pop_front();
+      s->busy = true;
+      lock.unlock();
+      s->DrawOne(job);
+      job = {};
+      lock.lock();
+      s->busy = false;
+      if (s->jobs.empty()) s->settled.notify_all();
+    }
+    lock.unlock();
+    s->impl.reset();  // the GL objects and the context go on the thread they are current on
     return 0;
-  }
-  void Join() {
-    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
-    thread = nullptr;
   }
 };
 
-RendererStart::RendererStart(const WindowOptions& options) : state_(std::make_unique<State>()) {
+PictureRenderer::PictureRenderer(const WindowOptions& options) : state_(std::make_unique<State>()) {
   LimitDriverThreads(options.picturesOnly);  // here, not beside the caller's reading of the environment
   state_->options = options;
   state_->options.offscreen = true;
-  state_->thread = SDL_CreateThread(&State::Run, "renderer start", state_.get());
-  if (state_->thread == nullptr) State::Run(state_.get());  // no thread to be had: here, then
+  state_->thread = SDL_CreateThread(&State::Run, "pictures", state_.get());
+  if (state_->thread == nullptr) state_->Open();  // no thread to be had: everything here, then
 }
 
-RendererStart::~RendererStart() { state_->Join(); }
-
-std::unique_ptr<Renderer> RendererStart::Take(Engine& engine, std::string* error) {
-  state_->Join();
-  if (!state_->open || !state_->impl) {
-    if (error) *error = "cannot draw: " + (state_->error.empty() ? std::string("already taken") : state_->error);
-    return nullptr;
+PictureRenderer::~PictureRenderer() {
+  State& s = *state_;
+  if (s.thread == nullptr) return;
+  {
+    std::lock_guard lock(s.mutex);
+    s.stopping = true;
   }
-  std::unique_ptr<Renderer> r(new Renderer(engine));
-  r->impl_ = std::move(state_->impl);
-  r->impl_->owner = r.get();
-  SDL_GL_MakeCurrent(r->impl_->window, r->impl_->context);
-  r->Attach();
-  return r;
+  s.wake.notify_all();
+  SDL_WaitThread(s.thread, nullptr);
 }
+
+bool PictureRenderer::WaitOpen(std::string* error) {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.settled.wait(lock, [&] { return s.opened; });
+  if (!s.open && error) *error = s.error;
+  return s.open;
+}
+
+void PictureRenderer::Draw(DrawLists&& lists, Done done) {
+  State& s = *state_;
+  s.copies.Take(lists);
+  State::Job job{std::move(lists), std::move(done)};
+  if (s.thread == nullptr) {
+    s.DrawOne(job);
+    return;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    s.jobs.push_back(std::move(job));
+  }
+  s.wake.notify_one();
+}
+
+void PictureRenderer::Wait() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.settled.wait(lock, [&] { return s.opened && s.jobs.empty() && !s.busy; });
+}
+
+long long PictureRenderer::drawn() const { return state_->drawn; }
 
 bool Renderer::isOffscreen() const { return std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0; }
 
@@ -414,24 +537,13 @@ void Renderer::OnRender() {
   render::PassTimes& times = m.gpu->passTimes();
   times.BeginFrame();
   BuildDrawLists(engine_, m.next);
-  FrameChange change;  // everything, unless the picture on screen is this size
-  if (m.drawn && w == m.gpu->frameWidth() && h == m.gpu->frameHeight()) change = CompareFrames(m.lists, m.next);
+  const FrameChange change = m.ChangeToNext(w, h);
   if (!change.any() && !m.presentAgain) {
     times.Cancel();
     return;
   }
   times.End("lists");
-  if (change.scene) {
-    if (!change.sceneWhole) KeepStillWhereTheyAre(m.lists, m.next);  // the part drawn matches the rest
-    m.gpu->Draw(m.next, change, w, h);
-    std::swap(m.lists, m.next);
-  } else if (change.ui) {
-    // The 3D part stays as it is on screen (what moved, moved less than a pixel): only the UI
-    // is taken from the new lists, with its textures.
-    std::swap(m.lists.ui, m.next.ui);
-    for (const std::shared_ptr<Texture>& t : m.next.textures) m.lists.UseTexture(t);
-    m.gpu->Draw(m.lists, change, w, h);
-  }
+  m.DrawNext(change, w, h);
   if (m.picturesOnly) {
     // Read back, not shown: the driver starts shading now, beside whatever comes before the read.
     api.Flush();
@@ -465,16 +577,7 @@ std::vector<unsigned char> Renderer::ReadPixelsAsDrawn(int& width, int& height) 
   width = height = 0;
   if (!m.drawn || m.context == nullptr) return {};
   SDL_GL_MakeCurrent(m.window, m.context);
-  const int w = m.gpu->frameWidth(), h = m.gpu->frameHeight();
-  std::vector<unsigned char> rows(std::size_t(w) * std::size_t(h) * 4);
-  api.BindFramebuffer(GL_READ_FRAMEBUFFER, m.gpu->outputFramebuffer());
-  if (m.gpu->drawsToWindow()) api.ReadBuffer(GL_BACK);  // kept over the swap
-  api.PixelStorei(GL_PACK_ALIGNMENT, 4);
-  api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  width = w;
-  height = h;
-  return rows;
+  return m.ReadBack(width, height);
 }
 
 void Renderer::AsRead(std::vector<unsigned char>& rows, int w, int h) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/engine.hpp"
@@ -239,7 +240,7 @@ class Renderer : public EngineSystem {
   struct Impl;
 
  private:
-  friend class RendererStart;
+  friend class PictureRenderer;
   explicit Renderer(Engine& engine);
   // Hooks an opened renderer into its engine's loop and sets engine.screen.
   void Attach();
@@ -247,19 +248,49 @@ class Renderer : public EngineSystem {
   std::unique_ptr<Impl> impl_;
 };
 
-// An offscreen renderer opened on a thread of its own: the video driver's start and the
-// programs' link go on beside whatever the caller does meanwhile, such as starting a session.
-// Touches no engine until Take.
-class RendererStart {
+// Copies of what draw lists point at, so that lists built now can be drawn on another thread
+// while the engine goes on: each texture as it is now (one copy per version of it, shared by
+// the lists that name that version) and the shape of each made mesh (one per shape, kept as
+// long as this is). Entries keep their renderer pointers, as names only.
+class DrawListCopies {
  public:
-  explicit RendererStart(const WindowOptions& options);  // starts at once
-  ~RendererStart();                                      // waits for the thread
-  RendererStart(const RendererStart&) = delete;
-  RendererStart& operator=(const RendererStart&) = delete;
+  // Points the lists at copies of their textures and shapes.
+  void Take(DrawLists& lists);
 
-  // Waits until the renderer is open and hooks it into engine, as Renderer::Create would.
-  // nullptr with a message when it could not be opened. Once only.
-  std::unique_ptr<Renderer> Take(Engine& engine, std::string* error);
+ private:
+  struct Copy {
+    std::weak_ptr<Texture> original;
+    std::uint64_t version = 0;
+    std::shared_ptr<Texture> texture;
+  };
+  std::unordered_map<const Texture*, Copy> textures_;
+  std::unordered_map<std::uint64_t, std::unique_ptr<MeshShape>> shapes_;
+};
+
+// An offscreen renderer that opens and draws on a thread of its own, for pictures: the video
+// driver's start, the programs' link, the driver's compiles and each picture's drawing and
+// read-back go on beside the caller's play. Touches no engine: the caller builds the lists.
+class PictureRenderer {
+ public:
+  // Called on the renderer's thread with the picture's rows as GL holds them (bottom row
+  // first, alpha as drawn), or with empty rows and a message when nothing could be drawn.
+  using Done = std::function<void(std::vector<unsigned char>&& rgba, int width, int height, const std::string& error)>;
+
+  explicit PictureRenderer(const WindowOptions& options);  // starts opening at once
+  ~PictureRenderer();                                      // draws what was asked for, then closes on its thread
+  PictureRenderer(const PictureRenderer&) = delete;
+  PictureRenderer& operator=(const PictureRenderer&) = delete;
+
+  // Waits until the renderer is open. False, with the reason, when it could not be opened.
+  bool WaitOpen(std::string* error);
+  // Queues lists to be drawn after those queued before (only what differs from the picture
+  // drawn last is drawn again) and read back; they are first pointed at copies of what they
+  // name (DrawListCopies), so the engine may change or destroy it at once.
+  void Draw(DrawLists&& lists, Done done);
+  // Waits until everything queued has been drawn and handed to its Done.
+  void Wait();
+  // Pictures drawn so far.
+  long long drawn() const;
 
  private:
   struct State;
