@@ -68,11 +68,12 @@ bool IsSoftwareRasterizer(const std::string& renderer) {
 // Mesa's llvmpipe starts a rasterizer thread per core and wakes every one of them for each
 // batch of a frame; with many cores the waking costs the frame thread more than the extra
 // threads save. Four at most, unless the user chose (read when the driver opens its screen).
-// A surface that only serves pictures has no frame thread to spare: each picture is shaded
-// while the caller waits for it, so it takes up to half the cores, eight at most.
+// A surface that only serves pictures has no frame to keep smooth, and its thread waits for
+// each picture to be shaded: it takes every core but three (play, the picture thread and a
+// writer of the files), four at least and sixteen (the driver's most) at most.
 void LimitDriverThreads(bool picturesOnly) {
   const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned most = picturesOnly ? std::clamp(cores / 2, 4u, 8u) : 4u;
+  const unsigned most = picturesOnly ? std::clamp(cores > 3 ? cores - 3 : 1u, 4u, 16u) : 4u;
   setenv("LP_NUM_THREADS", std::to_string(cores == 0 ? 4u : std::min(cores, most)).c_str(), 0);
 }
 
