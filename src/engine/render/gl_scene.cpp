@@ -613,7 +613,7 @@ void GlScene::ResizeTargets(int width, int height) {
 void GlScene::MakeOutlineTargets() {
   if (mask_.fbo) return;
   const int w = std::max(1, width_ / 2), h = std::max(1, height_ / 2);
-  MakeTextureTarget(mask_.fbo, mask_.color, &mask_.depth, w, h);
+  MakeTextureTarget(mask_.fbo, mask_.color, nullptr, w, h);
   for (Target& t : spread_) {
     MakeTextureTarget(t.fbo, t.color, nullptr, w, h);
     t.width = w;
@@ -851,18 +851,22 @@ bool GlScene::Outlined(const DrawLists& lists) const {
 
 void GlScene::DrawOutlineMask(const DrawLists& lists) {
   MakeOutlineTargets();
-  // Mask: the outlined meshes in their outline colour, nearest in front, at half size.
+  // Mask: the outlined meshes in their outline colour at half size, the nearer over the
+  // farther (drawn far to near: a depth buffer of its own would cost a quarter of the frame's
+  // pixels for the few meshes outlined at a time, mostly of one colour).
   api.BindFramebuffer(GL_FRAMEBUFFER, mask_.fbo);
   api.Viewport(0, 0, mask_.width, mask_.height);
   api.ClearColor(0, 0, 0, 0);
-  api.DepthMask(GL_TRUE);
-  api.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  api.Clear(GL_COLOR_BUFFER_BIT);
   api.Disable(GL_BLEND);
-  api.Enable(GL_DEPTH_TEST);
-  api.DepthFunc(GL_LEQUAL);
-  DrawMeshes(lists, lists.opaque, true);
-  DrawMeshes(lists, lists.transparent, true);
   api.Disable(GL_DEPTH_TEST);
+  outlinedFarFirst_.clear();
+  for (const auto* list : {&lists.opaque, &lists.transparent})
+    for (const DrawLists::Mesh& m : *list)
+      if (m.outlined) outlinedFarFirst_.push_back(m);
+  std::stable_sort(outlinedFarFirst_.begin(), outlinedFarFirst_.end(),
+                   [](const DrawLists::Mesh& a, const DrawLists::Mesh& b) { return a.depth > b.depth; });
+  DrawMeshes(lists, outlinedFarFirst_, true);
 
   // Dilation, ping-pong between the two spread targets; the step is in screen pixels, which
   // the texture coordinates measure alike at any size.

@@ -137,7 +137,8 @@ class GlScene {
 
   bool ready_ = false;
   bool passesInTurn_ = true;
-  std::vector<Rect2> compositeRects_;  // the outline composite's rects, kept for their storage
+  std::vector<Rect2> compositeRects_;              // the outline composite's rects, kept for their storage
+  std::vector<DrawLists::Mesh> outlinedFarFirst_;  // the outline mask's meshes, kept likewise
   const Rect2* clip_ = nullptr;  // while a part of the frame is drawn: its pixels (meshes outside it are left out)
   bool toWindow_ = false;
   PassTimes passTimes_;
