@@ -31,8 +31,8 @@ std::shared_future<RenderAssets::Prepared> RenderAssets::MadeOnce() {
   static std::shared_future<Prepared> made;
   std::lock_guard lock(mutex);
   if (!made.valid()) {
-    // The caller's default font: an engine's waits for this in ~RenderAssets, the one outside
-    // any engine lives as long as the process.
+    // The caller's default font: an engine's (Prepare) waits for this in ~RenderAssets, the
+    // one outside any engine lives as long as the process. What is made holds no font.
     const Font& font = Font::Default();
     made = std::async(std::launch::async, [&font] {
              Prepared p;
@@ -46,7 +46,11 @@ std::shared_future<RenderAssets::Prepared> RenderAssets::MadeOnce() {
   return made;
 }
 
-void RenderAssets::PrepareEarly() { MadeOnce(); }
+void RenderAssets::PrepareEarly() {
+  // Inside an engine its font is read: that engine's assets then wait for the making when they go.
+  if (Engine* engine = Engine::CurrentOrNull()) return engine->System<RenderAssets>().Prepare();
+  MadeOnce();
+}
 
 void RenderAssets::Prepare() {
   // An atlas made before (text measured at start-up) still takes the glyphs it has not placed.

@@ -23,8 +23,8 @@ class RenderAssets : public EngineSystem {
   // Starts making the built-in pictures and the common glyphs beside the caller (once;
   // nothing if they were made already). Call on the engine's thread.
   void Prepare();
-  // The same before any engine exists: they are made once a process, and every engine's
-  // Prepare then takes copies of them.
+  // The same before any engine exists (inside one: its Prepare): they are made once a
+  // process, and every engine's Prepare then takes copies of them.
   static void PrepareEarly();
   // The texture of an image file, or nullptr when it cannot be read.
   std::shared_ptr<Texture> File(const std::string& path);
