@@ -1,6 +1,7 @@
 #include "engine/store/store.hpp"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -147,11 +148,16 @@ struct KeyValueStore::Impl {
         Close();
         return OpenFailure::Unusable;
       }
-      // SQLite falls back to reading only when the file or its directory cannot be written.
+      // SQLite falls back to reading only when the file or its directory cannot be written,
+      // and when the file's header asks for a newer writer than any there is (a damaged byte:
+      // every SQLite 3 file says 1 or 2). Only the first leaves the file where it is.
       if (sqlite3_db_readonly(db, "main") == 1) {
-        lastError = "the file or its directory is read-only";
+        const std::string dir = std::filesystem::path(file).parent_path().string();
+        const bool writable = ::access(file.c_str(), W_OK) == 0 && ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+        lastError = writable ? "its header allows reading only (a write version above 2)"
+                             : "the file or its directory is read-only";
         Close();
-        return OpenFailure::Unusable;
+        return writable ? OpenFailure::Damaged : OpenFailure::Unusable;
       }
       // NORMAL in WAL mode: a commit is in the log file (the operating system's cache) when
       // it returns, so a killed process loses nothing; only a power cut can lose the last

@@ -225,6 +225,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
                                                     b[18] = b[19] = 9;  // read and write versions
                                                     return b;
                                                   }},
+                                           // Readable, but SQLite then opens it for reading only.
+                                           Damage{"WriteVersionFromTheFuture",
+                                                  [](const fs::path& d) {
+                                                    std::string b = RealStoreBytes(d);
+                                                    b[18] = 10;
+                                                    return b;
+                                                  }},
                                            Damage{"ScribbledPages",
                                                   [](const fs::path& d) {
                                                     std::string b = RealStoreBytes(d);
