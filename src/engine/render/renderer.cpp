@@ -6,7 +6,6 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -347,7 +346,6 @@ struct PictureRenderer::State {
   std::deque<Job> jobs;
   bool busy = false;  // a job taken from the queue is being drawn
   bool stopping = false;
-  std::atomic<long long> drawn{0};
   // An SDL thread: SDL keeps per-thread data (the current context, the error text) that it
   // lets go only when a thread of its own ends.
   SDL_Thread* thread = nullptr;
@@ -378,7 +376,6 @@ struct PictureRenderer::State {
       rows = m.ReadBack(width, height);
       m.next.Clear();  // the entries drawn before this picture, and their copies, go now
       if (rows.empty()) why = "nothing was drawn";
-      ++drawn;
     }
     job.done(std::move(rows), width, height, why);
   }
@@ -453,8 +450,6 @@ void PictureRenderer::Wait() {
   std::unique_lock lock(s.mutex);
   s.settled.wait(lock, [&] { return s.opened && s.jobs.empty() && !s.busy; });
 }
-
-long long PictureRenderer::drawn() const { return state_->drawn; }
 
 bool Renderer::isOffscreen() const { return std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0; }
 
@@ -575,9 +570,7 @@ std::vector<unsigned char> Renderer::ReadPixels(int& width, int& height) {
 
 std::vector<unsigned char> Renderer::ReadPixelsAsDrawn(int& width, int& height) {
   Impl& m = *impl_;
-  width = height = 0;
-  if (!m.drawn || m.context == nullptr) return {};
-  SDL_GL_MakeCurrent(m.window, m.context);
+  if (m.context != nullptr) SDL_GL_MakeCurrent(m.window, m.context);
   return m.ReadBack(width, height);
 }
 

@@ -240,7 +240,6 @@ class Renderer : public EngineSystem {
   struct Impl;
 
  private:
-  friend class PictureRenderer;
   explicit Renderer(Engine& engine);
   // Hooks an opened renderer into its engine's loop and sets engine.screen.
   void Attach();
@@ -289,8 +288,6 @@ class PictureRenderer {
   void Draw(DrawLists&& lists, Done done);
   // Waits until everything queued has been drawn and handed to its Done.
   void Wait();
-  // Pictures drawn so far.
-  long long drawn() const;
 
  private:
   struct State;
