@@ -214,6 +214,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     so.scenePath = setup.scene;
     so.beforeScene = [&recorder, setup](Engine& e) { recorder->Begin(e, setup); };
   }
+  so.reloadLevelFiles = !recorder && !replay;
   so.socialSettingsFile = options.socialSettingsFile;
   so.adsSettingsFile = options.adsSettingsFile;
   const QuitSignals signals;  // before the window: the video driver then keeps its hands off them

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ad_break.hpp"
+#include "app/level_reload.hpp"
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
 #include "app/version.hpp"
@@ -211,6 +212,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   if (!loaded.ok) return fail(loaded.error);
   Log::Info("scene " + scene);
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");
+  if (options.reloadLevelFiles) LevelReload::Attach(engine, *s->main());
   return s;
 }
 

@@ -47,6 +47,9 @@ struct SessionOptions {
   // Runs once the store, the log and the SDK stand-ins are set up and before the scene
   // loads (a recorder notes the save data here, a replay puts the recorded data back).
   std::function<void(Engine&)> beforeScene;
+  // Level files changed on disk while the game runs are taken at once (app/level_reload.hpp).
+  // Off for runs that must repeat exactly (recordings and their replays).
+  bool reloadLevelFiles = true;
 };
 
 class GameSession {

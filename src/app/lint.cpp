@@ -600,6 +600,12 @@ class TemplateLint {
 
 }  // namespace
 
+std::vector<LintProblem> LintLevel(const Template& tpl, Object& level, bool first) {
+  std::vector<LintProblem> out;
+  TemplateLint(tpl, level, first, out).Run();
+  return out;
+}
+
 std::vector<LintProblem> LintScene(const std::string& scenePath) {
   std::vector<LintProblem> out;
   const std::string scene = scenePath.empty() ? DefaultScenePath() : scenePath;

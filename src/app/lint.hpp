@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+namespace zem {
+class Object;
+class Template;
+}  // namespace zem
+
 namespace zem::app {
 
 // The smallest colour difference (CIE76 ΔE) between dirt as drawn and the surface under it.
@@ -40,6 +45,11 @@ struct LintProblem {
 
 // The problems of the scene file (the default scene when empty), in template order.
 std::vector<LintProblem> LintScene(const std::string& scenePath);
+
+// The problems of one level built from tpl (an instance in a running engine, with the scene it
+// plays in; first: tpl is the first template, whose tutorial asks for more), as LintScene finds
+// them for each template. Changes nothing.
+std::vector<LintProblem> LintLevel(const Template& tpl, Object& level, bool first);
 
 // Prints one line per problem on out and a summary on err; returns 0 when there is none,
 // else 1.

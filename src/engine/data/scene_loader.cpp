@@ -104,6 +104,26 @@ bool ReadFile(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
+}  // namespace
+
+bool ReadObjectFile(const std::string& path, json& out, std::string& error) {
+  std::string text, why;
+  if (!ReadFile(path, text, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  json data;
+  if (!ParseJson(text, path, data, error)) return false;
+  if (!data.is_object()) {
+    error = path + ": expected one object entry {\"name\": ...}, found " + detail::Found(data);
+    return false;
+  }
+  out = std::move(data);
+  return true;
+}
+
+namespace {
+
 // Reads the "templates" of a scene file (entries inline or files of their own, relative to
 // baseDir) into templates and set. False with error set on bad data.
 bool ReadTemplates(const json& doc, const std::string& file, const std::string& baseDir,

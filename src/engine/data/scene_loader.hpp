@@ -53,6 +53,11 @@ struct LoadResult {
 // Adds the objects of a file to the current scene without clearing it.
 [[nodiscard]] LoadResult AddScene(Engine& engine, const std::string& path);
 
+// Reads a file holding one OBJECT (a template file such as a level), as the loader reads the
+// template files a scene names: a regular file of at most 16 MiB, JSON with comments. False
+// with "<file>: <what is wrong>" in error, out left as it was.
+[[nodiscard]] bool ReadObjectFile(const std::string& path, nlohmann::json& out, std::string& error);
+
 // Builds an instance of a template at the top level of the scene (or under parent), at the
 // template's own pose, and runs its creation and enable notifications inside the call.
 // Returns nullptr and logs an error naming the template when its data is bad.

@@ -41,5 +41,11 @@ const SceneLibrary::TemplateSet* SceneLibrary::SetOf(const Template& tpl) const 
   return it == setOf_.end() ? nullptr : it->second;
 }
 
+Template* SceneLibrary::Editable(const Template& tpl) {
+  for (auto& t : templates_)
+    if (t.get() == &tpl) return t.get();
+  return nullptr;
+}
+
 }  // namespace data
 }  // namespace zem

@@ -23,6 +23,9 @@ class Template {
   const std::string& file() const { return file_; }
   const std::string& dir() const { return dir_; }
   const nlohmann::json& data() const { return data_; }
+  // Replaces the object data (a level file read again, an edited room); instances built before
+  // keep what they were built from. Check the data first: a later Instantiate refuses bad data.
+  void SetData(nlohmann::json data) { data_ = std::move(data); }
   Vec3 position() const;  // the template root's own position
   Quat rotation() const;
 
@@ -46,6 +49,9 @@ class SceneLibrary : public EngineSystem {
   const Template* FindTemplate(const std::string& name) const;
   // The templates of the file tpl came from, or nullptr for a template not kept here.
   const TemplateSet* SetOf(const Template& tpl) const;
+  // The template kept here, to replace its data (Template::SetData), or nullptr for one that
+  // is not kept here.
+  Template* Editable(const Template& tpl);
 
  private:
   std::vector<std::unique_ptr<Template>> templates_;

@@ -89,6 +89,7 @@ bool HaveDisplay() {
 struct Renderer::Impl {
   Renderer* owner = nullptr;
   RenderHook* hook = nullptr;
+  Renderer::Overlay* overlay = nullptr;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool videoStarted = false;
@@ -459,6 +460,14 @@ const DrawLists& Renderer::lastLists() const { return impl_->lists; }
 
 long long Renderer::framesDrawn() const { return impl_->framesDrawn; }
 
+void Renderer::SetOverlay(Overlay* overlay) {
+  impl_->overlay = overlay;
+  impl_->presentAgain = true;
+}
+
+void* Renderer::nativeWindow() const { return isOffscreen() ? nullptr : impl_->window; }
+void* Renderer::glContext() const { return isOffscreen() ? nullptr : impl_->context; }
+
 bool Renderer::PumpEvents() {
   Impl& m = *impl_;
   Input& input = engine_.System<Input>();
@@ -475,6 +484,17 @@ bool Renderer::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     // Anything but the pointer passing over the window may change or uncover the picture.
     if (e.type != SDL_MOUSEMOTION || e.motion.state != 0) m.presentAgain = true;
+    if (m.overlay && m.overlay->Event(&e) && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) {
+      if (e.type == SDL_MOUSEBUTTONUP && e.button.button >= 1 && e.button.button <= 3) {
+        // A release the overlay took still ends a press the game saw begin.
+        const int index = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+        if (m.buttons[index]) {
+          m.buttons[index] = false;
+          input.SetMouse(mousePixel(e.button.x, e.button.y), m.buttons[0], m.buttons[1], m.buttons[2]);
+        }
+      }
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
         m.closed = true;
@@ -533,7 +553,8 @@ void Renderer::OnRender() {
   render::PassTimes& times = m.gpu->passTimes();
   times.BeginFrame();
   BuildDrawLists(engine_, m.next);
-  const FrameChange change = m.ChangeToNext(w, h);
+  // Panels over the picture are drawn anew each frame, so the picture under them is too.
+  const FrameChange change = m.overlay ? FrameChange{} : m.ChangeToNext(w, h);
   if (!change.any() && !m.presentAgain) {
     times.Cancel();
     return;
@@ -554,6 +575,12 @@ void Renderer::OnRender() {
     api.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
     times.End("copy to window");
+  }
+  if (m.overlay) {
+    api.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.Viewport(0, 0, w, h);
+    m.overlay->Draw(w, h);
+    times.End("overlay");
   }
   SDL_GL_SwapWindow(m.window);
   times.End("swap");

@@ -233,6 +233,25 @@ class Renderer : public EngineSystem {
   // Frames presented so far (drawn, or presented again after a window or input event).
   long long framesDrawn() const;
 
+  // Panels drawn over the game's picture by code with GL drawing of its own (an editor's).
+  class Overlay {
+   public:
+    virtual ~Overlay() = default;
+    // Every window event reaches it first (an SDL_Event); true keeps it from the game's input.
+    // The window's close and size events reach the game in any case.
+    virtual bool Event(const void* sdlEvent) = 0;
+    // Draws into the window's framebuffer (bound, the viewport set) after the game's picture,
+    // before the frame is presented.
+    virtual void Draw(int width, int height) = 0;
+  };
+  // While an overlay is set, every frame is drawn whole and presented. nullptr removes it; the
+  // overlay must outlive its use here. Main thread only.
+  void SetOverlay(Overlay* overlay);
+  // The window (an SDL_Window*) and its GL context (an SDL_GLContext), for an overlay's own
+  // back-end; nullptr for an offscreen surface.
+  void* nativeWindow() const;
+  void* glContext() const;
+
   bool isOffscreen() const;
   // "OpenGL 4.5 (Core Profile) Mesa …, llvmpipe …" — for logs.
   std::string description() const;

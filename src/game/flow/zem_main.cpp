@@ -183,6 +183,27 @@ void Zem_Main::StartLevel() {
   IDo("start_trash");
 }
 
+void Zem_Main::RestartLevel() {
+  StopRoutines();
+  if (_OUTLINE) {
+    _OUTLINE->dilationPasses = kRestPasses;
+    _OUTLINE->dilationShift = kRestShift;
+  }
+  if (_move) {
+    if (_DRAG) _DRAG->Free();
+    SetMove(nullptr);
+  }
+  Write(_STAGE_TEXT, "");
+  Show(_STAGE, false);
+  Show(_LEVEL_OBJ, true);
+  Show(_BTN_FIN, false);
+  if (_BRUSH) _BRUSH->object().SetActive(false);
+  if (_level) _level->Destroy();
+  _level = nullptr;
+  StartLevel();
+  zem::EventSystem::ClearSelection();
+}
+
 void Zem_Main::ShowStagePanel(const char* line) {
   Show(_STAGE, true);
   Show(_LEVEL_OBJ, false);

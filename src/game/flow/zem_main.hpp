@@ -78,6 +78,11 @@ class Zem_Main : public zem::Component {
   void OnNext();
   // The help button's handler: a 3 s outline pulse, unless the outlines are on already.
   void OnHelp();
+  // Builds the current level again from its template and starts it at its first stage, as a
+  // level starts after the one before (the stage panel closed, the brush put away, a held
+  // item let go); the level built before goes at the end of the frame. For a level file read
+  // again, or a room an editor wants played.
+  void RestartLevel();
 
   void OnCreate() override;  // the touch state starts released
   void OnEnable() override;
