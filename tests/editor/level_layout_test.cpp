@@ -79,5 +79,16 @@ TEST(LevelLayout, TheLevelFilesBuildTheObjectsAndFieldsTheyAlwaysHave) {
   }
 }
 
+TEST(LevelLayout, TheLevelFilesAreInTheOneLayout) {
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(test::SourcePath("data/levels"))) {
+    SCOPED_TRACE(e.path().string());
+    const std::string text = ReadText(e.path());
+    EXPECT_EQ(CanonicalLevelText(json::parse(text)), text);
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
 }  // namespace
 }  // namespace zem::editor
