@@ -8,6 +8,7 @@
 #include "app/game_app.hpp"
 #include "app/lint.hpp"
 #include "app/version.hpp"
+#include "editor/ui/edit_mode.hpp"
 
 int main(int argc, char** argv) {
   zem::app::AppOptions o;
@@ -68,8 +69,17 @@ int main(int argc, char** argv) {
                      "check every level template of the scene (default: the default scene) without playing it: one "
                      "line per problem, \"file: object path: what is wrong\"; exit code 1 when there is any")
           ->expected(0, 1);
+  int editLevel = 0;
+  CLI::Option* edit =
+      cli.add_option("--edit", editLevel,
+                     "edit level template N (from 1; default: the one the save would play) in a "
+                     "window: pick, move, turn and tune objects, undo, save (Ctrl+S), play it (P) or let "
+                     "the bot play it (B)")
+          ->expected(0, 1)
+          ->check(CLI::Range(0, 1000000));
   CLI11_PARSE(cli, argc, argv);
   if (!window.empty()) zem::app::ParseWindowSize(window, o.width, o.height);
   if (lint->count() > 0) return zem::app::RunLint(lintScene.empty() ? o.scene : lintScene, std::cout, std::cerr);
+  if (edit->count() > 0) return zem::editor::RunEditMode(o, editLevel, std::cout, std::cerr);
   return zem::app::RunApp(o, std::cout, std::cerr);
 }

@@ -111,8 +111,8 @@ std::unique_ptr<LevelEditor> LevelEditor::Open(Engine& engine, Zem_Main& main, i
   e->savedTimeScale_ = engine.clock().timeScale > 0 ? engine.clock().timeScale : 1;
   if (!e->EditableTemplate()) return fail("level " + std::to_string(index + 1) + " is not a template of the scene");
   e->Stop();
-  if (!e->root()) return fail(e->lastError_.empty() ? "level " + std::to_string(index + 1) + " cannot be built"
-                                                    : e->lastError_);
+  if (!e->root())
+    return fail(e->lastError_.empty() ? "level " + std::to_string(index + 1) + " cannot be built" : e->lastError_);
   return e;
 }
 

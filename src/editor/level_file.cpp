@@ -14,7 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 8> kHeadKeys = {"name",  "template", "active",   "layer",
+constexpr std::array<std::string_view, 8> kHeadKeys = {"name",    "template", "active",   "layer",
                                                        "survive", "position", "rotation", "scale"};
 
 // A value on one line: ", " between items and ": " after keys, scalars as the JSON library

@@ -111,18 +111,18 @@ TEST_F(EditorTest, EveryEditIsUndoneToTheExactDataBeforeAndRedone) {
   };
   const Case cases[] = {
       {"move",
-       [](LevelEditor& e, EditorTest& t) { return e.Move(t.Top("Paper"), {1.25f, 0.2725f, 0.5f}); },
+       [](LevelEditor& e, EditorTest& t) {
+         return e.Move(t.Top("Paper"), {1.25f, 0.2725f, 0.5f});
+       },
        [](LevelEditor& e, EditorTest& t) {
          EXPECT_EQ(e.document().Node(t.Top("Paper"))->at("position"), json::parse("[1.25, 0.2725, 0.5]"));
          EXPECT_NEAR(e.ObjectAt(t.Top("Paper"))->transform().localPosition().x, 1.25f, 1e-5f);
        }},
-      {"rotate",
-       [](LevelEditor& e, EditorTest& t) { return e.Rotate(t.Top("Can"), 175); },
+      {"rotate", [](LevelEditor& e, EditorTest& t) { return e.Rotate(t.Top("Can"), 175); },
        [](LevelEditor& e, EditorTest& t) {
          EXPECT_EQ(e.document().Node(t.Top("Can"))->at("rotation"), json::parse("[0, -165.0, 0]"));
        }},
-      {"field",
-       [](LevelEditor& e, EditorTest& t) { return e.SetField(t.Top("Floor"), 0, "color", "#102030"); },
+      {"field", [](LevelEditor& e, EditorTest& t) { return e.SetField(t.Top("Floor"), 0, "color", "#102030"); },
        [](LevelEditor& e, EditorTest& t) {
          const Color c = e.ObjectAt(t.Top("Floor"))->GetComponent<MeshRenderer>()->material.color;
          EXPECT_NEAR(c.x, 16 / 255.0f, 1e-4f);
@@ -139,16 +139,14 @@ TEST_F(EditorTest, EveryEditIsUndoneToTheExactDataBeforeAndRedone) {
          EXPECT_EQ(e.document().level()["children"][std::size_t(n - 1)].value("name", ""), "Object");
          EXPECT_NE(e.ObjectAt({n - 1}), nullptr);
        }},
-      {"duplicate",
-       [](LevelEditor& e, EditorTest& t) { return e.Duplicate(t.Top("Can")).has_value(); },
+      {"duplicate", [](LevelEditor& e, EditorTest& t) { return e.Duplicate(t.Top("Can")).has_value(); },
        [](LevelEditor& e, EditorTest& t) {
          const NodePath copy{t.Top("Can")[0] + 1};
          EXPECT_EQ(e.document().Node(copy)->value("name", ""), "Can (2)");
          EXPECT_EQ(e.ObjectAt(copy)->name(), "Can (2)");
          EXPECT_EQ(t.session_->main()->trash().size(), 6u) << "the copy is a trash item of the level";
        }},
-      {"delete",
-       [](LevelEditor& e, EditorTest& t) { return e.Delete(t.Top("Bin")); },
+      {"delete", [](LevelEditor& e, EditorTest& t) { return e.Delete(t.Top("Bin")); },
        [](LevelEditor& e, EditorTest&) {
          ASSERT_FALSE(e.problems().empty()) << "the first level needs its bin";
          EXPECT_NE(e.problems().front().what.find("bin"), std::string::npos) << e.problems().front().Line();

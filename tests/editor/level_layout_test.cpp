@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "app/game_session.hpp"
 #include "editor/level_file.hpp"
@@ -39,8 +39,7 @@ std::string Digest(Object& o, const std::string& at) {
   std::snprintf(pose, sizeof pose, " %d %d [%.6g %.6g %.6g] [%.6g %.6g %.6g %.6g] [%.6g %.6g %.6g]", o.activeSelf(),
                 o.layer(), p.x, p.y, p.z, q.w, q.x, q.y, q.z, s.x, s.y, s.z);
   std::string out = at + pose;
-  for (const auto& c : o.components())
-    out += " " + data::Registry::Global().NameOf(*c) + (c->enabled() ? "" : "(off)");
+  for (const auto& c : o.components()) out += " " + data::Registry::Global().NameOf(*c) + (c->enabled() ? "" : "(off)");
   out += "\n";
   for (Object* child : o.children()) out += Digest(*child, at + "/" + child->name());
   return out;
