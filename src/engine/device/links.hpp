@@ -55,13 +55,13 @@ inline constexpr const char* kLinkProgram = "xdg-open";
 // Why url may not be opened, or "" when it may.
 std::string LinkRefusal(const std::string& url);
 
-// Opens url through the current engine's opener ({kLinkProgram, url}). Returns false with an
-// error line when the link is refused, the opener fails or there is no engine.
-bool OpenURL(const std::string& url);
+// Opens url through the engine's opener ({kLinkProgram, url}). Returns false with an error
+// line when the link is refused or the opener fails.
+bool OpenURL(Engine& engine, const std::string& url);
 
 // Chooses the engine's opener (nullptr: a recording one). Returns the opener now in use.
 LinkOpener& UseLinkOpener(Engine& engine, std::unique_ptr<LinkOpener> opener);
-// The current engine's opener when it is a recording one (the start), else nullptr.
-RecordingLinkOpener* RecordedLinks();
+// The engine's opener when it is a recording one (the start), else nullptr.
+RecordingLinkOpener* RecordedLinks(Engine& engine);
 
 }  // namespace zem::Device
