@@ -88,7 +88,8 @@ StandIns UseStandIns(Engine& engine, const StandInFiles& files) {
       if (auto script = sdk::ReviewScript::FromJson(settings->reviewScript, &error))
         review->SetScript(*script);
       else
-        Log::Error("stand-ins: " + files.feedback + ": reviewStandIn." + error + "; the review stand-in keeps its defaults");
+        Log::Error("stand-ins: " + files.feedback + ": reviewStandIn." + error +
+                   "; the review stand-in keeps its defaults");
     }
   }
   sdk::DesktopAds& a = *ads;

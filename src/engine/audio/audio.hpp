@@ -1,6 +1,6 @@
 #pragma once
 // Sound effects. A Clip is mono PCM made by code (see synth.hpp); Audio plays clips once or
-// in a loop through the current engine's back-end, chosen by the engine's owner (Audio::Use):
+// in a loop through the given engine's back-end, chosen by the engine's owner (Audio::Use):
 //  - MixerAudio: SDL2_mixer on SDL's audio device (Debian: libsdl2-mixer-dev, found with
 //    pkg-config as SDL2_mixer). Each voice is one mixer channel; a clip becomes a mixer
 //    chunk (16-bit stereo, made once per clip) the first time it plays.

@@ -4,7 +4,7 @@
 // no scheme, control characters anywhere in the link, an http(s) link without a host) is
 // refused with an error line and nothing is started.
 //
-// The link goes to the current engine's opener as an argument vector, never through a
+// The link goes to the given engine's opener as an argument vector, never through a
 // shell: the desktop opener runs the platform's program (xdg-open) with the link as its one
 // argument. Each engine starts with a recording opener that opens nothing (tests and
 // headless runs); the windowed game chooses the platform opener. Main thread only.

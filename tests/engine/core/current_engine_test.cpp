@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/component.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 
 namespace zem::test {
