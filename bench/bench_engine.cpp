@@ -54,7 +54,7 @@ void BM_Frame1000Components(benchmark::State& state) {
   for (auto _ : state) engine.RunFrame(1.0f / 60);
   benchmark::DoNotOptimize(resumed);
   state.counters["routines"] = double(engine.RunningRoutines());
-  state.counters["tweens"] = double(Tweens::Get().Count());
+  state.counters["tweens"] = double(Tweens::Of(engine).Count());
 }
 BENCHMARK(BM_Frame1000Components);
 

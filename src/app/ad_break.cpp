@@ -193,7 +193,7 @@ void AdsShown::Count(Engine& engine) {
   if (s.counting) return;
   s.counting = true;
   AdsShownState* state = &s;  // engine state lives as long as the engine and its SDK
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine);
   ads.InterstitialEvents().displayed.Subscribe([state](const std::string&, const sdk::AdInfo&) {
     ++state->counts.interstitials;
     Timeline::Note("ad", "interstitial shown");

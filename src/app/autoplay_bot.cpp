@@ -227,7 +227,7 @@ void AutoplayBot::NoteStage(Stages from, Stages to) {
 }
 
 bool AutoplayBot::AdOnScreen() {
-  sdk::DesktopAds* ads = sdk::Ads::StandIn();
+  sdk::DesktopAds* ads = sdk::Ads::StandIn(engine_);
   Object* ad = ads ? ads->FullscreenAdObject() : nullptr;
   const AdBreak* adBreak = adBreak_.Get();
   if (!ad && !(adBreak && adBreak->holding())) {

@@ -276,7 +276,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
 
   // In the window a test ad waits for the player's close; headless it closes itself.
   if (window)
-    if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) ads->SetWindowed(true);
+    if (sdk::DesktopAds* ads = sdk::Ads::StandIn(engine)) ads->SetWindowed(true);
   // A player in the window opens links in the browser; headless and bot runs only record them.
   if (window && autoplay <= 0) Device::UseLinkOpener(engine, std::make_unique<Device::SpawnLinkOpener>());
 
@@ -379,8 +379,8 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   report.rewardedShown = AdsShown::Of(engine).rewarded;
   {
     const ConsentSeen seen = ConsentSeen::Of(engine);
-    report.adUserConsent = sdk::Ads::Current().HasUserConsent();
-    report.analyticsSubmission = sdk::Analytics::Current().EventSubmissionEnabled();
+    report.adUserConsent = sdk::Ads::Of(engine).HasUserConsent();
+    report.analyticsSubmission = sdk::Analytics::Of(engine).EventSubmissionEnabled();
     if (seen.shown == 0)
       report.consent = "not shown";
     else if (seen.closed < seen.shown)

@@ -14,6 +14,7 @@
 #include "app/level_reload.hpp"
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
+#include "app/stand_ins.hpp"
 #include "app/version.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
@@ -138,6 +139,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   std::unique_ptr<GameSession> s(new GameSession());
   s->engine_ = std::make_unique<Engine>();
   Engine& engine = *s->engine_;
+  s->current_.emplace(engine);
   engine.screen = options.screen;
   engine.logSinks().SetStderr(options.logToStderr);
   engine.logSinks().SetCapture(options.captureLog);
@@ -175,17 +177,15 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   // The log shows when the services learn that the remote configuration is there.
   VorbelSDK::VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe(
       [] { Log::Info("VorbelAnalyticsManager.OnRemoteConfigsReady raised"); });
-  // The ad and attribution stand-ins; the ad manager gives them the scripts of its settings.
-  sdk::Ads::Use(engine, std::make_unique<sdk::DesktopAds>());
-  sdk::Attribution::Use(engine, std::make_unique<sdk::DesktopAttribution>());
-  // The store-review stand-in (the reviews manager gives it the script of its settings), and
-  // what the feedback pages say about the application.
-  sdk::Review::Use(engine, std::make_unique<sdk::DesktopReview>());
+  // The ad, attribution and store-review stand-ins, with the scripts of the settings files the
+  // scene's services name (or --ads-settings); then what the feedback pages say about the
+  // application.
+  const StandIns standIns = UseStandIns(engine, StandInFilesOf(scene, options.adsSettingsFile));
   Device::SetApplication({.identifier = "com.zem.cleaner", .version = ProgramVersion()});
   AdsShown::Count(engine);
   // The install's identifier exists from the start, with the rest of the save data a recording
   // keeps and a replay puts back.
-  (void)sdk::Attribution::Current().InstallId();
+  (void)standIns.attribution.InstallId();
   // The game grants no ad rewards yet: the log shows each one that would be granted.
   using Ads = VorbelSDK::VorbelAdvertisingManager;
   Ads::RewardedVideoAdReward.Subscribe([](Ads::RewardedVideoAdType type) {

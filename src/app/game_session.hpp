@@ -4,6 +4,7 @@
 // all start the game this way.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -77,6 +78,9 @@ class GameSession {
  private:
   GameSession() = default;
   std::unique_ptr<Engine> engine_;
+  // The session's engine is the current one while the session is open (for the game's static
+  // names outside frames: the scene's creation, the report at the end).
+  std::optional<Engine::CurrentScope> current_;
   std::string dataDir_, scenePath_;
   sdk::DesktopAnalytics* analytics_ = nullptr;
   bool quit_ = false;

@@ -395,7 +395,7 @@ class TemplateLint {
     const Vec3 to = point - from;
     const float distance = glm::length(to);
     if (distance < kEpsilon) return nullptr;
-    auto hits = PhysicsWorld::Get().RaycastAll(from, to, distance);
+    auto hits = PhysicsWorld::Of(root_.engine()).RaycastAll(from, to, distance);
     std::sort(hits.begin(), hits.end(),
               [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     for (const RaycastHit& h : hits)
@@ -418,7 +418,7 @@ class TemplateLint {
       const Vec3 middle = hasShape ? shape.WorldCenter() : o.transform().position();
 
       bool below = false;
-      for (const RaycastHit& h : PhysicsWorld::Get().RaycastAll(middle, {0, -1, 0}, 1000))
+      for (const RaycastHit& h : PhysicsWorld::Of(root_.engine()).RaycastAll(middle, {0, -1, 0}, 1000))
         below |= Static(h.collider) && &h.collider->object() != &o;
       if (!below) Say(&o, "trash starts outside the room: nothing solid below it");
       if (const Collider* wall = BarrierBetween(middle))
@@ -460,7 +460,8 @@ class TemplateLint {
           Say(&o, "bin's catch area is above the height trash is carried at (" + PathOf(t->object()) + ")");
           break;
         }
-        auto hits = PhysicsWorld::Get().RaycastAll({middle.x, carried, middle.z}, {0, -1, 0}, carried - lo.y + 1);
+        auto hits =
+            PhysicsWorld::Of(root_.engine()).RaycastAll({middle.x, carried, middle.z}, {0, -1, 0}, carried - lo.y + 1);
         std::sort(hits.begin(), hits.end(),
                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
         const Collider* cover = nullptr;

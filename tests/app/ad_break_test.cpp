@@ -67,9 +67,9 @@ class AdBreakTest : public AdsManagerTest {
     return clicks;
   }
   void Tap() {
-    Input::Get().InjectTouchDown(0, {100, 100});
+    Input::Of(*engine).InjectTouchDown(0, {100, 100});
     Run(2);
-    Input::Get().InjectTouchUp(0);
+    Input::Of(*engine).InjectTouchUp(0);
     Run(2);
   }
   int clicks = 0;
@@ -154,7 +154,7 @@ TEST_F(AdBreakTest, AsksOnlyWhenALevelWasLeftAndTheIntervalHasPassed) {
 // "minAdsTime" of the remote configuration sets the interval; anything but a number of seconds
 // >= 0 leaves the default, with one warning per value.
 TEST_F(AdBreakTest, TheIntervalComesFromTheRemoteConfiguration) {
-  sdk::DesktopAnalytics* analytics = sdk::Analytics::StandIn();
+  sdk::DesktopAnalytics* analytics = &sdk::Analytics::UseStandIn(*engine);
   ASSERT_NE(analytics, nullptr);
   AdBreak& b = MakeBreak();
   EXPECT_FLOAT_EQ(b.PacingInterval(), 30) << "no configuration yet";

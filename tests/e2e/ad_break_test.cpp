@@ -71,7 +71,7 @@ class AdBreakTest : public ::testing::Test {
     std::string error;
     session = app::GameSession::Open(o, &error);
     ASSERT_NE(session, nullptr) << error;
-    ads = sdk::Ads::StandIn();
+    ads = sdk::Ads::StandIn(session->engine());
     ASSERT_NE(ads, nullptr);
   }
 

@@ -137,7 +137,7 @@ class ProductTest : public ::testing::Test {
     std::string error;
     session = app::GameSession::Open(o, &error);
     ASSERT_NE(session, nullptr) << error;
-    ads = sdk::Ads::StandIn();
+    ads = sdk::Ads::StandIn(engine());
     ASSERT_NE(ads, nullptr);
   }
 
@@ -319,7 +319,7 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
   Tap("VorbelPrivacy/PrivacyCanvas/FixSettings/Card/Confirm");
   EXPECT_FALSE(Shown("VorbelPrivacy/PrivacyCanvas"));
   EXPECT_FALSE(ads->HasUserConsent());
-  EXPECT_FALSE(sdk::Analytics::Current().EventSubmissionEnabled());
+  EXPECT_FALSE(sdk::Analytics::Of(engine()).EventSubmissionEnabled());
   EXPECT_EQ(app::ConsentSeen::Of(engine()).shown, 1);
 
   // Only the first level's start was submitted, before the form came up.
@@ -333,7 +333,7 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
   // The next run: the SDKs start from what they were told; the form stays away.
   Open(consentApplies.string());
   EXPECT_FALSE(ads->HasUserConsent());
-  EXPECT_FALSE(sdk::Analytics::Current().EventSubmissionEnabled());
+  EXPECT_FALSE(sdk::Analytics::Of(engine()).EventSubmissionEnabled());
   Play(1);
   EXPECT_EQ(app::ConsentSeen::Of(engine()).shown, 0);
   EXPECT_EQ(CapturedLinesWith("no consent form: the player refused advertising tracking"), 1);

@@ -75,7 +75,7 @@ class ScreenSizeTest : public ::testing::TestWithParam<ScreenCase> {
 
   // The top of the banner strip in pixels (0 while there is none on screen).
   float BannerTop() const {
-    sdk::DesktopAds* ads = sdk::Ads::StandIn();
+    sdk::DesktopAds* ads = sdk::Ads::StandIn(session->engine());
     Object* banner = ads ? ads->BannerObject(kBannerUnit) : nullptr;
     if (!banner || !banner->activeInHierarchy()) return 0;
     return banner->Find("Strip")->GetComponent<RectTransform>()->ScreenRect().max.y;

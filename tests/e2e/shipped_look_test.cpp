@@ -148,7 +148,7 @@ TEST_F(ShippedLookTest, AnItemHeldOverTheMouthOnScreenIsCaught) {
       Zem_Trash* item = main->trash().front();
       auto screen = [&](Vec3 w) { return Vec2(cam->WorldToScreenPoint(w)); };
       Vec2 finger = screen(item->transform().position());
-      Input::Get().InjectTouchDown(0, finger);
+      Input::Of(session->engine()).InjectTouchDown(0, finger);
       for (int i = 0; i < 20 && !(main->dragged() && main->dragged()->ready()); ++i) Frame();
       ASSERT_EQ(main->dragged(), item);
       ASSERT_TRUE(item->ready());
@@ -165,7 +165,7 @@ TEST_F(ShippedLookTest, AnItemHeldOverTheMouthOnScreenIsCaught) {
           best = std::min(best, glm::length(error));
           if (glm::length(error) > 12) error *= 12 / glm::length(error);
           finger += error;
-          Input::Get().InjectTouchMove(0, finger);
+          Input::Of(session->engine()).InjectTouchMove(0, finger);
           Frame();
           const Collider* c = item->object().GetComponent<Collider>();
           caught = !item->object().IsAlive() || (c && !c->enabled());
@@ -184,7 +184,7 @@ TEST_F(ShippedLookTest, AnItemHeldOverTheMouthOnScreenIsCaught) {
       const float ry = glm::length(screen(mouth + Vec3(0, 0, half)) - centre);
       steer(centre + Vec2(aim.dx * rx, aim.dy * ry), 150);
       EXPECT_EQ(caught, aim.caught);
-      Input::Get().InjectTouchUp(0);
+      Input::Of(session->engine()).InjectTouchUp(0);
     }
   }
 }
@@ -238,11 +238,11 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
     return c;
   }();
   Vec2 finger = screen(item->transform().position());
-  Input::Get().InjectTouchDown(0, finger);
+  Input::Of(session->engine()).InjectTouchDown(0, finger);
   for (int i = 0; i < 20 && !item->ready(); ++i) Frame();
   Frame();
   ASSERT_TRUE(help->marker()->activeSelf());
-  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kPickUp) << "the pick-up is heard";
+  EXPECT_EQ(audio::Audio::Recorder(session->engine())->Names().back(), Zem_Sound::kPickUp) << "the pick-up is heard";
   EXPECT_NEAR(help->marker()->transform().position().x, item->transform().position().x, 1e-3f);
   EXPECT_NEAR(help->ShadowOf(item)->transform().position().y, 0.025f, 0.02f) << "the held item's shadow too";
   EXPECT_EQ(help->glow(), 0.0f);
@@ -253,14 +253,14 @@ TEST_F(ShippedLookTest, ShadowsMarkerAndTheBinsGlowFollowTheDrop) {
     Vec2 error = mouth - screen(item->transform().position());
     if (glm::length(error) > 12) error *= 12 / glm::length(error);
     finger += error;
-    Input::Get().InjectTouchMove(0, finger);
+    Input::Of(session->engine()).InjectTouchMove(0, finger);
     Frame();
     glow = std::max(glow, help->glow());
   }
   EXPECT_EQ(held.Get(), nullptr) << "it landed";
-  EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kLanding);
+  EXPECT_EQ(audio::Audio::Recorder(session->engine())->Names().back(), Zem_Sound::kLanding);
   EXPECT_GT(glow, 0.5f) << "the bin lit up";
-  Input::Get().InjectTouchUp(0);
+  Input::Of(session->engine()).InjectTouchUp(0);
   Frame(20);
   EXPECT_EQ(help->glow(), 0.0f);
   std::vector<Color> after;
@@ -303,7 +303,7 @@ TEST_F(ShippedLookTest, EveryButtonGivesPressFeedback) {
       const bool active = b->object().activeSelf();
       b->object().SetActive(true);
       b->onPointerDown.Raise();
-      EXPECT_EQ(audio::Audio::Recorder()->Names().back(), Zem_Sound::kClick) << "a press is heard";
+      EXPECT_EQ(audio::Audio::Recorder(session->engine())->Names().back(), Zem_Sound::kClick) << "a press is heard";
       Frame(8);
       EXPECT_FLOAT_EQ(b->transform().localScale().x, Zem_Btn::kPressedScale);
       b->onPointerUp.Raise();

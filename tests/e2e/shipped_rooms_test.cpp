@@ -86,7 +86,7 @@ TEST_F(ShippedRoomsTest, EveryTouchRayMeetsTheDragPlane) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y << " at " << fx << ", " << fy);
         const Ray ray = Camera::main()->ScreenPointToRay({fx * size.x, fy * size.y});
         bool plane = false;
-        for (const RaycastHit& h : PhysicsWorld::Get().RaycastAll(ray.origin, ray.direction, 1000.0f))
+        for (const RaycastHit& h : PhysicsWorld::Of(engine()).RaycastAll(ray.origin, ray.direction, 1000.0f))
           plane = plane || (h.collider && h.collider->object().GetComponent<Zem_HitTarget>());
         EXPECT_TRUE(plane);
       }
@@ -112,7 +112,7 @@ TEST_F(ShippedRoomsTest, AHeldItemSteeredAtAnySideStaysInTheRoom) {
     const Vec2 screen(float(engine().screen.width), float(engine().screen.height));
     for (Zem_Trash* item : main->trash()) {
       for (const Side& side : sides) {
-        Input& input = Input::Get();
+        Input& input = Input::Of(engine());
         const Vec2 finger = Screen(item->transform().position());
         input.InjectTouchDown(0, finger);
         for (int i = 0; i < 10 && !(main->dragged() && main->dragged()->ready()); ++i) Frame();

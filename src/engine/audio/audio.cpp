@@ -10,7 +10,7 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/core/engine.hpp"
+#include "engine/core/engine_seam.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/shared_library.hpp"
 
@@ -190,25 +190,12 @@ void MixerAudio::Stop(VoiceId voice) {
 
 namespace Audio {
 namespace {
-struct Slot {
-  std::unique_ptr<Backend> backend = std::make_unique<NullAudio>();
-};
+using Seam = EngineSeam<Backend, NullAudio>;
 }  // namespace
 
-Backend& Current() {
-  if (Engine* e = Engine::CurrentOrNull()) return *e->State<Slot>().backend;
-  static NullAudio none;
-  return none;
-}
-
-void Use(Engine& engine, std::unique_ptr<Backend> backend) {
-  engine.State<Slot>().backend = backend ? std::move(backend) : std::make_unique<NullAudio>();
-}
-
-NullAudio* Recorder() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? dynamic_cast<NullAudio*>(e->State<Slot>().backend.get()) : nullptr;
-}
+Backend& Of(Engine& engine) { return Seam::Of(engine); }
+Backend& Use(Engine& engine, std::unique_ptr<Backend> backend) { return Seam::Use(engine, std::move(backend)); }
+NullAudio* Recorder(Engine& engine) { return dynamic_cast<NullAudio*>(&Of(engine)); }
 
 }  // namespace Audio
 }  // namespace zem::audio

@@ -1,6 +1,6 @@
 #pragma once
 // Sound effects. A Clip is mono PCM made by code (see synth.hpp); Audio plays clips once or
-// in a loop through the current engine's back-end, chosen by the engine's owner (Audio::Use):
+// in a loop through the given engine's back-end, chosen by the engine's owner (Audio::Use):
 //  - MixerAudio: SDL2_mixer on SDL's audio device (Debian: libsdl2-mixer-dev, found with
 //    pkg-config as SDL2_mixer). Each voice is one mixer channel; a clip becomes a mixer
 //    chunk (16-bit stereo, made once per clip) the first time it plays.
@@ -90,16 +90,19 @@ class MixerAudio : public Backend {
 };
 
 namespace Audio {
-// The current engine's back-end (a NullAudio until one is chosen; with no engine a NullAudio
-// that is not kept).
-Backend& Current();
-void Use(Engine& engine, std::unique_ptr<Backend> backend);
-// The current engine's NullAudio, or nullptr when another back-end was chosen.
-NullAudio* Recorder();
-inline VoiceId Play(const ClipRef& clip, float volume = 1) { return clip ? Current().Play(clip, volume, false) : 0; }
-inline VoiceId Loop(const ClipRef& clip, float volume = 1) { return clip ? Current().Play(clip, volume, true) : 0; }
-inline void Stop(VoiceId voice) {
-  if (voice) Current().Stop(voice);
+// The engine's back-end: a NullAudio until one is chosen.
+Backend& Of(Engine& engine);
+Backend& Use(Engine& engine, std::unique_ptr<Backend> backend);
+// The engine's NullAudio, or nullptr when another back-end was chosen.
+NullAudio* Recorder(Engine& engine);
+inline VoiceId Play(Engine& engine, const ClipRef& clip, float volume = 1) {
+  return clip ? Of(engine).Play(clip, volume, false) : 0;
+}
+inline VoiceId Loop(Engine& engine, const ClipRef& clip, float volume = 1) {
+  return clip ? Of(engine).Play(clip, volume, true) : 0;
+}
+inline void Stop(Engine& engine, VoiceId voice) {
+  if (voice) Of(engine).Stop(voice);
 }
 }  // namespace Audio
 

@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/object.hpp"
 
 namespace zem {
 
 Camera* Camera::main() {
-  if (!Engine::HasCurrent()) return nullptr;
-  auto* g = Engine::Current().GetSystem<SceneGraphics>();
+  Engine* e = StaticEngine();
+  auto* g = e ? e->GetSystem<SceneGraphics>() : nullptr;
   if (!g) return nullptr;
   for (Camera* c : g->cameras)
     if (c->isMain && c->object().IsAlive()) return c;

@@ -16,18 +16,6 @@ namespace {
 // Read from other threads by the log (Engine::CurrentOrNull); written on the main thread.
 std::atomic<Engine*> gCurrent{nullptr};
 
-// Makes `e` current for the scope, and restores the previous current engine after it.
-class CurrentScope {
- public:
-  explicit CurrentScope(Engine* e) : saved_(gCurrent.exchange(e)) {}
-  ~CurrentScope() { gCurrent = saved_; }
-  CurrentScope(const CurrentScope&) = delete;
-  CurrentScope& operator=(const CurrentScope&) = delete;
-
- private:
-  Engine* saved_;
-};
-
 double WallSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -54,40 +42,38 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
   h.promise().until = Engine::Current().clock().unscaledTime + double(seconds_);
 }
 
-// Engines alive, in the order they were made: when the current one goes, the newest left
-// becomes current. Main thread only.
-std::vector<Engine*>& LiveEngines() {
-  static std::vector<Engine*> live;
-  return live;
-}
+Engine::CurrentScope::CurrentScope(Engine& engine) : saved_(gCurrent.exchange(&engine)) {}
+Engine::CurrentScope::~CurrentScope() { gCurrent = saved_; }
 
 Engine::Engine() : logSinks_(std::make_unique<LogSinks>()), startWall_(WallSeconds()) {
-  LiveEngines().push_back(this);
-  gCurrent = this;
+  // Only when none is current: making an engine never switches the caller's.
+  Engine* none = nullptr;
+  gCurrent.compare_exchange_strong(none, this);
 }
 
 Engine::~Engine() {
   Engine* saved = gCurrent;
-  gCurrent = this;  // hooks that run below may ask for the current engine
+  gCurrent = this;  // hooks that run below reach this engine through the static names
   while (!roots_.empty()) DestroyRoots([](Object&) { return false; });
   for (auto& e : routines_)
     if (e.handle) e.handle.destroy();
   routines_.clear();
   systemOrder_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  // Engine-owned state last, newest first: the store outlives the services that write to it.
-  // Newest first; a destructor may still make state (it is torn down in a later round).
+  // Engine-owned state last, by rank (the store after the services that write to it), newest
+  // first within a rank; a destructor may still make state (it is torn down in a later round).
   for (;;) {
     std::vector<StateEntry*> made;
     for (std::size_t i = 0; i < kMaxStateTypes; ++i)
       if (states_[i].ptr) made.push_back(&states_[i]);
     if (made.empty()) break;
-    std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) { return a->order > b->order; });
+    std::sort(made.begin(), made.end(), [](StateEntry* a, StateEntry* b) {
+      return a->rank != b->rank ? a->rank > b->rank : a->order > b->order;
+    });
     for (StateEntry* e : made) e->ptr.reset();
   }
-  auto& live = LiveEngines();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  gCurrent = saved != this ? saved : live.empty() ? nullptr : live.back();
+  // A scope still naming this engine restores its own saved one when it ends.
+  gCurrent = saved != this ? saved : nullptr;
 }
 
 std::size_t detail::NextTypeId() {
@@ -104,6 +90,11 @@ Engine& Engine::Current() { return *gCurrent.load(); }
 Engine* Engine::CurrentOrNull() { return gCurrent.load(); }
 bool Engine::HasCurrent() { return gCurrent.load() != nullptr; }
 
+LogSinks* detail::CurrentLogSinks() {
+  Engine* e = gCurrent.load();
+  return e ? &e->logSinks() : nullptr;
+}
+
 ObjectHandle ObjectHandle::Of(const Object* obj) {
   if (!obj) return {};
   return ObjectHandle{obj->engine_, obj->slot_, obj->generation_};
@@ -113,8 +104,8 @@ Object* ObjectHandle::Peek() const { return engine ? engine->ObjectAt(slot, gene
 
 double Engine::RealtimeSinceStartup() const {
   const double measured = WallSeconds() - startWall_;
-  auto* slot = FindState<detail::OutsideTimeSlot>();
-  return slot && slot->source ? slot->source->Realtime(measured) : measured;
+  OutsideTime* source = OutsideTime::Find(*this);
+  return source ? source->Realtime(measured) : measured;
 }
 
 // --- objects -------------------------------------------------------------------------
@@ -370,6 +361,7 @@ void Engine::CompactTicks() {
 // --- systems -----------------------------------------------------------------------------
 
 void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) {
+  s->engine_ = this;
   // Kept sorted by Order(); systems added during a hook run from the next hook on.
   auto pos = std::upper_bound(systems_.begin(), systems_.end(), s->Order(),
                               [](int order, const std::unique_ptr<EngineSystem>& x) { return order < x->Order(); });
@@ -384,8 +376,7 @@ void Engine::RunFrame(float realDelta) {
   gCurrent = this;
   Clock& c = clock_;
   // The run's real delta comes through its outside-time source (recorded, or fed back).
-  if (auto* slot = FindState<detail::OutsideTimeSlot>(); slot && slot->source)
-    realDelta = slot->source->FrameDelta(c.frameCount + 1, realDelta);
+  if (OutsideTime* source = OutsideTime::Find(*this)) realDelta = source->FrameDelta(c.frameCount + 1, realDelta);
   if (!(realDelta >= 0)) realDelta = 0;
   c.unscaledDeltaTime = realDelta;
   c.frameDeltaTime = realDelta * c.timeScale;

@@ -6,9 +6,29 @@
 // of it down; the next engine starts from nothing. Only immutable type metadata (the component
 // registry) is process-wide.
 //
-// One engine is current at a time: the one made last, and the one running a frame. Static
-// operations of game and service code resolve through it (Engine::Current()); with no engine
-// they log an error to the process-wide fallback sink (standard error) and do nothing.
+// Code below the game's static names is given its engine: a component or system uses its own
+// (engine()), the rest takes an Engine&. One engine is current at a time, for the static names
+// only (Zem_State::DoAction, Zem_Storage::code, the services' Instance(), the log, Time::,
+// Random::, the device facts: engine_static.hpp): the one running a frame, or the one an
+// explicit CurrentScope names. Making an engine never switches the caller's current engine
+// behind its back: a new engine becomes current only when none is (a program's one engine,
+// a test's), and when the current one is destroyed none is current until a scope or a frame
+// says so. With no current engine the static names log an error to the process-wide fallback
+// sink (standard error) and do nothing.
+//
+// What an engine owns, torn down in this order (the destructor):
+//   1. scene objects (every object, with its disable and destroy notifications) and routines
+//   2. systems (EngineSystem, by type: input, physics, tweens, UI, render, SDK pumps ...)
+//   3. engine state (State<T>), highest StateRank first, then newest first within a rank:
+//        kStateRankServices  the services' instance slots, the SDK implementations (seams:
+//                            engine_seam.hpp), the game hub, the UI selection, web workers
+//        kStateRankDevice    device facts (AppFacts), the local clock, haptics, the random
+//                            generator, the outside-time source (OutsideTime)
+//        kStateRankStore     the key-value store (DefaultStore): outlives everything that
+//                            writes to it on the way out
+//   4. the log sinks, last: teardown may still log
+// A state type declares its rank with `static constexpr int kStateRank = ...;` (no member:
+// kStateRankServices).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +66,11 @@ struct Screen {
 
 class LogSinks;
 struct ObjectHandle;
+
+// Teardown ranks of engine state (Engine::State<T>), highest first; see the table above.
+inline constexpr int kStateRankStore = 0;
+inline constexpr int kStateRankDevice = 1;
+inline constexpr int kStateRankServices = 2;
 namespace detail {
 struct EngineBuild;
 // A small dense number per C++ type, handed out on first use (type metadata: fixed once made).
@@ -64,11 +89,25 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The current engine (made last and not destroyed, or running a frame). Current() requires
-  // one; CurrentOrNull() is safe from any thread and returns nullptr when there is none.
+  // The current engine, for the static names only (engine_static.hpp, the services' singleton
+  // base): the one running a frame or named by a CurrentScope. Current() requires one;
+  // CurrentOrNull() returns nullptr when there is none. Nothing else calls these.
   static Engine& Current();
   static Engine* CurrentOrNull();
   static bool HasCurrent();
+
+  // Makes an engine current for the scope's lifetime, then restores the one before (as a
+  // frame does). Main thread only; scopes nest.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(Engine& engine);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+   private:
+    Engine* saved_;
+  };
 
   // Clocks, read-only to everything but the loop; the settable parts have setters.
   const Clock& clock() const { return clock_; }
@@ -85,7 +124,8 @@ class Engine {
 
   // --- engine-owned state ------------------------------------------------------------
   // The engine's instance of T, made with T's default constructor on first use. Destroyed
-  // with the engine after every object, routine and system, in reverse order of making.
+  // with the engine after every object, routine and system: by rank (T::kStateRank, see the
+  // table above), then in reverse order of making.
   template <class T>
   T& State() {
     if (T* t = FindState<T>()) return *t;
@@ -106,7 +146,10 @@ class Engine {
     const std::size_t id = detail::TypeId<T>();
     if (id >= kMaxStateTypes) TooManyStateTypes();
     StateEntry& e = states_[id];
-    if (!e.ptr) e.order = nextStateOrder_++;
+    if (!e.ptr) {
+      e.order = nextStateOrder_++;
+      e.rank = StateRankOf<T>();
+    }
     e.ptr = std::move(made);
     return ref;
   }
@@ -178,6 +221,8 @@ class Engine {
     AddSystemPtr(std::move(s));
     return ref;
   }
+  // Number of systems added so far.
+  std::size_t systemCount() const { return systems_.size(); }
   // The system of type T, made on first use.
   template <class T>
   T& System() {
@@ -226,7 +271,15 @@ class Engine {
   struct StateEntry {
     StatePtr ptr{nullptr, nullptr};
     std::uint64_t order = 0;  // when it was first made: teardown runs newest first
+    int rank = 0;             // within a rank; higher ranks go first
   };
+  template <class T>
+  static constexpr int StateRankOf() {
+    if constexpr (requires { T::kStateRank; })
+      return T::kStateRank;
+    else
+      return kStateRankServices;
+  }
   struct RoutineEntry {
     Routine::Handle handle;
     Component* owner;
@@ -285,7 +338,14 @@ class Engine {
   std::uint64_t nextStateOrder_ = 0;
 };
 
-// Static shortcuts to the current engine's clocks, in the style game code expects.
+namespace detail {
+// The log's sinks of the current engine, or nullptr: safe from any thread (the log writes
+// from worker threads too).
+LogSinks* CurrentLogSinks();
+}  // namespace detail
+
+// Static shortcuts to the current engine's clocks, in the style game code expects. Code that
+// has an engine reads engine.clock().
 namespace Time {
 inline float deltaTime() { return Engine::Current().clock().deltaTime; }
 inline float unscaledDeltaTime() { return Engine::Current().clock().unscaledDeltaTime; }

@@ -18,9 +18,15 @@
 
 namespace zem {
 
+// The engine static names resolve through: the current one (see engine.hpp), or nullptr.
+// For the operations the game's platform names statically (Device::DataDirectory,
+// KeyValueStore::Default, Random::Range, Camera::main, Haptics::Pulse ...); code that has an
+// engine passes it instead.
+inline Engine* StaticEngine() { return Engine::CurrentOrNull(); }
+
 namespace detail {
 inline Engine* EngineFor(const char* what) {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) Log::Error(std::string(what) + ": no engine; nothing is done");
   return e;
 }
@@ -69,7 +75,7 @@ class StaticEvent {
   // Unsubscribing after the engine's state is gone (teardown) is quietly nothing.
   static auto* Find() {
     using E = std::remove_reference_t<decltype(std::declval<S&>().*Member)>;
-    Engine* e = Engine::CurrentOrNull();
+    Engine* e = StaticEngine();
     S* s = e ? e->FindState<S>() : nullptr;
     return s ? &(s->*Member) : static_cast<E*>(nullptr);
   }
@@ -80,9 +86,11 @@ template <class T, class Tag = T>
 class StaticRef {
  public:
   StaticRef& operator=(T* target) {
-    if (Engine* e = detail::EngineFor("static reference")) e->State<Slot>().ref = target;
+    if (Engine* e = detail::EngineFor("static reference")) Set(*e, target);
     return *this;
   }
+  // Sets the slot of the given engine (a component setting itself: its own engine's).
+  void Set(Engine& engine, T* target) const { engine.State<Slot>().ref = target; }
   // The target while alive; nullptr when none was set, it is gone, or there is no engine.
   T* get() const {
     Engine* e = detail::EngineFor("static reference");

@@ -2,6 +2,7 @@
 // A subsystem driven by the engine's loop (input, physics, tweens, drawing...).
 namespace zem {
 
+class Engine;
 class Object;
 
 // The loop calls the hooks in the frame order that Engine::RunFrame documents.
@@ -22,6 +23,13 @@ class EngineSystem {
   // objects that are not alive.
   virtual void OnObjectsFreeing() {}
   virtual int Order() const { return 0; }  // lower runs first within a hook
+
+  // The engine the system was added to.
+  Engine& engine() const { return *engine_; }
+
+ private:
+  friend class Engine;
+  Engine* engine_ = nullptr;
 };
 
 }  // namespace zem

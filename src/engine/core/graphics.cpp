@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "engine/core/engine_static.hpp"
 #include "engine/core/object.hpp"
 
 namespace zem {
@@ -139,8 +140,8 @@ void Texture::MarkChanged(int x0, int y0, int x1, int y1) {
 }
 
 OutlineRenderer* OutlineRenderer::active() {
-  if (!Engine::HasCurrent()) return nullptr;
-  auto* g = Engine::Current().GetSystem<SceneGraphics>();
+  Engine* e = StaticEngine();
+  auto* g = e ? e->GetSystem<SceneGraphics>() : nullptr;
   if (!g) return nullptr;
   for (OutlineRenderer* o : g->outlineRenderers)
     if (o->isActiveAndEnabled()) return o;

@@ -126,16 +126,17 @@ namespace Log {
 
 void Write(LogLevel level, std::string_view text, const Object* context) {
   std::string ctx = context ? context->name() : std::string();
-  if (Engine* e = Engine::CurrentOrNull())
-    e->logSinks().Write(level, text, std::move(ctx));
+  // A line about an object goes to that object's engine.
+  if (LogSinks* sinks = context ? &context->engine().logSinks() : detail::CurrentLogSinks())
+    sinks->Write(level, text, std::move(ctx));
   else
     WriteFallback(level, text, ctx);
 }
 
 void Console(LogLevel level, std::string_view text, const Object* context) {
   std::string ctx = context ? context->name() : std::string();
-  if (Engine* e = Engine::CurrentOrNull())
-    e->logSinks().Write(level, text, std::move(ctx), true);
+  if (LogSinks* sinks = context ? &context->engine().logSinks() : detail::CurrentLogSinks())
+    sinks->Write(level, text, std::move(ctx), true);
   else
     WriteFallback(level, text, ctx);
 }
@@ -145,21 +146,21 @@ void Warning(std::string_view text, const Object* context) { Write(LogLevel::War
 void Error(std::string_view text, const Object* context) { Write(LogLevel::Error, text, context); }
 
 void SetStderr(bool on) {
-  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().SetStderr(on);
+  if (LogSinks* sinks = detail::CurrentLogSinks()) sinks->SetStderr(on);
 }
 
 bool SetFile(const std::string& path) {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? e->logSinks().SetFile(path) : path.empty();
+  LogSinks* sinks = detail::CurrentLogSinks();
+  return sinks ? sinks->SetFile(path) : path.empty();
 }
 
 void ClearCapture() {
-  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().ClearCapture();
+  if (LogSinks* sinks = detail::CurrentLogSinks()) sinks->ClearCapture();
 }
 
 std::vector<LogLine> Captured() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? e->logSinks().Captured() : std::vector<LogLine>{};
+  LogSinks* sinks = detail::CurrentLogSinks();
+  return sinks ? sinks->Captured() : std::vector<LogLine>{};
 }
 
 std::vector<std::string> CapturedTexts() {
@@ -169,7 +170,7 @@ std::vector<std::string> CapturedTexts() {
 }
 
 void SetCapture(bool on) {
-  if (Engine* e = Engine::CurrentOrNull()) e->logSinks().SetCapture(on);
+  if (LogSinks* sinks = detail::CurrentLogSinks()) sinks->SetCapture(on);
 }
 
 }  // namespace Log

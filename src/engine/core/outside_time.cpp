@@ -1,17 +1,15 @@
 #include "engine/core/outside_time.hpp"
 
-#include "engine/core/engine.hpp"
+#include "engine/core/engine_seam.hpp"
 
 namespace zem {
+namespace {
+// Device rank: the store's last writes on the way out may still read the local date.
+using Seam = EngineSeam<OutsideTime, OutsideTime, kStateRankDevice>;
+}  // namespace
 
-OutsideTime& OutsideTime::Of(Engine& engine) {
-  detail::OutsideTimeSlot& slot = engine.State<detail::OutsideTimeSlot>();
-  if (!slot.source) slot.source = std::make_unique<OutsideTime>();
-  return *slot.source;
-}
-
-void OutsideTime::Use(Engine& engine, std::unique_ptr<OutsideTime> source) {
-  engine.State<detail::OutsideTimeSlot>().source = std::move(source);
-}
+OutsideTime& OutsideTime::Of(Engine& engine) { return Seam::Of(engine); }
+void OutsideTime::Use(Engine& engine, std::unique_ptr<OutsideTime> source) { Seam::Use(engine, std::move(source)); }
+OutsideTime* OutsideTime::Find(const Engine& engine) { return Seam::Find(engine); }
 
 }  // namespace zem

@@ -54,13 +54,8 @@ class OutsideTime {
   // Chooses the engine's source (nullptr: the pass-through again). Choose it before the
   // first frame and before anything reads the local date, or the run mixes sources.
   static void Use(Engine& engine, std::unique_ptr<OutsideTime> source);
+  // The engine's source, or nullptr when nothing asked for one yet (the pass-through).
+  static OutsideTime* Find(const Engine& engine);
 };
-
-namespace detail {
-// The engine's slot for its source (engine state).
-struct OutsideTimeSlot {
-  std::unique_ptr<OutsideTime> source;
-};
-}  // namespace detail
 
 }  // namespace zem

@@ -3,16 +3,18 @@
 #include <random>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 
 namespace zem::Random {
 namespace {
 // The generator of one engine: every engine starts from the same seed.
-struct Generator {
+struct RandomGenerator {
+  static constexpr int kStateRank = kStateRankDevice;
   std::mt19937 gen{12345u};
 };
 
 std::mt19937& Gen() {
-  if (Engine* e = Engine::CurrentOrNull()) return e->State<Generator>().gen;
+  if (Engine* e = StaticEngine()) return e->State<RandomGenerator>().gen;
   thread_local std::mt19937 loose{12345u};  // tools that draw outside any engine
   return loose;
 }

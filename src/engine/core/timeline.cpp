@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 
 namespace zem {
 namespace {
@@ -95,7 +96,7 @@ Sink& Ensure(Engine& engine) {
 }
 
 void Write(std::string_view kind, std::string_view fields) {
-  std::shared_ptr<Sink> sink = Find(Engine::CurrentOrNull());
+  std::shared_ptr<Sink> sink = Find(StaticEngine());
   if (!sink) return;
   std::string line;
   line.reserve(96 + fields.size());
@@ -211,7 +212,7 @@ std::vector<std::string> Timeline::Lines(Engine& engine) {
   return sink->lines;
 }
 
-bool Timeline::IsOn() { return Find(Engine::CurrentOrNull()) != nullptr; }
+bool Timeline::IsOn() { return Find(StaticEngine()) != nullptr; }
 
 bool Timeline::WriteFailed(Engine& engine) {
   std::shared_ptr<Sink> sink = Find(&engine);

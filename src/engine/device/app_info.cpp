@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 
 namespace zem::Device {
 namespace {
 
 struct AppFacts {
+  static constexpr int kStateRank = kStateRankDevice;
   ApplicationInfo app;
   std::optional<std::string> model, os;
 };
@@ -39,16 +41,16 @@ std::string ReadOs() {
 }  // namespace
 
 ApplicationInfo Application() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   return e ? e->State<AppFacts>().app : ApplicationInfo{};
 }
 
 void SetApplication(ApplicationInfo info) {
-  if (Engine* e = Engine::CurrentOrNull()) e->State<AppFacts>().app = std::move(info);
+  if (Engine* e = StaticEngine()) e->State<AppFacts>().app = std::move(info);
 }
 
 std::string DeviceModel() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) return ReadModel();
   AppFacts& f = e->State<AppFacts>();
   if (!f.model) f.model = ReadModel();
@@ -56,7 +58,7 @@ std::string DeviceModel() {
 }
 
 std::string OperatingSystem() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) return ReadOs();
   AppFacts& f = e->State<AppFacts>();
   if (!f.os) f.os = ReadOs();

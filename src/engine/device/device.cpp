@@ -6,13 +6,15 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 
 namespace zem::Device {
 namespace {
 
 // Device facts of one engine.
-struct Facts {
+struct DeviceFacts {
+  static constexpr int kStateRank = kStateRankDevice;
   std::mutex mutex;
   std::string chosen;  // set by SetDataDirectory; empty = the per-user default
 };
@@ -31,8 +33,8 @@ std::string DefaultDataDirectory() {
 
 std::string DataDirectory() {
   std::string dir;
-  if (Engine* e = Engine::CurrentOrNull()) {
-    Facts& d = e->State<Facts>();
+  if (Engine* e = StaticEngine()) {
+    DeviceFacts& d = e->State<DeviceFacts>();
     std::lock_guard lock(d.mutex);
     dir = d.chosen;
   }
@@ -45,12 +47,12 @@ std::string DataDirectory() {
 }
 
 void SetDataDirectory(const std::string& dir) {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) {
     Log::Error("Device.SetDataDirectory: no engine; the data directory stays the default");
     return;
   }
-  Facts& d = e->State<Facts>();
+  DeviceFacts& d = e->State<DeviceFacts>();
   std::lock_guard lock(d.mutex);
   d.chosen = dir;
 }

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/engine.hpp"
+#include "engine/core/engine_seam.hpp"
 #include "engine/core/log.hpp"
 
 extern char** environ;
@@ -19,9 +19,7 @@ extern char** environ;
 namespace zem::Device {
 namespace {
 
-struct OpenerSlot {
-  std::unique_ptr<LinkOpener> opener = std::make_unique<RecordingLinkOpener>();
-};
+using OpenerSeam = EngineSeam<LinkOpener, RecordingLinkOpener>;
 
 // The link as a log line may show it: control bytes written as \xNN, at most 200 bytes.
 std::string Printable(const std::string& url) {
@@ -68,28 +66,20 @@ std::string LinkRefusal(const std::string& url) {
   return "only http, https and mailto links are opened";
 }
 
-bool OpenURL(const std::string& url) {
+bool OpenURL(Engine& engine, const std::string& url) {
   if (std::string why = LinkRefusal(url); !why.empty()) {
     Log::Error("OpenURL: refused \"" + Printable(url) + "\": " + why);
     return false;
   }
-  Engine* e = Engine::CurrentOrNull();
-  if (!e) {
-    Log::Error("OpenURL: no engine; \"" + Printable(url) + "\" is not opened");
-    return false;
-  }
-  return e->State<OpenerSlot>().opener->Run({kLinkProgram, url});
+  return OpenerSeam::Of(engine).Run({kLinkProgram, url});
 }
 
 LinkOpener& UseLinkOpener(Engine& engine, std::unique_ptr<LinkOpener> opener) {
-  auto& slot = engine.State<OpenerSlot>();
-  slot.opener = opener ? std::move(opener) : std::make_unique<RecordingLinkOpener>();
-  return *slot.opener;
+  return OpenerSeam::Use(engine, std::move(opener));
 }
 
-RecordingLinkOpener* RecordedLinks() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? dynamic_cast<RecordingLinkOpener*>(e->State<OpenerSlot>().opener.get()) : nullptr;
+RecordingLinkOpener* RecordedLinks(Engine& engine) {
+  return dynamic_cast<RecordingLinkOpener*>(&OpenerSeam::Of(engine));
 }
 
 SpawnLinkOpener::~SpawnLinkOpener() { Reap(); }

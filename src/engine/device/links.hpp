@@ -4,7 +4,7 @@
 // no scheme, control characters anywhere in the link, an http(s) link without a host) is
 // refused with an error line and nothing is started.
 //
-// The link goes to the current engine's opener as an argument vector, never through a
+// The link goes to the given engine's opener as an argument vector, never through a
 // shell: the desktop opener runs the platform's program (xdg-open) with the link as its one
 // argument. Each engine starts with a recording opener that opens nothing (tests and
 // headless runs); the windowed game chooses the platform opener. Main thread only.
@@ -55,13 +55,13 @@ inline constexpr const char* kLinkProgram = "xdg-open";
 // Why url may not be opened, or "" when it may.
 std::string LinkRefusal(const std::string& url);
 
-// Opens url through the current engine's opener ({kLinkProgram, url}). Returns false with an
-// error line when the link is refused, the opener fails or there is no engine.
-bool OpenURL(const std::string& url);
+// Opens url through the engine's opener ({kLinkProgram, url}). Returns false with an error
+// line when the link is refused or the opener fails.
+bool OpenURL(Engine& engine, const std::string& url);
 
 // Chooses the engine's opener (nullptr: a recording one). Returns the opener now in use.
 LinkOpener& UseLinkOpener(Engine& engine, std::unique_ptr<LinkOpener> opener);
-// The current engine's opener when it is a recording one (the start), else nullptr.
-RecordingLinkOpener* RecordedLinks();
+// The engine's opener when it is a recording one (the start), else nullptr.
+RecordingLinkOpener* RecordedLinks(Engine& engine);
 
 }  // namespace zem::Device

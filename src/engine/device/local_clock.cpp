@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 
 namespace zem {
 namespace {
 
 struct LocalClockState {
+  static constexpr int kStateRank = kStateRankDevice;
   std::function<LocalDateTime()> clock;
 };
 
@@ -48,14 +50,14 @@ std::int64_t CalendarSeconds(const LocalDateTime& t) {
 namespace Device {
 
 LocalDateTime LocalNow() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) return SystemNow();
   if (auto* s = e->FindState<LocalClockState>(); s && s->clock) return s->clock();
   return OutsideTime::Of(*e).LocalNow(SystemNow());
 }
 
 void SetLocalClock(std::function<LocalDateTime()> clock) {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) {
     Log::Error("Device.SetLocalClock: no engine; the system's clock stays");
     return;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 
@@ -58,7 +59,7 @@ std::string Resolve(const std::string& path) {
 }
 
 void CaptureScreenshot(const std::string& path) {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) {
     Log::Error("screen capture: no engine; " + path + " is not written");
     return;
@@ -73,7 +74,7 @@ void SetCapturer(Engine& engine, Capturer capturer) {
 }
 
 std::vector<Request> Requests() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   return e ? e->State<State>().requests : std::vector<Request>{};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/component.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/ref.hpp"
 
@@ -13,7 +14,7 @@ bool Contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(
 
 }  // namespace
 
-Input& Input::Get() { return Engine::Current().System<Input>(); }
+Input& Input::Of(Engine& engine) { return engine.System<Input>(); }
 
 void Input::SetMouse(Vec2 pixel, bool left, bool right, bool middle) {
   if (Raw({RawEvent::Kind::Mouse, 0, pixel, left, right, middle}))
@@ -124,7 +125,7 @@ struct Selection {
 }  // namespace
 
 Component* EventSystem::selected() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   Selection* s = e ? e->FindState<Selection>() : nullptr;
   return s ? s->selected.Get() : nullptr;
 }
@@ -138,7 +139,7 @@ void EventSystem::SetSelected(Component* c) {
 }
 
 void EventSystem::ClearSelection() {
-  if (Engine* e = Engine::CurrentOrNull())
+  if (Engine* e = StaticEngine())
     if (Selection* s = e->FindState<Selection>()) s->selected.Reset();
 }
 

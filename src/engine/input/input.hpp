@@ -25,8 +25,8 @@ struct Touch {
 
 class Input : public EngineSystem {
  public:
-  // The current engine's input (made on first use).
-  static Input& Get();
+  // The engine's input (made on first use).
+  static Input& Of(Engine& engine);
 
   // Touches as of the start of this frame.
   int touchCount() const { return int(touches_.size()); }

@@ -130,7 +130,7 @@ RowPainter PickRows(bool oneCounter) {
 }  // namespace
 
 void SpherePainter::HandleHit(const PaintHit& hit) {
-  if (hit.preview || !Engine::HasCurrent()) return;
+  if (hit.preview) return;
   lastChanged_ = 0;
   auto* system = engine().GetSystem<PaintSurfaces>();
   if (!system) return;

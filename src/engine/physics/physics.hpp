@@ -180,8 +180,8 @@ class PhysicsWorld : public EngineSystem {
  public:
   PhysicsWorld();
   ~PhysicsWorld() override;
-  // The current engine's physics world (made on first use).
-  static PhysicsWorld& Get();
+  // The engine's physics world (made on first use).
+  static PhysicsWorld& Of(Engine& engine);
 
   Vec3 gravity{0, -9.81f, 0};
   bool queriesHitTriggers = true;

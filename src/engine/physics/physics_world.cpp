@@ -105,7 +105,7 @@ float InscribedRadius(const btConvexShape& s) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(*this)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-PhysicsWorld& PhysicsWorld::Get() { return Engine::Current().System<PhysicsWorld>(); }
+PhysicsWorld& PhysicsWorld::Of(Engine& engine) { return engine.System<PhysicsWorld>(); }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance) {
   std::vector<RaycastHit> hits;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
 
@@ -48,7 +49,7 @@ std::shared_future<RenderAssets::Prepared> RenderAssets::MadeOnce() {
 
 void RenderAssets::PrepareEarly() {
   // Inside an engine its font is read: that engine's assets then wait for the making when they go.
-  if (Engine* engine = Engine::CurrentOrNull()) return engine->System<RenderAssets>().Prepare();
+  if (Engine* engine = StaticEngine()) return engine->System<RenderAssets>().Prepare();
   MadeOnce();
 }
 

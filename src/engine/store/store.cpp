@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 
@@ -322,6 +323,7 @@ bool MoveAside(const std::string& path, std::string& aside) {
 
 // The default store of one engine.
 struct DefaultStore {
+  static constexpr int kStateRank = kStateRankStore;  // outlives what writes to it
   std::unique_ptr<KeyValueStore> store;
 };
 
@@ -442,7 +444,7 @@ void KeyValueStore::DeleteAll() {
 void KeyValueStore::Flush() {}
 
 KeyValueStore& KeyValueStore::Default() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) {
     // Nothing to save into: an empty in-memory store, emptied again on every such call, so
     // reads give their defaults and writes go nowhere.
@@ -458,13 +460,13 @@ KeyValueStore& KeyValueStore::Default() {
 }
 
 KeyValueStore* KeyValueStore::DefaultIfOpen() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   auto* slot = e ? e->FindState<DefaultStore>() : nullptr;
   return slot ? slot->store.get() : nullptr;
 }
 
 void KeyValueStore::OpenDefault(const std::string& path) {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   if (!e) {
     Log::Error("KeyValueStore.OpenDefault: no engine");
     return;

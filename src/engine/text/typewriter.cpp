@@ -22,7 +22,7 @@ void Typewriter::ShowText(const std::string& utf8) {
   total_ = ends_.size();
   shown_ = charactersPerSecond > 0 ? 0 : total_;
   carry_ = 0;
-  startFrame_ = Engine::Current().clock().frameCount;
+  startFrame_ = engine().clock().frameCount;
   Write();
 }
 
@@ -33,7 +33,7 @@ void Typewriter::SkipTypewriter() {
 
 void Typewriter::OnFrame() {
   if (!isTyping()) return;
-  const Clock& clock = Engine::Current().clock();
+  const Clock& clock = engine().clock();
   if (clock.frameCount == startFrame_) return;  // the frame of ShowText shows nothing yet
   if (charactersPerSecond <= 0) {
     shown_ = total_;

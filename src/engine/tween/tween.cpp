@@ -29,7 +29,7 @@ float Evaluate(Ease ease, float t) {
   return t;
 }
 
-Tweens& Tweens::Get() { return Engine::Current().System<Tweens>(); }
+Tweens& Tweens::Of(Engine& engine) { return engine.System<Tweens>(); }
 
 TweenId Tweens::Start(TweenSpec desc) {
   if (!(desc.duration > 0)) desc.duration = 0;
@@ -125,7 +125,8 @@ void Tweens::OnLateFrame(float dt) {
 namespace Tween {
 namespace {
 
-Tweens& SystemFor(Object* owner) { return owner ? owner->engine().System<Tweens>() : Tweens::Get(); }
+// Every tween has an owner: it runs in the owner's engine and dies with it.
+Tweens& SystemFor(Object* owner) { return owner->engine().System<Tweens>(); }
 
 TweenId StartSpec(const void* target, Object* owner, float duration, std::function<void()> onStart,
                   std::function<void(float)> apply, std::function<void()> onComplete, Ease ease = Ease::OutQuad) {
@@ -237,21 +238,21 @@ TweenId ShakeScale(Transform& t, float duration, float strength, int vibrato, fl
   return StartSpec(&t, &t.object(), duration, std::move(begin), std::move(apply), std::move(onComplete), Ease::Linear);
 }
 
-TweenId Float(const void* target, Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
+TweenId Float(const void* target, Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
               float duration, std::function<void()> onComplete) {
   if (!get) get = [] { return 0.0f; };
   if (!set) set = [](float) {};
-  return Between(target, owner, std::move(get), std::move(set), to, duration, std::move(onComplete));
+  return Between(target, &owner, std::move(get), std::move(set), to, duration, std::move(onComplete));
 }
 
-TweenId Vector2(const void* target, Object* owner, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
+TweenId Vector2(const void* target, Object& owner, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
                 float duration, std::function<void()> onComplete) {
   if (!get) get = [] { return Vec2(0, 0); };
   if (!set) set = [](Vec2) {};
-  return Between(target, owner, std::move(get), std::move(set), to, duration, std::move(onComplete));
+  return Between(target, &owner, std::move(get), std::move(set), to, duration, std::move(onComplete));
 }
 
-int Kill(const void* target) { return Tweens::Get().Kill(target); }
+int Kill(Engine& engine, const void* target) { return Tweens::Of(engine).Kill(target); }
 
 }  // namespace Tween
 }  // namespace zem

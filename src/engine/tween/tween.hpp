@@ -38,8 +38,8 @@ struct TweenSpec {
 
 class Tweens : public EngineSystem {
  public:
-  // The current engine's tween system (made on first use).
-  static Tweens& Get();
+  // The engine's tween system (made on first use).
+  static Tweens& Of(Engine& engine);
 
   TweenId Start(TweenSpec desc);
   // Removes every tween of the target; completion callbacks do not run. Returns the count.
@@ -87,11 +87,12 @@ TweenId ScaleTo(Transform& t, Vec3 localScale, float duration, Ease ease, std::f
 TweenId ShakeScale(Transform& t, float duration, float strength, int vibrato, float randomness, bool fadeOut,
                    std::function<void()> onComplete = {});
 // A float or vector value reached through getter and setter (UI fades, anchored positions).
-TweenId Float(const void* target, Object* owner, std::function<float()> get, std::function<void(float)> set, float to,
+TweenId Float(const void* target, Object& owner, std::function<float()> get, std::function<void(float)> set, float to,
               float duration, std::function<void()> onComplete = {});
-TweenId Vector2(const void* target, Object* owner, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
+TweenId Vector2(const void* target, Object& owner, std::function<Vec2()> get, std::function<void(Vec2)> set, Vec2 to,
                 float duration, std::function<void()> onComplete = {});
-int Kill(const void* target);
+// Removes every tween of the target from the engine's tweens; returns the count.
+int Kill(Engine& engine, const void* target);
 }  // namespace Tween
 
 }  // namespace zem

@@ -4,6 +4,7 @@
 #include <stb_truetype.h>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
@@ -119,7 +120,7 @@ struct DefaultFont {
 }  // namespace
 
 Font& Font::Default() {
-  if (Engine* e = Engine::CurrentOrNull()) return *e->State<DefaultFont>().font;
+  if (Engine* e = StaticEngine()) return *e->State<DefaultFont>().font;
   static Font font(kDefaultFontPath);  // layout outside any engine (tools)
   return font;
 }

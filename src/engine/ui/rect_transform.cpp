@@ -37,7 +37,7 @@ const RectTransform* ParentRectTransform(const Object& obj) {
 
 Layout Compute(const RectTransform& rt) {
   Layout out;
-  Rect2 parentRect{{0, 0}, Canvas::Size()};
+  Rect2 parentRect{{0, 0}, Canvas::Size(rt.engine())};
   if (const RectTransform* parent = ParentRectTransform(rt.object())) {
     Layout pl = Compute(*parent);
     parentRect = pl.local;
@@ -67,18 +67,18 @@ Rect2 MapRect(const Mapping& m, const Rect2& r) {
 
 }  // namespace
 
-float Canvas::UnitsPerPixel() {
-  int h = Engine::Current().screen.height;
+float Canvas::UnitsPerPixel(const Engine& engine) {
+  int h = engine.screen.height;
   return h > 0 ? kCanvasHeight / float(h) : 1.0f;
 }
 
-Vec2 Canvas::Size() {
-  const Screen& s = Engine::Current().screen;
-  return {float(s.width) * UnitsPerPixel(), kCanvasHeight};
+Vec2 Canvas::Size(const Engine& engine) {
+  const Screen& s = engine.screen;
+  return {float(s.width) * UnitsPerPixel(engine), kCanvasHeight};
 }
 
 void Canvas::OnEnable() {
-  Input::Get();  // pointer input needs it running before the UI reads it
+  Input::Of(engine());  // pointer input needs it running before the UI reads it
   auto& list = engine().System<UiSystem>().canvases;
   if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
 }
@@ -94,13 +94,13 @@ Rect2 RectTransform::CanvasRect() const {
 
 Rect2 RectTransform::ScreenRect() const {
   Rect2 r = CanvasRect();
-  float k = 1.0f / Canvas::UnitsPerPixel();
+  float k = 1.0f / Canvas::UnitsPerPixel(engine());
   return Rect2{r.min * k, r.max * k};
 }
 
 Rect2 RectTransform::ParentRect() const {
   if (const RectTransform* parent = ParentRectTransform(object())) return parent->CanvasRect();
-  return Rect2{{0, 0}, Canvas::Size()};
+  return Rect2{{0, 0}, Canvas::Size(engine())};
 }
 
 Vec2 RectTransform::PivotCanvasPoint() const {

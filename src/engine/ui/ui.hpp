@@ -40,8 +40,8 @@ class Canvas : public Component {
   ZEM_COMPONENT(Canvas);
   int sortOrder = 0;
   // Canvas units per screen pixel = 1920 / screen height.
-  static float UnitsPerPixel();
-  static Vec2 Size();  // (screen width × 1920 / screen height, 1920)
+  static float UnitsPerPixel(const Engine& engine);
+  static Vec2 Size(const Engine& engine);  // (screen width × 1920 / screen height, 1920)
   void OnEnable() override;
   void OnDisable() override;
 };
@@ -202,7 +202,8 @@ class InputField : public Selectable {
 // Drives pointer input for every enabled canvas each frame (reads the first touch).
 class UiSystem : public EngineSystem {
  public:
-  static UiSystem& Get();
+  // The engine's UI system (made on first use).
+  static UiSystem& Of(Engine& engine);
   void OnInput() override;
   void OnObjectDestroyed(Object& obj) override;
   int Order() const override { return -50; }  // after Input

@@ -9,7 +9,7 @@ bool OnObject(const Component* c, const Object& obj) { return c != nullptr && &c
 
 }  // namespace
 
-UiSystem& UiSystem::Get() { return Engine::Current().System<UiSystem>(); }
+UiSystem& UiSystem::Of(Engine& engine) { return engine.System<UiSystem>(); }
 
 Graphic* UiSystem::Pick(Vec2 pixel) const {
   Graphic* top = nullptr;
@@ -34,7 +34,7 @@ Selectable* UiSystem::SelectableOf(Graphic* g) const {
 }
 
 void UiSystem::OnInput() {
-  Input& input = Input::Get();
+  Input& input = Input::Of(engine());
   bool down = input.touchCount() > 0;
   if (down) {
     Vec2 pointer = input.touch(0).position;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/shared_library.hpp"
 
@@ -396,7 +397,7 @@ WebRequest::WebRequest(RequestSettings settings) : transfer_(std::make_shared<Tr
     transfer_->End(Outcome::ConnectionError, 0, {}, why);
     return;
   }
-  Engine* engine = Engine::CurrentOrNull();
+  Engine* engine = StaticEngine();
   if (!engine) {
     transfer_->End(Outcome::ConnectionError, 0, {}, "no engine");
     return;
@@ -456,7 +457,7 @@ void WebRequest::await_suspend(Routine::Handle h) {
 }
 
 std::size_t ActiveTransfers() {
-  Engine* e = Engine::CurrentOrNull();
+  Engine* e = StaticEngine();
   WebState* s = e ? e->FindState<WebState>() : nullptr;
   return s && s->worker ? s->worker->active.load() : 0;
 }

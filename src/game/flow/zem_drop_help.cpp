@@ -59,10 +59,10 @@ bool IsTrash(const zem::Collider& c) {
 }
 
 // The nearest solid point below p that is not trash; false when there is none.
-bool GroundBelow(zem::Vec3 p, zem::Vec3& ground) {
+bool GroundBelow(zem::PhysicsWorld& world, zem::Vec3 p, zem::Vec3& ground) {
   float best = std::numeric_limits<float>::max();
   const zem::Vec3 from = p + zem::Vec3(0, kRayHeight, 0);
-  for (const zem::RaycastHit& h : zem::PhysicsWorld::Get().RaycastAll(from, {0, -1, 0}, kRayLength)) {
+  for (const zem::RaycastHit& h : world.RaycastAll(from, {0, -1, 0}, kRayLength)) {
     if (!h.collider || h.collider->isTrigger || !h.collider->enabled() || IsTrash(*h.collider)) continue;
     if (h.distance < best) best = h.distance, ground = h.point;
   }
@@ -150,7 +150,7 @@ void Zem_DropHelp::OnFrame() {
     if (!shadow) continue;
     Zem_Trash* item = t.item.Get();
     zem::Vec3 ground;
-    if (!item || !GroundBelow(item->transform().position(), ground)) {
+    if (!item || !GroundBelow(zem::PhysicsWorld::Of(engine()), item->transform().position(), ground)) {
       if (shadow->activeSelf()) shadow->SetActive(false);
       if (!item) shadow->Destroy();
       continue;
@@ -165,7 +165,8 @@ void Zem_DropHelp::OnFrame() {
   if (zem::Object* marker = marker_.Get()) {
     Zem_Trash* held = main->dragged();
     zem::Vec3 ground;
-    const bool show = held && held->ready() && !Flying(*held) && GroundBelow(held->transform().position(), ground);
+    const bool show = held && held->ready() && !Flying(*held) &&
+                      GroundBelow(zem::PhysicsWorld::Of(engine()), held->transform().position(), ground);
     if (marker->activeSelf() != show) marker->SetActive(show);
     if (show) Place(*marker, ground, 2 * FootprintRadius(*held) * 1.7f, _MARKER_COLOR);
   }

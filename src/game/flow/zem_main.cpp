@@ -351,7 +351,7 @@ zem::Routine Zem_Main::CR_Help(float time) {
   outline->dilationPasses = kHelpPasses;
   outline->dilationShift = 0;
   outline->SetEnabled(true);
-  Zem_TimedSteps steps(time);
+  Zem_TimedSteps steps(engine(), time);
   while (steps.Running()) {
     const float share = steps.Advance();  // elapsed / duration
     outline->dilationShift = std::fabs(std::sin(share * kHelpWave));
@@ -380,7 +380,7 @@ void Zem_Main::OnPhysicsStep() {
 
 void Zem_Main::UpdateControl() {
   if (zem::EventSystem::selected()) return;
-  zem::Input& input = zem::Input::Get();
+  zem::Input& input = zem::Input::Of(engine());
   const bool was = control_is_mouse;
   control_is_mouse = input.touchCount() > 0;
   if (input.touchCount() > 0) {
@@ -409,7 +409,7 @@ std::vector<zem::RaycastHit> Zem_Main::CastControlRay() const {
   zem::Camera* cam = zem::Camera::main();
   if (!cam) return {};
   const zem::Ray ray = cam->ScreenPointToRay({_control_pos.x, _control_pos.y});
-  return zem::PhysicsWorld::Get().RaycastAll(ray.origin, ray.direction, kRayLength);
+  return zem::PhysicsWorld::Of(engine()).RaycastAll(ray.origin, ray.direction, kRayLength);
 }
 
 void Zem_Main::VerifyTap() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/haptics.hpp"
 
@@ -32,12 +33,12 @@ const std::array<MainRow, 7>& MainRows() {
 }  // namespace
 
 Stages Zem_State::stage() {
-  zem::Engine* e = zem::Engine::CurrentOrNull();
+  zem::Engine* e = zem::StaticEngine();
   return e ? e->State<Zem_StateData>().stage : Stages::start;
 }
 
 void Zem_State::DoAction(const std::string& module, const std::string& act) {
-  zem::Engine* e = zem::Engine::CurrentOrNull();
+  zem::Engine* e = zem::StaticEngine();
   if (!e) {
     zem::Log::Error("Zem_State.DoAction(" + module + ", " + act + "): no engine; nothing is done");
     return;

@@ -7,7 +7,7 @@ void Zem_Storage::Describe(zem::data::TypeBuilder<Zem_Storage>& t) {
   t.Field("repair_part", &Zem_Storage::repair_part, zem::data::Required);
 }
 
-void Zem_Storage::OnCreate() { code = this; }
+void Zem_Storage::OnCreate() { code.Set(engine(), this); }
 
 void Zem_Storage::Load() {
   auto& store = zem::KeyValueStore::Default();

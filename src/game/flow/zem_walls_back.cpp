@@ -22,7 +22,7 @@ void Zem_WallsBack::OnStartWin() {
     zem::Object& o = wall->object();
     if (!o.IsAlive() || o.activeSelf()) continue;
     zem::Transform& t = o.transform();
-    zem::Tween::Kill(&t);
+    zem::Tween::Kill(engine(), &t);
     const zem::Vec3 full = t.localScale();
     t.SetLocalScale({full.x, full.y * 0.02f, full.z});
     o.SetActive(true);

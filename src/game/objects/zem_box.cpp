@@ -38,7 +38,7 @@ void Zem_Box::OnDrop() {
   zem::Transform& tf = transform();
   // A landing during the previous shake starts again from the rest scale, so quick landings
   // do not leave the bin drifting away from its size.
-  if (zem::Tween::Kill(&tf) > 0) tf.SetLocalScale(restScale_);
+  if (zem::Tween::Kill(engine(), &tf) > 0) tf.SetLocalScale(restScale_);
   zem::Tween::ShakeScale(tf, 0.5f, 0.2f, 10, 90.0f, true);
 }
 

@@ -32,7 +32,7 @@ void Zem_Drag::StartDrag(Zem_Trash* item) {
   _trash = item;
   item->StartDrag();
   zem::Transform& tf = item->transform();
-  zem::Tween::Kill(&tf);
+  zem::Tween::Kill(engine(), &tf);
   zem::Tween::MoveY(tf, std::min(y + kLift, kMaxHeight), kLiftTime, [this] {
     zem::Log::Info("ready");
     if (Zem_Trash* held = trash()) held->Ready();

@@ -53,7 +53,7 @@ void Zem_Repair::Repair() {
 }
 
 zem::Routine Zem_Repair::CR_Repair(float time) {
-  Zem_TimedSteps steps(time);
+  Zem_TimedSteps steps(engine(), time);
   while (steps.Running()) {
     const float t = std::clamp(steps.Advance(), 0.0f, 1.0f);
     if (_NEW_ONE) {

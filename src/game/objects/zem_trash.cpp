@@ -51,7 +51,7 @@ void Zem_Trash::Free() {
     _rb->SetKinematic(false);
     _rb->SetUseGravity(true);
   }
-  zem::Tween::Kill(&transform());
+  zem::Tween::Kill(engine(), &transform());
 }
 
 void Zem_Trash::Move(zem::Vec3 delta) {
@@ -75,14 +75,14 @@ void Zem_Trash::Drop(zem::Vec3 dist) {
   spin.x = float(zem::Random::Range(-kSpin, kSpin));
   spin.y = float(zem::Random::Range(-kSpin, kSpin));
   spin.z = float(zem::Random::Range(-kSpin, kSpin));
-  zem::Tween::Kill(&transform());
+  zem::Tween::Kill(engine(), &transform());
   zem::Tween::RotateBy(transform(), spin, time);
   StartRoutine(CRDrop(time));
 }
 
 zem::Routine Zem_Trash::CRDrop(float time) {
   if (_rb) _rb->SetKinematic(true);
-  Zem_TimedSteps steps(time);
+  Zem_TimedSteps steps(engine(), time);
   while (steps.Running()) {
     const float t = steps.Advance();
     const float tc = std::clamp(t, 0.0f, 1.0f);

@@ -37,17 +37,18 @@ struct Zem_Utils {
 // action runs on the step after it has reached 0 (at once when the total is 0).
 class Zem_TimedSteps {
  public:
-  explicit Zem_TimedSteps(float total) : total_(total), left_(total) {}
+  Zem_TimedSteps(const zem::Engine& engine, float total) : engine_(engine), total_(total), left_(total) {}
   // True while another posing step is due.
   bool Running() const { return left_ > 0; }
   // Counts one frame off and returns t = (total - left) / total.
   float Advance() {
-    left_ = std::max(left_ - zem::Engine::Current().clock().frameDeltaTime, 0.0f);
+    left_ = std::max(left_ - engine_.clock().frameDeltaTime, 0.0f);
     return (total_ - left_) / total_;
   }
   float left() const { return left_; }
 
  private:
+  const zem::Engine& engine_;
   float total_;
   float left_;
 };

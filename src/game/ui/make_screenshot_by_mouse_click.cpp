@@ -26,7 +26,7 @@ std::string MakeScreenshotByMouseClick::FileName(int counter, int width, int hei
 void MakeScreenshotByMouseClick::OnCreate() { counter = 1; }
 
 void MakeScreenshotByMouseClick::OnFrame() {
-  if (!zem::Input::Get().mouseButtonDown(kSecondaryButton)) return;
+  if (!zem::Input::Of(engine()).mouseButtonDown(kSecondaryButton)) return;
   if (!mainCamera) {
     if (!saidNoCamera_) zem::Log::Error("MakeScreenshotByMouseClick: no mainCamera; no screenshot", &object());
     saidNoCamera_ = true;

@@ -9,7 +9,7 @@ namespace {
 void Press(zem::Button* button, float from, float to) {
   if (!button || !button->interactable) return;
   zem::Transform& t = button->transform();
-  zem::Tween::Kill(&t);
+  zem::Tween::Kill(button->engine(), &t);
   t.SetLocalScale(zem::Vec3(from));
   zem::Tween::ScaleTo(t, zem::Vec3(to), Zem_Btn::kPressTime);
 }

@@ -16,13 +16,13 @@ void Zem_Fade::OnDisable() { Zem_State::evt_main_start_trash.Unsubscribe<&Zem_Fa
 void Zem_Fade::OnStartTrash() {
   zem::Image* image = object().GetComponent<zem::Image>();
   if (!image) return;
-  zem::Tween::Kill(image);
+  zem::Tween::Kill(engine(), image);
   image->SetAlpha(1);
   // In kSteps steps of alpha, not a new one every frame: each step draws the whole screen
   // again, and a flat colour fading over half a second looks as smooth in fifteen (about
   // one every other frame).
   zem::Tween::Float(
-      image, &object(), [image] { return image->alpha(); },
+      image, object(), [image] { return image->alpha(); },
       [image](float a) { image->SetAlpha(std::round(a * kSteps) / kSteps); }, 0.0f,
       std::isfinite(_TIME) ? _TIME : 0.0f);
 }

@@ -6,7 +6,7 @@
 #include "sdk/social/social_sdk.hpp"
 
 void Zem_fb::OnCreate() {
-  zem::sdk::SocialSdk& sdk = zem::sdk::Social::Current();
+  zem::sdk::SocialSdk& sdk = zem::sdk::Social::Of(engine());
   if (sdk.IsInitialized()) {
     sdk.ActivateApp();
   } else {
@@ -23,7 +23,7 @@ void Zem_fb::OnCreate() {
 }
 
 void Zem_fb::InitCallback() {
-  zem::sdk::SocialSdk& sdk = zem::sdk::Social::Current();
+  zem::sdk::SocialSdk& sdk = zem::sdk::Social::Of(engine());
   if (sdk.IsInitialized())
     sdk.ActivateApp();
   else

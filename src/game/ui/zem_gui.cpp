@@ -16,11 +16,7 @@ void Zem_GUI::Describe(zem::data::TypeBuilder<Zem_GUI>& t) {
       .Method("OnMoneyRefresh", &Zem_GUI::OnMoneyRefresh);
 }
 
-void Zem_GUI::OnCreate() { code = this; }
-
-void Zem_GUI::OnDestroy() {
-  if (code == this) code = nullptr;
-}
+void Zem_GUI::OnCreate() { code.Set(engine(), this); }
 
 void Zem_GUI::OnStartFail() {
   zem::Log::Info("Start fail", &object());

@@ -2,6 +2,7 @@
 // Owner of the two result screens, on the level controller's object. Opens and closes them
 // (for buttons and code) and announces when the player has finished with one.
 #include "engine/core/component.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/event.hpp"
 #include "engine/data/registry.hpp"
 
@@ -17,9 +18,9 @@ class Zem_GUI : public zem::Component {
   ZEM_COMPONENT(Zem_GUI);
   static void Describe(zem::data::TypeBuilder<Zem_GUI>& t);
 
-  // The live instance, set when it is created. Cleared only when that instance is destroyed,
-  // so it never points at freed memory.
-  static inline Zem_GUI* code = nullptr;
+  // The live instance of the current engine, set when it is created; reads nullptr once that
+  // instance is gone.
+  static inline zem::StaticRef<Zem_GUI> code;
 
   Zem_GUI_win* _WIN = nullptr;    // required
   Zem_GUI_fail* _FAIL = nullptr;  // required
@@ -35,5 +36,4 @@ class Zem_GUI : public zem::Component {
   void OnMoneyRefresh();  // no effect
 
   void OnCreate() override;
-  void OnDestroy() override;
 };

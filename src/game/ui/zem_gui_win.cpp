@@ -37,7 +37,7 @@ void Zem_GUI_win::Show() {
 void Zem_GUI_win::Hide() { object().SetActive(false); }
 
 zem::Routine Zem_GUI_win::CR_Show(float time) {
-  Zem_TimedSteps steps(time);
+  Zem_TimedSteps steps(engine(), time);
   if (_BTN_EXIT) _BTN_EXIT->SetActive(false);
   while (steps.Running()) {
     const float t = steps.Advance();

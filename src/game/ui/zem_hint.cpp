@@ -22,11 +22,11 @@ void Zem_Hint::OnCreate() {
   if (!_fing || !_img) zem::Log::Error("Zem_Hint: the hand needs a RectTransform and an Image", &object());
 }
 
-bool Zem_Hint::CanvasPoint(zem::Vec3 world, zem::Vec2& out) {
+bool Zem_Hint::CanvasPoint(const zem::Engine& engine, zem::Vec3 world, zem::Vec2& out) {
   zem::Camera* cam = zem::Camera::main();
   if (!cam) return false;
   zem::Vec3 screen = cam->WorldToScreenPoint(world);
-  const float h = float(zem::Engine::Current().screen.height);
+  const float h = float(engine.screen.height);
   if (!(h > 0)) return false;
   out = {screen.x * zem::kCanvasHeight / h, screen.y / h * zem::kCanvasHeight};
   return true;
@@ -40,7 +40,7 @@ bool Zem_Hint::Ready() {
 
 void Zem_Hint::StartTap(zem::Transform* obj_start) {
   zem::Vec2 p;
-  if (!obj_start || !CanvasPoint(obj_start->position(), p)) {
+  if (!obj_start || !CanvasPoint(engine(), obj_start->position(), p)) {
     zem::Log::Error("Zem_Hint: tap hint needs a target and a main camera", &object());
     return;
   }
@@ -49,7 +49,8 @@ void Zem_Hint::StartTap(zem::Transform* obj_start) {
 
 void Zem_Hint::StartMove(zem::Transform* obj_start, zem::Transform* obj_fin, float time) {
   zem::Vec2 p, q;
-  if (!obj_start || !obj_fin || !CanvasPoint(obj_start->position(), p) || !CanvasPoint(obj_fin->position(), q)) {
+  if (!obj_start || !obj_fin || !CanvasPoint(engine(), obj_start->position(), p) ||
+      !CanvasPoint(engine(), obj_fin->position(), q)) {
     zem::Log::Error("Zem_Hint: move hint needs two targets and a main camera", &object());
     return;
   }
@@ -57,16 +58,16 @@ void Zem_Hint::StartMove(zem::Transform* obj_start, zem::Transform* obj_fin, flo
 }
 
 void Zem_Hint::KillTweens() {
-  zem::Tween::Kill(&transform());
-  zem::Tween::Kill(_fing);
-  zem::Tween::Kill(_img);
+  zem::Tween::Kill(engine(), &transform());
+  zem::Tween::Kill(engine(), _fing);
+  zem::Tween::Kill(engine(), _img);
 }
 
 void Zem_Hint::Place(zem::Vec2 pos) { _fing->anchoredPosition = pos; }
 
 zem::TweenId Zem_Hint::FadeTo(float alpha, std::function<void()> then) {
   return zem::Tween::Float(
-      _img, &object(), [img = _img] { return img->alpha(); }, [img = _img](float a) { img->SetAlpha(a); }, alpha,
+      _img, object(), [img = _img] { return img->alpha(); }, [img = _img](float a) { img->SetAlpha(a); }, alpha,
       kFadeTime, std::move(then));
 }
 
@@ -92,6 +93,6 @@ void Zem_Hint::StartMove(zem::Vec2 from, zem::Vec2 to, float time) {
   Place(from);
   // The glide starts from wherever the hand is when the tween first ticks: here, at from.
   zem::Tween::Vector2(
-      _fing, &object(), [rt = _fing] { return rt->anchoredPosition; }, [this](zem::Vec2 v) { Place(v); }, to, time,
+      _fing, object(), [rt = _fing] { return rt->anchoredPosition; }, [this](zem::Vec2 v) { Place(v); }, to, time,
       [this, from, to, time] { Blink(from, [this, from, to, time] { StartMove(from, to, time); }); });
 }

@@ -37,7 +37,7 @@ class Zem_Hint : public zem::Component {
 
   // Canvas point of a world position: the main camera's screen point (x, y) scaled by
   // 1920 / screen height. False when there is no main camera.
-  static bool CanvasPoint(zem::Vec3 world, zem::Vec2& out);
+  static bool CanvasPoint(const zem::Engine& engine, zem::Vec3 world, zem::Vec2& out);
 
   void OnCreate() override;
 

@@ -125,7 +125,7 @@ void Zem_Sound::MakeClips() {
   // Made only when they can be heard: a silent run costs nothing. A back-end chosen later
   // (the window opens after the scene) gets them at the next frame, made on a thread of their
   // own (a few tens of milliseconds of synthesis the first frames need not wait for).
-  const bool audible = zem::audio::Audio::Current().audible();
+  const bool audible = zem::audio::Audio::Of(engine()).audible();
   if ((clips_.click || making_.valid()) && audible == audible_) return;
   audible_ = audible;
   auto make = [](bool audible) {
@@ -173,13 +173,13 @@ void Zem_Sound::OnDisable() {
   Zem_State::evt_main_finish_trash.Unsubscribe<&Zem_Sound::OnStage>(this);
   Zem_State::evt_main_finish_move.Unsubscribe<&Zem_Sound::OnStage>(this);
   Zem_State::evt_main_start_win.Unsubscribe<&Zem_Sound::OnWin>(this);
-  zem::audio::Audio::Stop(scrubVoice_);
+  zem::audio::Audio::Stop(engine(), scrubVoice_);
   scrubVoice_ = 0;
 }
 
 void Zem_Sound::Play(zem::audio::ClipRef Clips::*clip, float volume) {
-  if (!audible_ && zem::audio::Audio::Current().audible()) MakeClips();
-  zem::audio::Audio::Play(clips().*clip, std::clamp(volume * _VOLUME, 0.0f, 1.0f));
+  if (!audible_ && zem::audio::Audio::Of(engine()).audible()) MakeClips();
+  zem::audio::Audio::Play(engine(), clips().*clip, std::clamp(volume * _VOLUME, 0.0f, 1.0f));
 }
 
 void Zem_Sound::Click() { Play(&Clips::click); }
@@ -197,9 +197,10 @@ void Zem_Sound::OnFrame() {
   lifted_ = ready;
 
   const bool scrubbing = _BRUSH_FX && _BRUSH_FX->isActiveAndEnabled() && _BRUSH_FX->scrubbing();
-  if (scrubbing && !scrubVoice_) scrubVoice_ = zem::audio::Audio::Loop(clips().scrub, std::clamp(_VOLUME, 0.0f, 1.0f));
+  if (scrubbing && !scrubVoice_)
+    scrubVoice_ = zem::audio::Audio::Loop(engine(), clips().scrub, std::clamp(_VOLUME, 0.0f, 1.0f));
   if (!scrubbing && scrubVoice_) {
-    zem::audio::Audio::Stop(scrubVoice_);
+    zem::audio::Audio::Stop(engine(), scrubVoice_);
     scrubVoice_ = 0;
   }
 }

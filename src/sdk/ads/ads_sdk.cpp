@@ -125,9 +125,12 @@ void NullAds::Tick() {
 // --- the engine's implementation ----------------------------------------------------------
 
 namespace Ads {
-AdsSdk& Current() { return Seam::Current("Ads: no engine; the call goes to an ad SDK that does nothing"); }
-void Use(Engine& engine, std::unique_ptr<AdsSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
-DesktopAds* StandIn() { return Seam::StandIn(); }
+AdsSdk& Of(Engine& engine) { return Seam::Of(engine); }
+AdsSdk& Use(Engine& engine, std::unique_ptr<AdsSdk> sdk) { return Seam::Use(engine, std::move(sdk)); }
+DesktopAds* StandIn(const Engine& engine) { return Seam::StandIn(engine); }
+DesktopAds& UseStandIn(Engine& engine) {
+  return static_cast<DesktopAds&>(Seam::Use(engine, std::make_unique<DesktopAds>()));
+}
 
 }  // namespace Ads
 

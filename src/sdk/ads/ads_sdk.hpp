@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_seam.hpp"
 #include "engine/core/event.hpp"
 #include "engine/core/math.hpp"
 
@@ -103,7 +104,8 @@ struct ViewAdEvents {
   Event<const std::string&, const AdInfo&> revenuePaid;
 };
 
-class AdsSdk {
+// Given its engine by the seam (Use): engine() is where its callbacks and widgets go.
+class AdsSdk : public EngineBound {
  public:
   virtual ~AdsSdk() = default;
 
@@ -192,10 +194,11 @@ class NullAds : public AdsSdk {
 };
 
 namespace Ads {
-// The current engine's implementation. With no engine: an error line and a NullAds.
-AdsSdk& Current();
-// Chooses the engine's implementation (replacing the previous one; nullptr = NullAds).
-void Use(Engine& engine, std::unique_ptr<AdsSdk> sdk);
+// The engine's implementation: NullAds until the session (or a test) chooses one with Use.
+AdsSdk& Of(Engine& engine);
+// Chooses the engine's implementation (replacing the previous one; nullptr = NullAds); from
+// then on it is ticked once a frame.
+AdsSdk& Use(Engine& engine, std::unique_ptr<AdsSdk> sdk);
 }  // namespace Ads
 
 }  // namespace zem::sdk

@@ -259,6 +259,8 @@ std::optional<AdScript> AdScript::FromJson(const std::string& text, std::string*
 // --- the stand-in -------------------------------------------------------------------------
 
 struct DesktopAds::State {
+  explicit State(const DesktopAds& owner) : owner(owner) {}
+  const DesktopAds& owner;  // for its engine: the clock, the widgets, the analytics SDK
   AdScript script;
   bool windowed = false;
   std::string sdkKey;
@@ -314,10 +316,7 @@ struct DesktopAds::State {
   // Held weakly by the widgets' callbacks: they do nothing once the stand-in is gone.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 
-  static double Now() {
-    Engine* e = Engine::CurrentOrNull();
-    return e ? e->clock().unscaledTime : 0.0;
-  }
+  double Now() const { return owner.unscaledTime(); }
 
   void Schedule(float delay, std::function<void()> fn) {
     pending.push_back(Scheduled{Now() + std::max(0.0f, delay), nextSeq++, std::move(fn)});
@@ -325,7 +324,7 @@ struct DesktopAds::State {
 
   void Record(Request::Kind kind, const std::string& adUnitId) {
     Request r{kind, adUnitId};
-    if (Engine* e = Engine::CurrentOrNull()) {
+    if (Engine* e = owner.engine()) {
       r.gameTime = e->clock().time;
       r.realTime = e->clock().unscaledTime;
     }
@@ -353,10 +352,11 @@ struct DesktopAds::State {
   // Revenue paid for one impression (when it earned something), and the analytics report.
   void Paid(Event<const std::string&, const AdInfo&>& event, const AdInfo& info) {
     if (!(info.revenue > 0)) return;
-    Schedule(0, [&event, info] {
+    Schedule(0, [this, &event, info] {
       event.Raise(info.adUnitId, info);
-      Analytics::Current().ReportAdImpression(
-          AdImpression{info.networkName, info.adUnitId, info.format, info.revenue, "USD"});
+      if (Engine* e = owner.engine())
+        Analytics::Of(*e).ReportAdImpression(
+            AdImpression{info.networkName, info.adUnitId, info.format, info.revenue, "USD"});
     });
   }
 
@@ -428,7 +428,7 @@ struct DesktopAds::State {
   }
 
   void BuildFullscreen(OnScreen& ad) {
-    Engine* e = Engine::CurrentOrNull();
+    Engine* e = owner.engine();
     if (!e) return;
     Engine& engine = *e;
     Object& root = engine.CreateObject("AdsStandIn Fullscreen");
@@ -444,7 +444,7 @@ struct DesktopAds::State {
 
     // As wide as the screen allows on a tall phone (the canvas is 1920 units tall, its width
     // follows the screen), its texts spanning it.
-    const float cardWidth = std::min(900.0f, Canvas::Size().x - 60.0f);
+    const float cardWidth = std::min(900.0f, Canvas::Size(engine).x - 60.0f);
     Object& card = Widget(engine, root, "Card", kCentre, kCentre, kCentre, {0, 30}, {cardWidth, 1100});
     AddImage(card, Color{0.13f, 0.19f, 0.30f, 1}, "rounded");
     auto& click = card.AddComponent<Button>();
@@ -538,7 +538,7 @@ struct DesktopAds::State {
 
   // --- banners ---
   void BuildBanner(const std::string& adUnitId, Banner& b) {
-    Engine* e = Engine::CurrentOrNull();
+    Engine* e = owner.engine();
     if (!e) return;
     Engine& engine = *e;
     Object& root = engine.CreateObject("AdsStandIn Banner " + adUnitId, nullptr, false);
@@ -595,7 +595,7 @@ struct DesktopAds::State {
   }
 };
 
-DesktopAds::DesktopAds() : s_(std::make_unique<State>()) {}
+DesktopAds::DesktopAds() : s_(std::make_unique<State>(*this)) {}
 DesktopAds::~DesktopAds() = default;
 
 void DesktopAds::SetScript(AdScript script) { s_->script = std::move(script); }
@@ -772,7 +772,7 @@ void DesktopAds::HideBanner(const std::string& adUnitId) {
 
 void DesktopAds::Tick() {
   State& s = *s_;
-  const double now = State::Now();
+  const double now = s_->Now();
   // Only what was waiting when this frame began: an answer asked for by a handler now goes
   // out at the next frame at the earliest.
   const std::uint64_t limit = s.nextSeq;
@@ -805,7 +805,7 @@ std::optional<AdInfo> DesktopAds::Showing() const {
   return s_->showing ? std::optional<AdInfo>(s_->showing->info) : std::nullopt;
 }
 
-void DesktopAds::CloseAd() { s_->Close(State::Now()); }
+void DesktopAds::CloseAd() { s_->Close(s_->Now()); }
 
 Object* DesktopAds::FullscreenAdObject() const { return s_->showing ? s_->showing->root.Get() : nullptr; }
 Button* DesktopAds::FullscreenAdCloseButton() const { return s_->showing ? s_->showing->close.Get() : nullptr; }

@@ -191,9 +191,12 @@ class DesktopAds : public AdsSdk {
 };
 
 namespace Ads {
-// The current engine's stand-in, or nullptr when another implementation was chosen or there
-// is no engine. Tests and the app's debug keys drive it directly.
-DesktopAds* StandIn();
+// The engine's desktop stand-in, or nullptr when another implementation was chosen (the
+// app's debug keys and tests read the one the session chose).
+DesktopAds* StandIn(const Engine& engine);
+// Installs a new desktop stand-in as the engine's implementation (Use) and returns it: tests
+// drive the stand-in they install.
+DesktopAds& UseStandIn(Engine& engine);
 }  // namespace Ads
 
 }  // namespace zem::sdk

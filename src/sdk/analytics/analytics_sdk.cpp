@@ -208,12 +208,11 @@ void DesktopAnalytics::Initialize() {
   RemoteConfig& rc = *rc_;
   if (rc.initialized) return;
   rc.initialized = true;
-  Engine* engine = Engine::CurrentOrNull();
+  Engine* engine = this->engine();
   if (!engine) {
-    Log::Error("analytics: initialized without an engine; the remote configuration is never read");
+    Log::Error("analytics: initialized before it was given to an engine; the remote configuration is never read");
     return;
   }
-  Seam::EnsureTicked(*engine);
   const float delay = rc.source.readyDelaySeconds > 0 ? rc.source.readyDelaySeconds : 0;
   rc.dueAt = engine->clock().unscaledTime + delay;
   const std::string from = !rc.source.url.empty()    ? rc.source.url
@@ -264,7 +263,7 @@ void DesktopAnalytics::Tick() {
   RemoteConfig& rc = *rc_;
   if (rc.fetch && rc.fetch->done()) FetchEnded();
   if (!rc.initialized || rc.loadStarted) return;
-  Engine* engine = Engine::CurrentOrNull();
+  Engine* engine = this->engine();
   if (!engine || engine->clock().unscaledTime < rc.dueAt) return;
   rc.loadStarted = true;
   Load();
@@ -345,9 +344,12 @@ void DesktopAnalytics::ClearEvents() {
 }
 
 namespace Analytics {
-AnalyticsSdk& Current() { return Seam::Current("Analytics: no engine; the event is dropped"); }
-void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
-DesktopAnalytics* StandIn() { return Seam::StandIn(); }
+AnalyticsSdk& Of(Engine& engine) { return Seam::Of(engine); }
+AnalyticsSdk& Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk) { return Seam::Use(engine, std::move(sdk)); }
+DesktopAnalytics* StandIn(const Engine& engine) { return Seam::StandIn(engine); }
+DesktopAnalytics& UseStandIn(Engine& engine) {
+  return static_cast<DesktopAnalytics&>(Seam::Use(engine, std::make_unique<DesktopAnalytics>()));
+}
 
 }  // namespace Analytics
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_seam.hpp"
 #include "engine/core/event.hpp"
 
 namespace zem {
@@ -44,7 +45,8 @@ struct AnalyticsEvent {
   AdImpression impression;  // ad impression events
 };
 
-class AnalyticsSdk {
+// Given its engine by the seam (Use): engine() is where its callbacks and widgets go.
+class AnalyticsSdk : public EngineBound {
  public:
   virtual ~AnalyticsSdk() = default;
   virtual void AddProgressionEvent(ProgressionStatus status, const std::string& p0,
@@ -191,13 +193,17 @@ class NullAnalytics : public AnalyticsSdk {
 };
 
 namespace Analytics {
-// The current engine's implementation. With no engine: an error line and a NullAnalytics.
-AnalyticsSdk& Current();
-// Chooses the engine's implementation (replacing the previous one).
-void Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk);
-// The current engine's stand-in, or nullptr when another implementation was chosen or there
-// is no engine. Tests drive and read it directly.
-DesktopAnalytics* StandIn();
+// The engine's implementation: NullAnalytics until the session (or a test) chooses one with Use.
+AnalyticsSdk& Of(Engine& engine);
+// Chooses the engine's implementation (replacing the previous one; nullptr = NullAnalytics); from
+// then on it is ticked once a frame.
+AnalyticsSdk& Use(Engine& engine, std::unique_ptr<AnalyticsSdk> sdk);
+// The engine's desktop stand-in, or nullptr when another implementation was chosen (the
+// app's debug keys and tests read the one the session chose).
+DesktopAnalytics* StandIn(const Engine& engine);
+// Installs a new desktop stand-in as the engine's implementation (Use) and returns it: tests
+// drive the stand-in they install.
+DesktopAnalytics& UseStandIn(Engine& engine);
 }  // namespace Analytics
 
 }  // namespace zem::sdk

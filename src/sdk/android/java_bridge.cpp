@@ -1,6 +1,6 @@
 #include "sdk/android/java_bridge.hpp"
 
-#include "engine/core/engine.hpp"
+#include "engine/core/engine_seam.hpp"
 
 namespace zem::sdk {
 
@@ -73,22 +73,11 @@ std::string DescribeJavaValue(const JavaValue& value) {
 
 namespace Java {
 namespace {
-struct Slot {
-  std::unique_ptr<JavaBridge> bridge = std::make_unique<NoneJavaBridge>();
-};
+using Seam = EngineSeam<JavaBridge, NoneJavaBridge>;
 }  // namespace
 
-JavaBridge& Current() {
-  static NoneJavaBridge none;
-  Engine* e = Engine::CurrentOrNull();
-  // FindState, not State: other threads may ask, and they must not add to the engine's state.
-  Slot* slot = e ? e->FindState<Slot>() : nullptr;
-  return slot ? *slot->bridge : none;
-}
-
-void Use(Engine& engine, std::unique_ptr<JavaBridge> bridge) {
-  engine.State<Slot>().bridge = bridge ? std::move(bridge) : std::make_unique<NoneJavaBridge>();
-}
+JavaBridge& Of(Engine& engine) { return Seam::Of(engine); }
+JavaBridge& Use(Engine& engine, std::unique_ptr<JavaBridge> bridge) { return Seam::Use(engine, std::move(bridge)); }
 
 }  // namespace Java
 

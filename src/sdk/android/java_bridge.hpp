@@ -148,11 +148,11 @@ class NoneJavaBridge : public JavaBridge {
 std::string DescribeJavaValue(const JavaValue& value);
 
 namespace Java {
-// The current engine's bridge; NoneJavaBridge when none was chosen or there is no engine.
-// Safe from any thread once the bridge has been chosen.
-JavaBridge& Current();
+// The engine's bridge; NoneJavaBridge when none was chosen. Main thread: a thread of the
+// plug-in is handed the bridge, never the engine.
+JavaBridge& Of(Engine& engine);
 // Chooses the engine's bridge (nullptr = NoneJavaBridge). Main thread.
-void Use(Engine& engine, std::unique_ptr<JavaBridge> bridge);
+JavaBridge& Use(Engine& engine, std::unique_ptr<JavaBridge> bridge);
 }  // namespace Java
 
 }  // namespace zem::sdk

@@ -33,11 +33,12 @@ std::map<std::string, std::string> ParseConversionDataText(const std::string& te
 }
 
 namespace Attribution {
-AttributionSdk& Current() {
-  return Seam::Current("Attribution: no engine; the call goes to an attribution SDK that does nothing");
+AttributionSdk& Of(Engine& engine) { return Seam::Of(engine); }
+AttributionSdk& Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk) { return Seam::Use(engine, std::move(sdk)); }
+DesktopAttribution* StandIn(const Engine& engine) { return Seam::StandIn(engine); }
+DesktopAttribution& UseStandIn(Engine& engine) {
+  return static_cast<DesktopAttribution&>(Seam::Use(engine, std::make_unique<DesktopAttribution>()));
 }
-void Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
-DesktopAttribution* StandIn() { return Seam::StandIn(); }
 
 }  // namespace Attribution
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine_seam.hpp"
+
 namespace zem {
 class Engine;
 }
@@ -27,7 +29,8 @@ class ConversionDataListener {
   virtual void onAppOpenAttributionFailure(const std::string& error) = 0;
 };
 
-class AttributionSdk {
+// Given its engine by the seam (Use): engine() is where its callbacks and widgets go.
+class AttributionSdk : public EngineBound {
  public:
   virtual ~AttributionSdk() = default;
   // Whether the SDK may collect the device's Android ID and IMEI (off until set).
@@ -75,10 +78,11 @@ class NullAttribution : public AttributionSdk {
 };
 
 namespace Attribution {
-// The current engine's implementation. With no engine: an error line and a NullAttribution.
-AttributionSdk& Current();
-// Chooses the engine's implementation (replacing the previous one; nullptr = NullAttribution).
-void Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk);
+// The engine's implementation: NullAttribution until the session (or a test) chooses one with Use.
+AttributionSdk& Of(Engine& engine);
+// Chooses the engine's implementation (replacing the previous one; nullptr = NullAttribution); from
+// then on it is ticked once a frame.
+AttributionSdk& Use(Engine& engine, std::unique_ptr<AttributionSdk> sdk);
 }  // namespace Attribution
 
 }  // namespace zem::sdk

@@ -26,11 +26,6 @@ std::string RandomId() {
   return buf;
 }
 
-double Now() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? e->clock().unscaledTime : 0.0;
-}
-
 }  // namespace
 
 std::optional<AttributionScript> AttributionScript::FromJson(const std::string& text, std::string* error) {
@@ -141,7 +136,7 @@ void DesktopAttribution::Start() {
   if (data.empty()) data = json{{"status", "organic"}, {"install_id", id}, {"first_launch", s.madeInstallId}}.dump();
   const bool succeeds = s.script.conversionSucceeds;
   const std::string failure = s.script.conversionError;
-  const double due = Now() + s.script.conversionSeconds;
+  const double due = unscaledTime() + s.script.conversionSeconds;
   s.pending.push_back({due, [&s, succeeds, data, failure] {
                          if (!s.listener) return;
                          if (succeeds)
@@ -184,7 +179,7 @@ void DesktopAttribution::RemoveConversionDataListener(const ConversionDataListen
 
 void DesktopAttribution::Tick() {
   State& s = *s_;
-  const double now = Now();
+  const double now = unscaledTime();
   // One delivery per frame at most, in order: the app-open attribution comes a frame after
   // the conversion data.
   if (!s.pending.empty() && s.pending.front().due <= now) {

@@ -71,9 +71,12 @@ class DesktopAttribution : public AttributionSdk {
 };
 
 namespace Attribution {
-// The current engine's stand-in, or nullptr when another implementation was chosen or there
-// is no engine.
-DesktopAttribution* StandIn();
+// The engine's desktop stand-in, or nullptr when another implementation was chosen (the
+// app's debug keys and tests read the one the session chose).
+DesktopAttribution* StandIn(const Engine& engine);
+// Installs a new desktop stand-in as the engine's implementation (Use) and returns it: tests
+// drive the stand-in they install.
+DesktopAttribution& UseStandIn(Engine& engine);
 }  // namespace Attribution
 
 }  // namespace zem::sdk

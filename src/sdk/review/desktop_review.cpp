@@ -28,14 +28,13 @@ struct DesktopReview::State {
   };
   std::vector<Request> pendingRequests;
   std::vector<Launch> pendingLaunches;
+  // The stand-in, for its engine's clock; cleared when it goes (a client may outlive it).
+  const DesktopReview* owner = nullptr;
 };
 
 namespace {
 
-double Now() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? e->clock().unscaledTime : 0.0;
-}
+double Now(const DesktopReview::State& s) { return s.owner ? s.owner->unscaledTime() : 0.0; }
 
 class DesktopClient : public ReviewClient {
  public:
@@ -43,14 +42,14 @@ class DesktopClient : public ReviewClient {
   std::shared_ptr<ReviewFlowRequest> RequestReviewFlow() override {
     auto r = std::make_shared<ReviewFlowRequest>();
     ++s_->requests;
-    s_->pendingRequests.push_back({r, Now() + s_->script.requestSeconds});
+    s_->pendingRequests.push_back({r, Now(*s_) + s_->script.requestSeconds});
     return r;
   }
   std::shared_ptr<ReviewLaunchOperation> LaunchReviewFlow(const ReviewInfo&) override {
     auto op = std::make_shared<ReviewLaunchOperation>();
     ++s_->launches;
     Log::Info("review: the store's review sheet would show now (stand-in)");
-    s_->pendingLaunches.push_back({op, Now() + s_->script.launchSeconds});
+    s_->pendingLaunches.push_back({op, Now(*s_) + s_->script.launchSeconds});
     return op;
   }
 
@@ -117,14 +116,14 @@ std::optional<ReviewScript> ReviewScript::FromFile(const std::string& path, std:
   return s;
 }
 
-DesktopReview::DesktopReview() : s_(std::make_shared<State>()) {}
+DesktopReview::DesktopReview() : s_(std::make_shared<State>()) { s_->owner = this; }
 DesktopReview::DesktopReview(ReviewScript script) : DesktopReview() { s_->script = script; }
-DesktopReview::~DesktopReview() = default;
+DesktopReview::~DesktopReview() { s_->owner = nullptr; }
 
 std::unique_ptr<ReviewClient> DesktopReview::CreateClient() { return std::make_unique<DesktopClient>(s_); }
 
 void DesktopReview::Tick() {
-  const double now = Now();
+  const double now = unscaledTime();
   // Taken out first: completing may lead a caller to ask again within this tick.
   std::vector<State::Request> requests;
   for (auto it = s_->pendingRequests.begin(); it != s_->pendingRequests.end();) {

@@ -49,9 +49,12 @@ class DesktopReview : public ReviewSdk {
 };
 
 namespace Review {
-// The current engine's stand-in, or nullptr when another implementation was chosen or there
-// is no engine.
-DesktopReview* StandIn();
+// The engine's desktop stand-in, or nullptr when another implementation was chosen (the
+// app's debug keys and tests read the one the session chose).
+DesktopReview* StandIn(const Engine& engine);
+// Installs a new desktop stand-in as the engine's implementation (Use) and returns it: tests
+// drive the stand-in they install.
+DesktopReview& UseStandIn(Engine& engine);
 }  // namespace Review
 
 }  // namespace zem::sdk

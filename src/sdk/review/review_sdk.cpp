@@ -90,9 +90,12 @@ void NullReview::Tick() {
 }
 
 namespace Review {
-ReviewSdk& Current() { return Seam::Current("Review: no engine; the call goes to a review SDK that does nothing"); }
-void Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
-DesktopReview* StandIn() { return Seam::StandIn(); }
+ReviewSdk& Of(Engine& engine) { return Seam::Of(engine); }
+ReviewSdk& Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk) { return Seam::Use(engine, std::move(sdk)); }
+DesktopReview* StandIn(const Engine& engine) { return Seam::StandIn(engine); }
+DesktopReview& UseStandIn(Engine& engine) {
+  return static_cast<DesktopReview&>(Seam::Use(engine, std::make_unique<DesktopReview>()));
+}
 
 }  // namespace Review
 

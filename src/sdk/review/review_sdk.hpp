@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/engine_seam.hpp"
+
 namespace zem {
 class Engine;
 }
@@ -74,7 +76,8 @@ class ReviewClient {
   virtual std::shared_ptr<ReviewLaunchOperation> LaunchReviewFlow(const ReviewInfo& info) = 0;
 };
 
-class ReviewSdk {
+// Given its engine by the seam (Use): engine() is where its callbacks and widgets go.
+class ReviewSdk : public EngineBound {
  public:
   virtual ~ReviewSdk() = default;
   // A new client; it may be dropped once its requests and operations were handed out (they
@@ -96,10 +99,11 @@ class NullReview : public ReviewSdk {
 };
 
 namespace Review {
-// The current engine's implementation. With no engine: an error line and a NullReview.
-ReviewSdk& Current();
-// Chooses the engine's implementation (replacing the previous one; nullptr = NullReview).
-void Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk);
+// The engine's implementation: NullReview until the session (or a test) chooses one with Use.
+ReviewSdk& Of(Engine& engine);
+// Chooses the engine's implementation (replacing the previous one; nullptr = NullReview); from
+// then on it is ticked once a frame.
+ReviewSdk& Use(Engine& engine, std::unique_ptr<ReviewSdk> sdk);
 }  // namespace Review
 
 }  // namespace zem::sdk

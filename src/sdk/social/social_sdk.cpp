@@ -17,12 +17,6 @@ using Seam = SdkSeam<SocialSdk, DesktopSocial, NullSocial, -100>;
 
 namespace {
 
-// Calls the current engine's implementation once per frame, at its start.
-double Now() {
-  Engine* e = Engine::CurrentOrNull();
-  return e ? e->clock().unscaledTime : 0.0;
-}
-
 float Seconds(float s) { return std::isfinite(s) && s > 0 ? s : 0.0f; }
 
 }  // namespace
@@ -97,9 +91,8 @@ void DesktopSocial::Init(InitComplete onInitComplete, HideGame onHideGame) {
   s_->onInitComplete = std::move(onInitComplete);
   s_->onHideGame = std::move(onHideGame);
   if (s_->initialized || s_->initRunning) return;
-  if (Engine* e = Engine::CurrentOrNull()) Seam::EnsureTicked(*e);
   s_->initRunning = true;
-  s_->initDueAt = Now() + Seconds(s_->settings.initDelaySeconds);
+  s_->initDueAt = unscaledTime() + Seconds(s_->settings.initDelaySeconds);
   Log::Info("social: initialising (local stand-in)");
 }
 
@@ -110,7 +103,7 @@ void DesktopSocial::FinishInit() {
   s_->initialized = ok;
   Log::Info(ok ? "social: initialised" : "social: initialisation failed");
   if (ok && s_->settings.coverAfterSeconds >= 0) {
-    s_->coverAt = Now() + Seconds(s_->settings.coverAfterSeconds);
+    s_->coverAt = unscaledTime() + Seconds(s_->settings.coverAfterSeconds);
     s_->uncoverAt = s_->coverAt + Seconds(s_->settings.coverSeconds);
   }
   InitComplete done = s_->onInitComplete;  // the callback may start another Init
@@ -129,7 +122,7 @@ void DesktopSocial::SetGameShown(bool shown) {
 }
 
 void DesktopSocial::Tick() {
-  const double now = Now();
+  const double now = unscaledTime();
   if (s_->initRunning && s_->settings.initOutcome != SocialSettings::InitOutcome::Never && now >= s_->initDueAt)
     FinishInit();
   if (s_->coverAt >= 0 && now >= s_->coverAt) {
@@ -142,10 +135,7 @@ void DesktopSocial::Tick() {
   }
 }
 
-void NullSocial::Init(InitComplete onInitComplete, HideGame) {
-  pending_ = std::move(onInitComplete);
-  if (Engine* e = Engine::CurrentOrNull()) Seam::EnsureTicked(*e);
-}
+void NullSocial::Init(InitComplete onInitComplete, HideGame) { pending_ = std::move(onInitComplete); }
 
 void NullSocial::Tick() {
   if (!pending_) return;
@@ -155,9 +145,12 @@ void NullSocial::Tick() {
 }
 
 namespace Social {
-SocialSdk& Current() { return Seam::Current("Social: no engine; the call goes nowhere"); }
-void Use(Engine& engine, std::unique_ptr<SocialSdk> sdk) { Seam::Use(engine, std::move(sdk)); }
-DesktopSocial* StandIn() { return Seam::StandIn(); }
+SocialSdk& Of(Engine& engine) { return Seam::Of(engine); }
+SocialSdk& Use(Engine& engine, std::unique_ptr<SocialSdk> sdk) { return Seam::Use(engine, std::move(sdk)); }
+DesktopSocial* StandIn(const Engine& engine) { return Seam::StandIn(engine); }
+DesktopSocial& UseStandIn(Engine& engine, SocialSettings settings) {
+  return static_cast<DesktopSocial&>(Seam::Use(engine, std::make_unique<DesktopSocial>(std::move(settings))));
+}
 
 }  // namespace Social
 

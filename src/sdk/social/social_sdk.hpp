@@ -10,13 +10,16 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/engine_seam.hpp"
+
 namespace zem {
 class Engine;
 }
 
 namespace zem::sdk {
 
-class SocialSdk {
+// Given its engine by the seam (Use): engine() is where its callbacks and widgets go.
+class SocialSdk : public EngineBound {
  public:
   // Called once when an initialisation has ended, whether or not it succeeded (ask
   // IsInitialized). The argument of the hide-game callback tells whether the game is shown:
@@ -98,13 +101,17 @@ class NullSocial : public SocialSdk {
 };
 
 namespace Social {
-// The current engine's implementation. With no engine: an error line and a NullSocial.
-SocialSdk& Current();
-// Chooses the engine's implementation (replacing the previous one; nullptr = NullSocial).
-void Use(Engine& engine, std::unique_ptr<SocialSdk> sdk);
-// The current engine's stand-in, or nullptr when another implementation was chosen or there
-// is no engine.
-DesktopSocial* StandIn();
+// The engine's implementation: NullSocial until the session (or a test) chooses one with Use.
+SocialSdk& Of(Engine& engine);
+// Chooses the engine's implementation (replacing the previous one; nullptr = NullSocial); from
+// then on it is ticked once a frame.
+SocialSdk& Use(Engine& engine, std::unique_ptr<SocialSdk> sdk);
+// The engine's desktop stand-in, or nullptr when another implementation was chosen (the
+// app's debug keys and tests read the one the session chose).
+DesktopSocial* StandIn(const Engine& engine);
+// Installs a new desktop stand-in as the engine's implementation (Use) and returns it: tests
+// drive the stand-in they install.
+DesktopSocial& UseStandIn(Engine& engine, SocialSettings settings = {});
 }  // namespace Social
 
 }  // namespace zem::sdk

@@ -162,30 +162,14 @@ void Manager::ApplySettings() {
   fill(appID, settings->attributionAppId);
   sdkKey_ = settings->sdkKey;
   applicationIdentifier_ = settings->applicationIdentifier;
-
-  // The stand-ins' scripts, when the stand-ins are the SDKs in use.
-  if (!settings->adsScript.empty())
-    if (sdk::DesktopAds* ads = sdk::Ads::StandIn()) {
-      if (auto script = sdk::AdScript::FromJson(settings->adsScript, &error))
-        ads->SetScript(std::move(*script));
-      else
-        zem::Log::Error("VorbelAdvertisingManager: " + SettingsFile + ": ads.standIn." + error +
-                        "; the ad stand-in keeps its script");
-    }
-  if (!settings->attributionScript.empty())
-    if (sdk::DesktopAttribution* attribution = sdk::Attribution::StandIn()) {
-      if (auto script = sdk::AttributionScript::FromJson(settings->attributionScript, &error))
-        attribution->SetScript(std::move(*script));
-      else
-        zem::Log::Error("VorbelAdvertisingManager: " + SettingsFile + ": attribution.standIn." + error +
-                        "; the attribution stand-in keeps its script");
-    }
+  // The stand-ins' scripts (ads.standIn, attribution.standIn) are the session's: it builds the
+  // stand-ins with them before the scene loads.
 }
 
 void Manager::OnStart() {
   initializedAds = AdsInitialized{};
   SetupInitialRewards();
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   // Stays subscribed for the whole run; once this manager is gone it does nothing.
   zem::Ref<Manager> self = this;
   ads.SdkInitialized().Subscribe([self](const sdk::SdkConfiguration&) {
@@ -197,7 +181,7 @@ void Manager::OnStart() {
 }
 
 void Manager::OnSdkInitialized() {
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   SetupAttribution();
   ads.InterstitialEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
   ads.RewardedEvents().revenuePaid.Subscribe<&Manager::OnAdRevenuePaidEvent>(this);
@@ -206,11 +190,11 @@ void Manager::OnSdkInitialized() {
   InitializeRewardedAds();
   if (initializeByDefault) InitializeAds();
   if (ShouldShowDebugger) ads.ShowMediationDebugger();
-  sdk::Analytics::Current().StartAdImpressionListening();
+  sdk::Analytics::Of(engine()).StartAdImpressionListening();
 }
 
 void Manager::SetupAttribution() {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.SetCollectAndroidId(true);
   attribution.SetCollectImei(true);
   zem::Log::Info("Setting Android ID & IMEI Collection to True");
@@ -220,23 +204,23 @@ void Manager::SetupAttribution() {
 }
 
 void Manager::onConversionDataSuccess(const std::string& conversionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.Log("didReceiveConversionData", conversionData);
   (void)attribution.ParseConversionData(conversionData);
 }
 
 void Manager::onConversionDataFail(const std::string& error) {
-  sdk::Attribution::Current().Log("didReceiveConversionDataWithError", error);
+  sdk::Attribution::Of(engine()).Log("didReceiveConversionDataWithError", error);
 }
 
 void Manager::onAppOpenAttribution(const std::string& attributionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.Log("onAppOpenAttribution", attributionData);
   (void)attribution.ParseConversionData(attributionData);
 }
 
 void Manager::onAppOpenAttributionFailure(const std::string& error) {
-  sdk::Attribution::Current().Log("onAppOpenAttributionFailure", error);
+  sdk::Attribution::Of(engine()).Log("onAppOpenAttributionFailure", error);
 }
 
 void Manager::InitializeAds() {
@@ -252,7 +236,7 @@ zem::Routine Manager::LoadLater(float seconds, void (Manager::*load)()) {
 // --- interstitials --------------------------------------------------------------------------
 
 void Manager::InitializeInterstitialAds() {
-  sdk::FullscreenAdEvents& ev = sdk::Ads::Current().InterstitialEvents();
+  sdk::FullscreenAdEvents& ev = sdk::Ads::Of(engine()).InterstitialEvents();
   ev.loaded.Subscribe<&Manager::OnInterstitialLoadedEvent>(this);
   ev.loadFailed.Subscribe<&Manager::OnInterstitialLoadFailedEvent>(this);
   ev.displayed.Subscribe<&Manager::OnInterstitialDisplayedEvent>(this);
@@ -273,7 +257,7 @@ void Manager::LoadInterstitial() {
     zem::Log::Warning("No Interstitial Ad Unit entered. Interstitial ads will not launch.");
     return;
   }
-  sdk::Ads::Current().LoadInterstitial(*interstitialAdUnit);
+  sdk::Ads::Of(engine()).LoadInterstitial(*interstitialAdUnit);
   initializedAds.Interstitial = true;
 }
 
@@ -305,7 +289,7 @@ void Manager::OnInterstitialDisplayFailedEvent(const std::string&, const sdk::Ad
 
 void Manager::ShowInterstitialAd() {
   if (!initializedAds.Interstitial) return;
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   if (!ads.IsInterstitialReady(UnitOrEmpty(interstitialAdUnit))) {
     InterstitialAdFinished.Raise();
     zem::Log::Error("The ad SDK's interstitial ads are not yet ready");
@@ -332,7 +316,7 @@ void Manager::SetupInitialRewards() {
 }
 
 void Manager::InitializeRewardedAds() {
-  sdk::RewardedAdEvents& ev = sdk::Ads::Current().RewardedEvents();
+  sdk::RewardedAdEvents& ev = sdk::Ads::Of(engine()).RewardedEvents();
   ev.loaded.Subscribe<&Manager::OnRewardedAdLoadedEvent>(this);
   ev.loadFailed.Subscribe<&Manager::OnRewardedAdLoadFailedEvent>(this);
   ev.displayed.Subscribe<&Manager::OnRewardedAdDisplayedEvent>(this);
@@ -349,7 +333,7 @@ void Manager::LoadRewardedAd() {
     zem::Log::Warning("No Rewarded Video Ad Unit entered. Rewarded Video ads will not launch.");
     return;
   }
-  sdk::Ads::Current().LoadRewardedAd(*rewardedVideoAdUnit);
+  sdk::Ads::Of(engine()).LoadRewardedAd(*rewardedVideoAdUnit);
   initializedAds.Rewarded = true;
 }
 
@@ -395,12 +379,12 @@ void Manager::OnRewardedAdReceivedRewardEvent(const std::string&, const sdk::AdR
 }
 
 bool Manager::IsRewardedVideoAdReady() {
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   return ads.IsInitialized() && initializedAds.Rewarded && ads.IsRewardedAdReady(UnitOrEmpty(rewardedVideoAdUnit));
 }
 
 void Manager::ShowRewardedVideoAd(RewardedVideoAdType type) {
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   if (!initializedAds.Rewarded || !ads.IsRewardedAdReady(UnitOrEmpty(rewardedVideoAdUnit))) return;
   ads.ShowRewardedAd(*rewardedVideoAdUnit, std::nullopt, std::nullopt);
   for (auto& [t, flagged] : rewards)
@@ -424,15 +408,15 @@ void Manager::InitializeBannerAds() {
     zem::Log::Warning("Banner Ad Unit is empty, Banner ads will not display");
     return;
   }
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   ads.CreateBanner(*bannerAdUnit, sdk::BannerPosition::BottomCenter);
   ads.SetBannerBackgroundColor(*bannerAdUnit, zem::Color{1, 1, 1, 1});
   ads.ShowBanner(*bannerAdUnit);
   initializedAds.Banner = true;
 }
 
-void Manager::ShowBannerAd() { sdk::Ads::Current().ShowBanner(UnitOrEmpty(bannerAdUnit)); }
-void Manager::HideBannerAd() { sdk::Ads::Current().HideBanner(UnitOrEmpty(bannerAdUnit)); }
+void Manager::ShowBannerAd() { sdk::Ads::Of(engine()).ShowBanner(UnitOrEmpty(bannerAdUnit)); }
+void Manager::HideBannerAd() { sdk::Ads::Of(engine()).HideBanner(UnitOrEmpty(bannerAdUnit)); }
 
 // --- revenue --------------------------------------------------------------------------------
 
@@ -441,7 +425,7 @@ void Manager::OnAdRevenuePaidEvent(const std::string& adUnitId, const sdk::AdInf
 }
 
 void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo& adInfo) {
-  const std::optional<sdk::SdkConfiguration> configuration = sdk::Ads::Current().Configuration();
+  const std::optional<sdk::SdkConfiguration> configuration = sdk::Ads::Of(engine()).Configuration();
   const std::string id = zem::Outbox::NewId();
   nlohmann::json record = {
       {"id", id},
@@ -470,7 +454,7 @@ void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo&
 void Manager::OnDestroy() { UnsubscribeAll(); }
 
 void Manager::UnsubscribeAll() {
-  sdk::AdsSdk& ads = sdk::Ads::Current();
+  sdk::AdsSdk& ads = sdk::Ads::Of(engine());
   sdk::FullscreenAdEvents& i = ads.InterstitialEvents();
   RemoveAll<&Manager::OnInterstitialLoadedEvent>(i.loaded, this);
   RemoveAll<&Manager::OnInterstitialLoadFailedEvent>(i.loadFailed, this);
@@ -491,7 +475,7 @@ void Manager::UnsubscribeAll() {
   RemoveAll<&Manager::OnAdRevenuePaidEvent>(ads.BannerEvents().revenuePaid, this);
   RemoveAll<&Manager::OnAdRevenuePaidEvent>(ads.MRecEvents().revenuePaid, this);
   // The attribution SDK must not call a listener that is gone.
-  sdk::Attribution::Current().RemoveConversionDataListener(listener_.get());
+  sdk::Attribution::Of(engine()).RemoveConversionDataListener(listener_.get());
 }
 
 }  // namespace VorbelSDK

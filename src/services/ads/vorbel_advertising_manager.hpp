@@ -2,7 +2,8 @@
 // VorbelAdvertisingManager: the publisher service through which the game shows ads.
 //
 // Start-up. A service singleton. At creation it reads the deployment settings the scene names
-// (SettingsFile: the SDK key, unit ids, attribution key and id, the stand-ins' scripts; the
+// (SettingsFile: the SDK key, unit ids, attribution key and id; the stand-ins' scripts there are
+// read by the session that builds the stand-ins; the
 // unit, app-id and attribution fields the scene leaves out are taken from there, as if the
 // scene had set them). Its start notification fills the rewards, subscribes to the ad SDK's
 // initialized notification, gives the SDK its key and initializes it. Once the SDK reports

@@ -50,33 +50,33 @@ void Startup::OnCreate() {
 }
 
 void Startup::OnStart() {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.SetIsDebug(isDebug);
   attribution.Initialize(devKey.value_or(""), appID.value_or(""), getConversionData ? listener_.get() : nullptr);
   attribution.Start();
 }
 
 // The SDK must not call a listener that is gone.
-void Startup::OnDestroy() { sdk::Attribution::Current().RemoveConversionDataListener(listener_.get()); }
+void Startup::OnDestroy() { sdk::Attribution::Of(engine()).RemoveConversionDataListener(listener_.get()); }
 
 void Startup::onConversionDataSuccess(const std::string& conversionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.Log("didReceiveConversionData", conversionData);
   (void)attribution.ParseConversionData(conversionData);
 }
 
 void Startup::onConversionDataFail(const std::string& error) {
-  sdk::Attribution::Current().Log("didReceiveConversionDataWithError", error);
+  sdk::Attribution::Of(engine()).Log("didReceiveConversionDataWithError", error);
 }
 
 void Startup::onAppOpenAttribution(const std::string& attributionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Current();
+  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
   attribution.Log("onAppOpenAttribution", attributionData);
   (void)attribution.ParseConversionData(attributionData);
 }
 
 void Startup::onAppOpenAttributionFailure(const std::string& error) {
-  sdk::Attribution::Current().Log("onAppOpenAttributionFailure", error);
+  sdk::Attribution::Of(engine()).Log("onAppOpenAttributionFailure", error);
 }
 
 }  // namespace VorbelSDK

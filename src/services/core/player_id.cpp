@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/store/device_identifier.hpp"
 
@@ -14,7 +15,7 @@ struct PlayerIdCache {
 }  // namespace
 
 std::string PlayerID::ID() {
-  zem::Engine* e = zem::Engine::CurrentOrNull();
+  zem::Engine* e = zem::StaticEngine();
   if (!e) {
     zem::Log::Error("PlayerID.ID: no engine; the id is empty");
     return {};

@@ -1,6 +1,7 @@
 #include "services/core/vorbel_analytics_manager.hpp"
 
 #include "engine/core/engine.hpp"
+#include "engine/core/engine_static.hpp"
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
@@ -12,11 +13,12 @@ namespace sdk = zem::sdk;
 
 // The current engine's analytics SDK, or nullptr with one error line naming the operation.
 sdk::AnalyticsSdk* Sdk(const char* operation) {
-  if (!zem::Engine::HasCurrent()) {
+  zem::Engine* engine = zem::StaticEngine();
+  if (!engine) {
     zem::Log::Error(std::string("VorbelAnalyticsManager.") + operation + ": no engine; nothing is done");
     return nullptr;
   }
-  return &sdk::Analytics::Current();
+  return &sdk::Analytics::Of(*engine);
 }
 
 void Level(const char* operation, sdk::ProgressionStatus status, std::int32_t level, std::int32_t completion) {
@@ -68,7 +70,7 @@ std::optional<std::string> VorbelAnalyticsManager::GetRemoteConfigsValueAsString
 }
 
 void VorbelAnalyticsManager::OnCreate() {
-  sdk::AnalyticsSdk& a = sdk::Analytics::Current();
+  sdk::AnalyticsSdk& a = sdk::Analytics::Of(engine());
   if (zem::Device::Platform() != "iphone") a.Initialize();
   a.RemoteConfigsUpdated().Subscribe<&VorbelAnalyticsManager::RemoteConfigUpdated>(this);
   readyCallback = true;
@@ -76,12 +78,12 @@ void VorbelAnalyticsManager::OnCreate() {
 }
 
 void VorbelAnalyticsManager::OnDestroy() {
-  sdk::Analytics::Current().RemoteConfigsUpdated().Unsubscribe<&VorbelAnalyticsManager::RemoteConfigUpdated>(this);
+  sdk::Analytics::Of(engine()).RemoteConfigsUpdated().Unsubscribe<&VorbelAnalyticsManager::RemoteConfigUpdated>(this);
 }
 
 zem::Routine VorbelAnalyticsManager::WaitForReady() {
   for (;;) {
-    if (readyCallback && sdk::Analytics::Current().GetRemoteConfigsContentAsString().size() >= 3) {
+    if (readyCallback && sdk::Analytics::Of(engine()).GetRemoteConfigsContentAsString().size() >= 3) {
       readyCallback = false;
       OnRemoteConfigsReady.Raise();
       co_return;
@@ -92,9 +94,9 @@ zem::Routine VorbelAnalyticsManager::WaitForReady() {
 
 void VorbelAnalyticsManager::RemoteConfigUpdated() { OnRemoteConfigsUpdated.Raise(); }
 
-void VorbelAnalyticsManager::TrackingNotDetermined() { sdk::Analytics::Current().Initialize(); }
-void VorbelAnalyticsManager::TrackingRestricted() { sdk::Analytics::Current().Initialize(); }
-void VorbelAnalyticsManager::TrackingDenied() { sdk::Analytics::Current().Initialize(); }
-void VorbelAnalyticsManager::TrackingAuthorized() { sdk::Analytics::Current().Initialize(); }
+void VorbelAnalyticsManager::TrackingNotDetermined() { sdk::Analytics::Of(engine()).Initialize(); }
+void VorbelAnalyticsManager::TrackingRestricted() { sdk::Analytics::Of(engine()).Initialize(); }
+void VorbelAnalyticsManager::TrackingDenied() { sdk::Analytics::Of(engine()).Initialize(); }
+void VorbelAnalyticsManager::TrackingAuthorized() { sdk::Analytics::Of(engine()).Initialize(); }
 
 }  // namespace VorbelSDK

@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <utility>
 
+#include "engine/core/engine_static.hpp"
 #include "sdk/android/java_bridge.hpp"
 #include "services/overlay/delay_timer.hpp"
 #include "services/overlay/oskin_callbacks.hpp"
@@ -43,7 +45,10 @@ void Oskin::UseTimer(std::shared_ptr<DelayTimer> timer) {
 }
 
 Oskin::Oskin() : java_(std::make_unique<JavaSide>()) {
-  sdk::JavaBridge& bridge = sdk::Java::Current();
+  // Made by the first static operation, which the overlay's manager calls on the main thread.
+  zem::Engine* engine = zem::StaticEngine();
+  if (!engine) throw std::runtime_error("no engine, so no Java bridge to make the overlay with");
+  sdk::JavaBridge& bridge = sdk::Java::Of(*engine);
   java_->oskin = bridge.NewObject(kPluginClass);
   const sdk::JavaValue activity = bridge.GetStatic(sdk::kAndroidPlayerClass, "currentActivity");
   const auto* object = std::get_if<sdk::JavaObject>(&activity);

@@ -1,9 +1,10 @@
 #pragma once
 // Oskin: the game's side of the publisher's overlay plug-in for Android, used only through its
 // static operations. The first of them creates the one instance of the process: it makes the
-// plug-in object (a new com.vorbel.oskin.Oskin, through the current engine's Java bridge) and
-// reads the activity from the engine's player class (its static "currentActivity"). It is
-// created exactly once, also when several threads ask at the same time, and is never released.
+// plug-in object (a new com.vorbel.oskin.Oskin, through the Java bridge of the current engine:
+// the first operation is the overlay manager's, on the main thread) and reads the activity from the engine's player
+// class (its static "currentActivity"). It is created exactly once, also when several threads ask at the same time, and
+// is never released.
 //
 // Creation fails off Android (the desktop game's bridge has no Java), when the plug-in's class
 // is missing, or when there is no activity. The failure is remembered for the rest of the

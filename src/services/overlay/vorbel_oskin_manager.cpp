@@ -1,10 +1,18 @@
 #include "services/overlay/vorbel_oskin_manager.hpp"
 
 #include <exception>
+#include <mutex>
 
-#include "services/core/vorbel_analytics_manager.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
 
 namespace VorbelSDK {
+
+namespace {
+// Where overlay events go (see the header): set on the main thread, read on the plug-in's.
+std::mutex gEventsMutex;
+zem::sdk::AnalyticsSdk* gEventsTo = nullptr;
+const VorbelOskinManager* gEventsOwner = nullptr;
+}  // namespace
 
 void VorbelOskinManager::Describe(zem::data::TypeBuilder<VorbelOskinManager>& t) {
   DescribeBase(t);
@@ -20,7 +28,17 @@ void VorbelOskinManager::OnAwake() {
 }
 
 void VorbelOskinManager::OnOskinEvent(const std::string& eventName) {
-  VorbelAnalyticsManager::GenericProgression("Oskin", eventName);
+  std::lock_guard lock(gEventsMutex);  // the manager's going waits for an event being written
+  if (gEventsTo)
+    gEventsTo->AddProgressionEvent(zem::sdk::ProgressionStatus::Complete, "Oskin", eventName, std::nullopt,
+                                   std::nullopt);
+}
+
+void VorbelOskinManager::OnDestroy() {
+  std::lock_guard lock(gEventsMutex);
+  if (gEventsOwner != this) return;
+  gEventsTo = nullptr;
+  gEventsOwner = nullptr;
 }
 
 void VorbelOskinManager::Initialize() {
@@ -31,6 +49,11 @@ void VorbelOskinManager::Initialize() {
     step = "setting the top padding";
     Oskin::SetOverlayTopPadding(overlayPadding);
     step = "subscribing to the overlay's events";
+    {
+      std::lock_guard lock(gEventsMutex);
+      gEventsTo = &zem::sdk::Analytics::Of(engine());
+      gEventsOwner = this;
+    }
     Oskin::SubscribeToEvents(&VorbelOskinManager::OnOskinEvent);
     step = "launching the overlay";
     Oskin::Launch();  // its result is not needed; it never throws

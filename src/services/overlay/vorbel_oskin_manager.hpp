@@ -13,8 +13,11 @@
 // and launches nothing; a Java call that fails later ends it there, also with one error line.
 // The launch result is ignored, so a failed or timed-out launch is neither logged nor retried.
 //
-// Each overlay event E becomes VorbelAnalyticsManager::GenericProgression("Oskin", E), on the
-// thread the plug-in reports on (the analytics SDK is safe there). Main thread otherwise.
+// Each overlay event E becomes the progression GenericProgression("Oskin", E) in the analytics
+// SDK of the engine whose manager last initialized, on the thread the plug-in reports on (the
+// analytics SDK is safe there). That SDK is taken on the main thread when Initialize
+// subscribes; the plug-in's threads never look an engine up. Once the manager is gone, events
+// are dropped. Main thread otherwise.
 #include <cstdint>
 #include <string>
 
@@ -40,6 +43,7 @@ class VorbelOskinManager : public Singleton<VorbelOskinManager> {
 
  protected:
   void OnAwake() override;
+  void OnDestroy() override;
 };
 
 }  // namespace VorbelSDK

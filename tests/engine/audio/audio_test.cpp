@@ -69,17 +69,17 @@ TEST(SynthTest, ALoopJoinsWithoutAJump) {
 using AudioTest = SceneTest;
 
 TEST_F(AudioTest, TheNullBackEndRecordsWhatWasAsked) {
-  NullAudio* rec = Audio::Recorder();
+  NullAudio* rec = Audio::Recorder(*engine);
   ASSERT_NE(rec, nullptr) << "the default";
-  EXPECT_FALSE(Audio::Current().audible());
+  EXPECT_FALSE(Audio::Of(*engine).audible());
   auto clip = std::make_shared<const Clip>(synth::Silence("ding", 0.1f));
-  Audio::Play(clip, 0.5f);
-  const VoiceId loop = Audio::Loop(clip);
+  Audio::Play(*engine, clip, 0.5f);
+  const VoiceId loop = Audio::Loop(*engine, clip);
   EXPECT_EQ(rec->runningLoops(), 1);
-  Audio::Stop(loop);
+  Audio::Stop(*engine, loop);
   EXPECT_EQ(rec->runningLoops(), 0);
   EXPECT_EQ(rec->Names(), (std::vector<std::string>{"ding", "ding"}));
-  EXPECT_EQ(Audio::Play(nullptr), 0u) << "no clip, no voice";
+  EXPECT_EQ(Audio::Play(*engine, nullptr), 0u) << "no clip, no voice";
 }
 
 // With SDL's dummy driver the mixer opens and plays, and nobody hears it. Clips last a few
@@ -95,32 +95,32 @@ TEST_F(AudioTest, TheMixerPlaysVoicesOnItsChannels) {
   EXPECT_NE(why.find("already open"), std::string::npos) << why;
   MixerAudio& m = *mixer;
   Audio::Use(*engine, std::move(mixer));
-  EXPECT_TRUE(Audio::Current().audible());
-  EXPECT_EQ(Audio::Recorder(), nullptr);
+  EXPECT_TRUE(Audio::Of(*engine).audible());
+  EXPECT_EQ(Audio::Recorder(*engine), nullptr);
 
   Clip c = synth::Silence("hum", 3.0f);
   synth::Add(c, 0, synth::Tone{.seconds = 3.0f});
   auto clip = std::make_shared<const Clip>(std::move(c));
-  const VoiceId once = Audio::Play(clip, 0.5f), loop = Audio::Loop(clip);
+  const VoiceId once = Audio::Play(*engine, clip, 0.5f), loop = Audio::Loop(*engine, clip);
   EXPECT_NE(once, 0u);
   EXPECT_NE(loop, once);
   EXPECT_EQ(m.playing(), 2);
-  Audio::Stop(loop);
+  Audio::Stop(*engine, loop);
   EXPECT_EQ(m.playing(), 1) << "the loop stopped, the other voice sounds on";
-  Audio::Stop(loop);
+  Audio::Stop(*engine, loop);
   EXPECT_EQ(m.playing(), 1) << "a voice stopped twice stops nothing else";
-  EXPECT_EQ(Audio::Play(std::make_shared<const Clip>(Clip{"empty", {}})), 0u) << "nothing to play";
+  EXPECT_EQ(Audio::Play(*engine, std::make_shared<const Clip>(Clip{"empty", {}})), 0u) << "nothing to play";
 
   // Every channel taken: one more voice is dropped, and a stopped one frees its channel.
   std::vector<VoiceId> voices{once};
-  while (int(voices.size()) < MixerAudio::kMixerChannels) voices.push_back(Audio::Play(clip));
+  while (int(voices.size()) < MixerAudio::kMixerChannels) voices.push_back(Audio::Play(*engine, clip));
   EXPECT_EQ(m.playing(), MixerAudio::kMixerChannels);
-  EXPECT_EQ(Audio::Play(clip), 0u);
-  Audio::Stop(voices.back());
-  EXPECT_NE(Audio::Play(clip), 0u);
+  EXPECT_EQ(Audio::Play(*engine, clip), 0u);
+  Audio::Stop(*engine, voices.back());
+  EXPECT_NE(Audio::Play(*engine, clip), 0u);
 
   Audio::Use(*engine, nullptr);  // closes the device
-  EXPECT_FALSE(Audio::Current().audible());
+  EXPECT_FALSE(Audio::Of(*engine).audible());
   auto again = MixerAudio::Open(&why);
   EXPECT_NE(again, nullptr) << "the device opens again once closed: " << why;
 }

@@ -140,13 +140,13 @@ TEST_F(DestroyBatch, RoutinesAndTweensOfDestroyedObjectsStop) {
   }
   engine->RunFrame(1.0f / 60);
   ASSERT_EQ(engine->RunningRoutines(), 6u);
-  ASSERT_EQ(Tweens::Get().Count(), 6u);
+  ASSERT_EQ(Tweens::Of(*engine).Count(), 6u);
 
   engine->DestroyImmediate(std::vector<Object*>(objects.begin(), objects.begin() + 5));
   EXPECT_THAT(std::vector<bool>(ended, ended + 6), ElementsAre(true, true, true, true, true, false))
       << "each stopped routine's frame is gone";
   EXPECT_EQ(engine->RunningRoutines(), 1u);
-  EXPECT_EQ(Tweens::Get().Count(), 1u);
+  EXPECT_EQ(Tweens::Of(*engine).Count(), 1u);
   EXPECT_THAT(Names(engine->roots()), ElementsAre("o5"));
   engine->RunFrames(3);
   EXPECT_EQ(engine->RunningRoutines(), 1u);

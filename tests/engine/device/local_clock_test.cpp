@@ -29,6 +29,7 @@ TEST(LocalClock, AnEngineCanBeGivenItsOwnClock) {
   EXPECT_EQ(Device::LocalNow().second, 5);
   {
     Engine other;  // a new engine starts with the system's clock
+    Engine::CurrentScope current(other);
     EXPECT_EQ(Device::LocalNow().year, system.year);
   }
   Device::SetLocalClock({});

@@ -12,7 +12,7 @@ namespace {
 
 class Inputs : public SceneTest {
  protected:
-  Input& input() { return Input::Get(); }
+  Input& input() { return Input::Of(*engine); }
   void Frame() { engine->RunFrame(1.0f / 60); }
 };
 
@@ -127,6 +127,7 @@ TEST_F(Inputs, SelectionIsClearedWithItsObject) {
   EventSystem::SetSelected(&last);
   engine.reset();
   EXPECT_EQ(EventSystem::selected(), nullptr);
+  engine.reset();
   engine = std::make_unique<Engine>();
 }
 
@@ -166,6 +167,7 @@ TEST_F(Inputs, ObservedCallsFedBackToAHeldInputGiveTheSameTouches) {
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[1], (Input::RawEvent{Input::RawEvent::Kind::TouchUp, 0}));
 
+  engine.reset();
   engine = std::make_unique<Engine>();
   Input& held = input();
   held.SetHeld(true);

@@ -247,7 +247,7 @@ TEST_F(DrawListsTest, ComparingFramesFindsWhatChanged) {
   FrameChange change = CompareFrames(before, after);
   EXPECT_FALSE(change.scene);
   ASSERT_TRUE(change.ui);
-  const float px = 1.0f / Canvas::UnitsPerPixel();  // screen pixels per canvas unit
+  const float px = 1.0f / Canvas::UnitsPerPixel(*engine);  // screen pixels per canvas unit
   EXPECT_LE(change.uiArea.min.x, 150 * px);
   EXPECT_GE(change.uiArea.max.x, 300 * px);
   EXPECT_LT(change.uiArea.max.y, 850 * px) << "the second image is the same: not in the area";

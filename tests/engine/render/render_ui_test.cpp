@@ -26,7 +26,7 @@ class UiDrawTest : public RenderTest {
     auto& rt = o.AddComponent<RectTransform>();
     rt.anchorMin = rt.anchorMax = {0, 0};
     rt.pivot = {0, 0};
-    const float k = Canvas::UnitsPerPixel();
+    const float k = Canvas::UnitsPerPixel(*engine);
     rt.anchoredPosition = minPixel * k;
     rt.sizeDelta = sizePixels * k;
     return o.AddComponent<T>();

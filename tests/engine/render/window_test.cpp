@@ -55,7 +55,7 @@ TEST_F(RenderTest, LeftButtonBecomesTheFirstTouchInBottomLeftPixels) {
   PushMouseButton(true, 10, 20);  // window coordinates: origin top-left
   ASSERT_TRUE(renderer->PumpEvents());
   Step();
-  Input& input = Input::Get();
+  Input& input = Input::Of(*engine);
   ASSERT_EQ(input.touchCount(), 1);
   EXPECT_NEAR(input.touch(0).position.x, 10.5f, 0.01f);
   EXPECT_NEAR(input.touch(0).position.y, 960 - 20 - 0.5f, 0.01f);
@@ -72,7 +72,7 @@ TEST_F(RenderTest, QuickClickWithinOneFrameStillShows) {
   PushMouseButton(false, 100, 100);
   ASSERT_TRUE(renderer->PumpEvents());
   Step();
-  EXPECT_TRUE(Input::Get().mouseButtonDown(0));
+  EXPECT_TRUE(Input::Of(*engine).mouseButtonDown(0));
 }
 
 TEST_F(RenderTest, TypingGoesToTheFocusedField) {

@@ -22,7 +22,7 @@ class Tweening : public SceneTest {
     obj = &engine->CreateObject("o");
   }
   Transform& t() { return obj->transform(); }
-  Tweens& tweens() { return Tweens::Get(); }
+  Tweens& tweens() { return Tweens::Of(*engine); }
   Object* obj = nullptr;
 };
 
@@ -71,14 +71,14 @@ TEST_F(Tweening, KillRemovesWithoutCompleting) {
   Tween::MoveY(t(), 10, 1, [&] { ++completed; });
   Tween::ScaleTo(t(), {2, 2, 2}, 1, [&] { ++completed; });
   TweenId other = Tween::Float(
-      &completed, nullptr, [] { return 0.0f; }, [](float) {}, 1, 1);
+      &completed, *obj, [] { return 0.0f; }, [](float) {}, 1, 1);
   engine->RunFrames(10);
   float y = t().position().y;
   ASSERT_GT(y, 0);
   ASSERT_LT(y, 10);
 
-  EXPECT_EQ(Tween::Kill(&t()), 2);
-  EXPECT_EQ(Tween::Kill(&t()), 0);
+  EXPECT_EQ(Tween::Kill(*engine, &t()), 2);
+  EXPECT_EQ(Tween::Kill(*engine, &t()), 0);
   engine->RunFrames(120);
   EXPECT_EQ(completed, 0);
   EXPECT_EQ(t().position().y, y);
@@ -112,7 +112,7 @@ TEST_F(Tweening, HelpersEndExactlyOnTheirTargets) {
   Tween::ScaleTo(t(), {2, 3, 4}, 0.3f);
   Vec2 v{0, 0};
   Tween::Vector2(
-      &v, obj, [&] { return v; }, [&](Vec2 x) { v = x; }, {5, -5}, 0.3f);
+      &v, *obj, [&] { return v; }, [&](Vec2 x) { v = x; }, {5, -5}, 0.3f);
   engine->RunFrames(20);
   EXPECT_EQ(t().position(), Vec3(1, 2, 3));
   EXPECT_EQ(t().localScale(), Vec3(2, 3, 4));
@@ -126,7 +126,7 @@ TEST_F(Tweening, CallbacksMayStartAndKillTweensOnTheSameTarget) {
   int backDone = 0;
   // Up, then back down from the completion of the first, on the same transform.
   Tween::MoveY(t(), 1, 0.1f, [&] {
-    EXPECT_EQ(Tween::Kill(&t()), 0);  // the finishing tween is no longer counted
+    EXPECT_EQ(Tween::Kill(*engine, &t()), 0);  // the finishing tween is no longer counted
     Tween::MoveY(t(), 0, 0.1f, [&] { ++backDone; });
     EXPECT_EQ(tweens().CountFor(&t()), 1);
   });
@@ -145,7 +145,7 @@ TEST_F(Tweening, CallbacksMayStartAndKillTweensOnTheSameTarget) {
                                [&](float) {
                                  if (++applies == 5) {
                                    Tween::MoveY(t(), 9, 1, [&] { ++completed; });
-                                   EXPECT_EQ(Tween::Kill(&t()), 3);
+                                   EXPECT_EQ(Tween::Kill(*engine, &t()), 3);
                                  }
                                },
                            .onStart = {},
@@ -161,7 +161,7 @@ TEST_F(Tweening, TweenOfADestroyedObjectIsDropped) {
   Tween::MoveY(t(), 10, 1, [&] { ++completed; });
   Object& other = engine->CreateObject("other");
   Tween::Float(
-      &other, &other, [] { return 0.0f; }, [&](float) { ASSERT_TRUE(other.IsAlive()); }, 1, 1, [&] { ++completed; });
+      &other, other, [] { return 0.0f; }, [&](float) { ASSERT_TRUE(other.IsAlive()); }, 1, 1, [&] { ++completed; });
   engine->RunFrames(2);
   obj->Destroy();
   other.Destroy();

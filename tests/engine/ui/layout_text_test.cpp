@@ -94,7 +94,7 @@ TEST_P(CanvasScaleTest, RectMapsToScreenPixels) {
   EXPECT_NEAR(r.min.y, c.expected.min.y, 1e-3f);
   EXPECT_NEAR(r.max.x, c.expected.max.x, 1e-3f);
   EXPECT_NEAR(r.max.y, c.expected.max.y, 1e-3f);
-  EXPECT_FLOAT_EQ(Canvas::Size().y, 1920.0f);
+  EXPECT_FLOAT_EQ(Canvas::Size(*engine).y, 1920.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CanvasScaleTest, ::testing::ValuesIn(kRectCases),
@@ -276,7 +276,7 @@ TEST_F(UiSceneTest, WidgetsLoadFromSceneData) {
   EXPECT_EQ(bar->shape, "rounded");
   Rect2 r = bar->rect()->CanvasRect();
   EXPECT_FLOAT_EQ(r.max.y, 1880);
-  EXPECT_FLOAT_EQ(r.size().x, Canvas::Size().x - 100);
+  EXPECT_FLOAT_EQ(r.size().x, Canvas::Size(*engine).x - 100);
   auto* label = engine->Find("Canvas/Label")->GetComponent<Text>();
   EXPECT_EQ(label->align, TextAlign::Left);
   EXPECT_EQ(label->valign, TextVAlign::Top);

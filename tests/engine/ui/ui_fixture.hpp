@@ -39,11 +39,11 @@ class UiTest : public SceneTest {
   // Finger down at a pixel for one frame, then up (optionally somewhere else) for one frame.
   void Tap(Vec2 pixel) { TapAndRelease(pixel, pixel); }
   void TapAndRelease(Vec2 down, Vec2 up) {
-    Input::Get().InjectTouchDown(0, down);
+    Input::Of(*engine).InjectTouchDown(0, down);
     Step();
-    Input::Get().InjectTouchMove(0, up);
+    Input::Of(*engine).InjectTouchMove(0, up);
     Step();
-    Input::Get().InjectTouchUp(0);
+    Input::Of(*engine).InjectTouchUp(0);
     Step();
   }
 

@@ -23,11 +23,11 @@ class ButtonTest : public UiTest {
 };
 
 TEST_F(ButtonTest, ClickFiresOnReleaseAndSelectsTheButton) {
-  Input::Get().InjectTouchDown(0, {500, 500});
+  Input::Of(*engine).InjectTouchDown(0, {500, 500});
   Step();
   EXPECT_EQ(calls, (std::vector<std::string>{"down"}));
   EXPECT_EQ(EventSystem::selected(), button);
-  Input::Get().InjectTouchUp(0);
+  Input::Of(*engine).InjectTouchUp(0);
   Step(3);
   EXPECT_EQ(calls, (std::vector<std::string>{"down", "up", "onClick"}));
   EXPECT_EQ(EventSystem::selected(), button) << "the selection stays until code clears it";
@@ -61,22 +61,22 @@ TEST_F(ButtonTest, PressOnEmptyCanvasReachesNothing) {
 TEST_F(ButtonTest, LaterPressOnNothingEndsTheSelection) {
   Tap({500, 500});
   ASSERT_EQ(EventSystem::selected(), button);
-  Input::Get().InjectTouchDown(0, {50, 50});
+  Input::Of(*engine).InjectTouchDown(0, {50, 50});
   Step();
   EXPECT_EQ(EventSystem::selected(), nullptr);
   EventSystem::SetSelected(button);
-  Input::Get().InjectTouchMove(0, {60, 60});
+  Input::Of(*engine).InjectTouchMove(0, {60, 60});
   Step(3);
   EXPECT_EQ(EventSystem::selected(), button);
-  Input::Get().InjectTouchUp(0);
+  Input::Of(*engine).InjectTouchUp(0);
   Step();
   EXPECT_EQ(EventSystem::selected(), button);
 }
 
 TEST_F(ButtonTest, HeldPressClicksOnce) {
-  Input::Get().InjectTouchDown(0, {500, 500});
+  Input::Of(*engine).InjectTouchDown(0, {500, 500});
   Step(10);
-  Input::Get().InjectTouchUp(0);
+  Input::Of(*engine).InjectTouchUp(0);
   Step(10);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "onClick"), 1);
 }
@@ -225,19 +225,19 @@ class InputFieldTest : public UiTest {
 };
 
 TEST_F(InputFieldTest, TypingReachesOnlyTheFocusedField) {
-  UiSystem::Get().TypeText("lost");
+  UiSystem::Of(*engine).TypeText("lost");
   EXPECT_EQ(field->text, "");
   Tap({500, 500});
   ASSERT_TRUE(field->focused());
-  UiSystem::Get().TypeText("Hi ");
-  UiSystem::Get().TypeText("\xD0\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");  // м € 😀
+  UiSystem::Of(*engine).TypeText("Hi ");
+  UiSystem::Of(*engine).TypeText("\xD0\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");  // м € 😀
   EXPECT_EQ(field->text, "Hi \xD0\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(field->textComponent->text, field->text);
   EXPECT_FALSE(field->placeholder->enabled());
 
   Tap({50, 50});  // a press elsewhere takes the focus away
   EXPECT_FALSE(field->focused());
-  UiSystem::Get().TypeText("x");
+  UiSystem::Of(*engine).TypeText("x");
   EXPECT_EQ(field->text, "Hi \xD0\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
@@ -246,12 +246,12 @@ TEST_F(InputFieldTest, BackspaceRemovesOneCodePointAtATime) {
   field->Type("a\xD0\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");
   const std::vector<std::string> expected = {"a\xD0\xBC\xE2\x82\xAC", "a\xD0\xBC", "a", ""};
   for (const std::string& e : expected) {
-    UiSystem::Get().Backspace();
+    UiSystem::Of(*engine).Backspace();
     EXPECT_EQ(field->text, e);
   }
   EXPECT_TRUE(field->placeholder->enabled());
   changes.clear();
-  UiSystem::Get().Backspace();  // nothing left: no change raised
+  UiSystem::Of(*engine).Backspace();  // nothing left: no change raised
   EXPECT_TRUE(changes.empty());
 }
 
@@ -268,8 +268,8 @@ TEST_F(InputFieldTest, DestroyedFocusedFieldLeavesNoFocus) {
   field->Focus();
   field->object().Destroy();
   Step();
-  EXPECT_EQ(UiSystem::Get().focusedField, nullptr);
-  UiSystem::Get().TypeText("safe");
+  EXPECT_EQ(UiSystem::Of(*engine).focusedField, nullptr);
+  UiSystem::Of(*engine).TypeText("safe");
 }
 
 TEST_F(UiTest, GroupOpacityMultipliesDownTheTree) {
@@ -300,7 +300,7 @@ TEST_F(UiTest, GraphicsAreWalkedInDrawingOrder) {
   canvas->sortOrder = 0;
 
   std::vector<std::string> names;
-  UiSystem::Get().ForEachGraphic(
+  UiSystem::Of(*engine).ForEachGraphic(
       [&](Graphic& g, const Canvas& c) { names.push_back(g.object().name() + (&c == canvas ? "" : "@overlay")); });
   EXPECT_EQ(names, (std::vector<std::string>{"A", "A1", "B", "Top@overlay"}));
 }

@@ -22,6 +22,7 @@ using OneWorldTest = SceneTest;
 
 TEST_F(OneWorldTest, ANewEngineSeesAFreshStoreLogHubSelectionAndAnalytics) {
   // Leave a mark in every piece of the first engine.
+  sdk::Analytics::UseStandIn(*engine);
   KeyValueStore::Default().SetInt("k", 1);
   Log::Info("first engine");
   Zem_State::DoAction("main", "start_wash");
@@ -32,7 +33,7 @@ TEST_F(OneWorldTest, ANewEngineSeesAFreshStoreLogHubSelectionAndAnalytics) {
   Zem_State::Vibrate(true);
   ASSERT_EQ(Zem_Storage::code.get(), &storage);
   ASSERT_NE(EventSystem::selected(), nullptr);
-  ASSERT_EQ(sdk::Analytics::StandIn()->Events().size(), 1u);
+  ASSERT_EQ(sdk::Analytics::StandIn(*engine)->Events().size(), 1u);
   ASSERT_EQ(Haptics::Recorded().size(), 1u);
   engine.reset();
   ASSERT_FALSE(Engine::HasCurrent());
@@ -46,7 +47,7 @@ TEST_F(OneWorldTest, ANewEngineSeesAFreshStoreLogHubSelectionAndAnalytics) {
   EXPECT_EQ(Zem_State::stage(), Stages::start);
   EXPECT_EQ(EventSystem::selected(), nullptr);
   EXPECT_EQ(Zem_Storage::code.get(), nullptr);
-  EXPECT_TRUE(sdk::Analytics::StandIn()->Events().empty());
+  EXPECT_EQ(sdk::Analytics::StandIn(*engine), nullptr) << "a new engine has the null implementation";
   EXPECT_TRUE(Haptics::Recorded().empty());
   std::filesystem::remove_all(otherDir);
 }

@@ -34,6 +34,7 @@ class ZemMainTest : public SceneTest {
 
   void SetUp() override {
     SceneTest::SetUp();
+    sdk::Analytics::UseStandIn(*engine);  // as the session does: its events are read back
     RegisterGameTypes(data::Registry::Global());
   }
 
@@ -82,9 +83,9 @@ class ZemMainTest : public SceneTest {
     Vec3 s = Camera::main()->WorldToScreenPoint(world);
     return {s.x, s.y};
   }
-  void Down(Vec2 p) { Input::Get().InjectTouchDown(0, p); }
-  void MoveFinger(Vec2 p) { Input::Get().InjectTouchMove(0, p); }
-  void Up() { Input::Get().InjectTouchUp(0); }
+  void Down(Vec2 p) { Input::Of(*engine).InjectTouchDown(0, p); }
+  void MoveFinger(Vec2 p) { Input::Of(*engine).InjectTouchMove(0, p); }
+  void Up() { Input::Of(*engine).InjectTouchUp(0); }
 
   std::string Percent() const { return engine->Find("Canvas/Bar/Percent")->GetComponent<Text>()->text; }
   float Fill() const { return engine->Find("Canvas/Bar/Fill")->GetComponent<Image>()->fillAmount; }
@@ -120,9 +121,9 @@ class ZemMainTest : public SceneTest {
   }
 
   // Progression events (status, name) recorded by the analytics stand-in.
-  static std::vector<std::pair<sdk::ProgressionStatus, std::string>> Progressions() {
+  std::vector<std::pair<sdk::ProgressionStatus, std::string>> Progressions() {
     std::vector<std::pair<sdk::ProgressionStatus, std::string>> out;
-    for (const auto& e : sdk::Analytics::StandIn()->Events())
+    for (const auto& e : sdk::Analytics::StandIn(*engine)->Events())
       if (e.kind == sdk::AnalyticsEvent::Kind::Progression) out.emplace_back(e.status, e.p0);
     return out;
   }

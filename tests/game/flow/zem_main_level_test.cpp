@@ -90,7 +90,7 @@ TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
   const std::vector<std::pair<ProgressionStatus, std::string>> expected = {
       {ProgressionStatus::Start, "1"}, {ProgressionStatus::Complete, "1"}, {ProgressionStatus::Start, "2"}};
   EXPECT_EQ(Progressions(), expected);
-  for (const auto& e : sdk::Analytics::StandIn()->Events()) EXPECT_FALSE(e.score.has_value());
+  for (const auto& e : sdk::Analytics::StandIn(*engine)->Events()) EXPECT_FALSE(e.score.has_value());
 }
 
 // A counter at or past the end, or below zero, plays the first template (and shows its
@@ -402,8 +402,8 @@ TEST_P(ZemMainGlideTest, GlideHintAimsAtItsTargetAndTakesItsTime) {
   const Transform& from = wash ? engine->Find("Brush")->transform() : main->trash()[0]->transform();
   const Transform& to = wash ? main->dirty()[1]->transform() : LevelObject("Bin")->transform();
   Vec2 p, q;
-  ASSERT_TRUE(Zem_Hint::CanvasPoint(from.position(), p));
-  ASSERT_TRUE(Zem_Hint::CanvasPoint(to.position(), q));
+  ASSERT_TRUE(Zem_Hint::CanvasPoint(*engine, from.position(), p));
+  ASSERT_TRUE(Zem_Hint::CanvasPoint(*engine, to.position(), q));
   auto* hand = Hand()->GetComponent<RectTransform>();
   EXPECT_LT(glm::distance(hand->anchoredPosition, p), glm::distance(p, q) * 0.1f) << "starts at its source";
   // The wash glide starts now; the trash glide started in the frame that Load ran.

@@ -188,14 +188,14 @@ TEST_F(ZemMainTouchTest, ASecondFingerNeitherPicksNorSteers) {
   const Vec3 at = held->transform().position();
   const Vec3 control = main->controlPosition();
   const Vec2 other = Screen(LevelObject("TrashA")->transform().position());
-  Input::Get().InjectTouchDown(1, other);
+  Input::Of(*engine).InjectTouchDown(1, other);
   Frame(2);
-  Input::Get().InjectTouchMove(1, other + Vec2(-3 * kPixelsPerUnit, 2 * kPixelsPerUnit));
+  Input::Of(*engine).InjectTouchMove(1, other + Vec2(-3 * kPixelsPerUnit, 2 * kPixelsPerUnit));
   Frame(3);
   EXPECT_EQ(main->dragged(), held);
   EXPECT_EQ(main->controlPosition(), control);
   EXPECT_TRUE(Near(held->transform().position(), at, 0.05f));
-  Input::Get().InjectTouchUp(1);
+  Input::Of(*engine).InjectTouchUp(1);
   Frame(2);
   EXPECT_EQ(main->dragged(), held) << "lifting the second finger lets go of nothing";
   EXPECT_EQ(LogCount("start"), 1);

@@ -229,7 +229,7 @@ TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
 
   ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 200, kStep));
   EXPECT_TRUE(burst->IsPlaying());
-  EXPECT_GT(Tweens::Get().CountFor(&bin.transform()), 0);
+  EXPECT_GT(Tweens::Of(*engine).CountFor(&bin.transform()), 0);
   Step(1, kStep);
   EXPECT_EQ(engine->Find("Cup"), nullptr);
   EXPECT_NE(engine->Find("Brick"), nullptr);

@@ -66,7 +66,7 @@ const PressCase kPressCases[] = {
 TEST_F(ButtonFeedbackTest, PressAndReleaseJumpThenTween) {
   for (const PressCase& c : kPressCases) {
     SCOPED_TRACE(c.name);
-    Tween::Kill(&button->transform());
+    Tween::Kill(*engine, &button->transform());
     button->transform().SetLocalScale(Vec3(1));
     for (const PressStep& s : c.steps) {
       if (s.down)
@@ -74,7 +74,7 @@ TEST_F(ButtonFeedbackTest, PressAndReleaseJumpThenTween) {
       else
         feedback->OnUp(button);
       EXPECT_FLOAT_EQ(scale(), s.jumpsTo);
-      EXPECT_EQ(Tweens::Get().CountFor(&button->transform()), 1) << "one tween on the button at a time";
+      EXPECT_EQ(Tweens::Of(*engine).CountFor(&button->transform()), 1) << "one tween on the button at a time";
       Step(s.frames, kDt);
     }
     EXPECT_FLOAT_EQ(scale(), c.endsAt);
@@ -101,9 +101,9 @@ TEST_F(ButtonFeedbackTest, OnlyTheButtonsOwnInteractableFlagCounts) {
   feedback->OnDown(button);
   feedback->OnUp(button);
   EXPECT_FLOAT_EQ(scale(), 0.97f) << "no jump";
-  EXPECT_TRUE(Tweens::Get().IsRunning(running)) << "its tweens are left alone";
+  EXPECT_TRUE(Tweens::Of(*engine).IsRunning(running)) << "its tweens are left alone";
 
-  Tween::Kill(&button->transform());
+  Tween::Kill(*engine, &button->transform());
   button->interactable = true;
   group->interactable = false;
   ASSERT_FALSE(button->IsInteractable());
@@ -134,10 +134,10 @@ TEST_F(ButtonFeedbackTest, SceneBindsThePressListsToTheButton) {
   ASSERT_TRUE(loaded.ok) << loaded.error;
   Transform& next = engine->Find("Canvas/Next")->transform();
   const Vec2 centre = next.object().GetComponent<RectTransform>()->ScreenRect().center();
-  Input::Get().InjectTouchDown(0, centre);
+  Input::Of(*engine).InjectTouchDown(0, centre);
   Step(kPressFrames + 1, kDt);
   EXPECT_FLOAT_EQ(next.localScale().x, 0.92f);
-  Input::Get().InjectTouchUp(0);
+  Input::Of(*engine).InjectTouchUp(0);
   Step(kPressFrames + 1, kDt);
   EXPECT_FLOAT_EQ(next.localScale().x, 1.0f);
 }

@@ -40,7 +40,7 @@ class HintTest : public SceneTest {
   }
   Vec2 Point(Transform* t) {
     Vec2 p;
-    EXPECT_TRUE(Zem_Hint::CanvasPoint(t->position(), p));
+    EXPECT_TRUE(Zem_Hint::CanvasPoint(*engine, t->position(), p));
     return p;
   }
   Vec2 pos() const { return hint->_fing->anchoredPosition; }
@@ -140,7 +140,7 @@ TEST_F(HintTest, TapDuringMoveRestartsAtTheNewPointWithCreationScale) {
     ASSERT_EQ(pos(), target) << "the glide was killed, frame " << i;
   }
   EXPECT_LT(scale(), 2.0f);
-  EXPECT_EQ(Tweens::Get().CountFor(hint->_fing), 0);
+  EXPECT_EQ(Tweens::Of(*engine).CountFor(hint->_fing), 0);
 }
 
 TEST_F(HintTest, HintStartedWhilePartlyFadedKeepsItsAlphaUntilTheBlink) {

@@ -46,9 +46,9 @@ class ScreenshotToolTest : public SceneTest {
     });
   }
   void Click(int button) {
-    Input::Get().SetMouse({300, 400}, button == 0, button == 1, button == 2);
+    Input::Of(*engine).SetMouse({300, 400}, button == 0, button == 1, button == 2);
     Step();
-    Input::Get().SetMouse({300, 400}, false);
+    Input::Of(*engine).SetMouse({300, 400}, false);
     Step();
   }
   std::vector<std::string> Names() const {
@@ -84,13 +84,13 @@ TEST_F(ScreenshotToolTest, TheHundredthCarriesThreeDigits) {
 TEST_F(ScreenshotToolTest, PrimaryAndMiddleClicksAndTouchesTakeNone) {
   Click(0);
   Click(2);
-  Input::Get().InjectTouchDown(0, {100, 100});
+  Input::Of(*engine).InjectTouchDown(0, {100, 100});
   Step();
-  Input::Get().InjectTouchUp(0);
+  Input::Of(*engine).InjectTouchUp(0);
   Step();
-  Input::Get().SetMouse({300, 400}, false, true);  // held down: one screenshot, not one a frame
+  Input::Of(*engine).SetMouse({300, 400}, false, true);  // held down: one screenshot, not one a frame
   Step(5);
-  Input::Get().SetMouse({300, 400}, false);
+  Input::Of(*engine).SetMouse({300, 400}, false);
   Step();
   EXPECT_EQ(Names().size(), 1u);
   EXPECT_EQ(tool->counter, 2);

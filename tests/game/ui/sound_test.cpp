@@ -18,7 +18,7 @@ namespace Audio = audio::Audio;
 
 class SoundTest : public SceneTest {
  protected:
-  std::vector<std::string> Heard() const { return Audio::Recorder()->Names(); }
+  std::vector<std::string> Heard() const { return Audio::Recorder(*engine)->Names(); }
 };
 
 TEST_F(SoundTest, EachMomentOfTheGameHasItsSound) {
@@ -55,16 +55,16 @@ TEST_F(SoundTest, ScrubbingLoopsWhileTheBrushCleans) {
   sound._BRUSH_FX = &fx;
 
   Step(2);  // its first strokes take dirt away
-  EXPECT_EQ(Audio::Recorder()->runningLoops(), 1);
+  EXPECT_EQ(Audio::Recorder(*engine)->runningLoops(), 1);
   EXPECT_EQ(Heard().back(), Zem_Sound::kScrub);
   Step(10);  // nothing more to clean where it stands: the loop stops
-  EXPECT_EQ(Audio::Recorder()->runningLoops(), 0);
+  EXPECT_EQ(Audio::Recorder(*engine)->runningLoops(), 0);
   brush.transform().SetPosition({0.6f, 0, 0.6f});
   Step(2);
-  EXPECT_EQ(Audio::Recorder()->runningLoops(), 1) << "onto dirt again";
+  EXPECT_EQ(Audio::Recorder(*engine)->runningLoops(), 1) << "onto dirt again";
   brush.SetActive(false);
   Step();
-  EXPECT_EQ(Audio::Recorder()->runningLoops(), 0) << "the brush put away";
+  EXPECT_EQ(Audio::Recorder(*engine)->runningLoops(), 0) << "the brush put away";
 }
 
 // A back-end that is heard: the clips are made on a thread of their own once it is chosen (as

@@ -73,7 +73,7 @@ class AdsStandInTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    ads = sdk::Ads::StandIn();
+    ads = &sdk::Ads::UseStandIn(*engine);
     ASSERT_NE(ads, nullptr);
     heard.Listen(*ads);
   }
@@ -101,9 +101,9 @@ class AdsStandInTest : public SceneTest {
   void Press(Object* o) {
     ASSERT_NE(o, nullptr);
     const Vec2 p = o->GetComponent<RectTransform>()->ScreenRect().center();
-    Input::Get().InjectTouchDown(0, p);
+    Input::Of(*engine).InjectTouchDown(0, p);
     Step();
-    Input::Get().InjectTouchUp(0);
+    Input::Of(*engine).InjectTouchUp(0);
     Step(2);
   }
 
@@ -334,13 +334,13 @@ TEST_F(AdsStandInTest, ImpressionsWithRevenueReachAnalyticsWhileItListens) {
   Script(R"({"initializeSeconds": 0, "loadSeconds": 0, "headlessCloseSeconds": 0,
              "interstitial": {"revenue": 0.5}, "rewarded": {"revenue": 0}})");
   Up();
-  sdk::Analytics::StandIn()->StartAdImpressionListening();
+  sdk::Analytics::UseStandIn(*engine).StartAdImpressionListening();
   Loaded(false, "i");
   ads->ShowInterstitial("i", std::nullopt, std::nullopt);
   Loaded(true, "r");
   ads->ShowRewardedAd("r", std::nullopt, std::nullopt);
   Step(3);
-  const auto events = sdk::Analytics::StandIn()->Events();
+  const auto events = sdk::Analytics::StandIn(*engine)->Events();
   ASSERT_EQ(events.size(), 1u) << "the rewarded ad earned nothing and is not reported";
   EXPECT_EQ(events[0].impression.adUnit, "i");
   EXPECT_EQ(events[0].impression.format, "interstitial");

@@ -47,7 +47,7 @@ class RemoteConfigTest : public test::SceneTest {
   // A fresh stand-in for the engine, counting its updated notifications.
   DesktopAnalytics& UseStandIn() {
     Analytics::Use(*engine, std::make_unique<DesktopAnalytics>());
-    sdk = Analytics::StandIn();
+    sdk = &Analytics::UseStandIn(*engine);
     updates = 0;
     sdk->RemoteConfigsUpdated().Subscribe([this] { ++updates; });
     return *sdk;

@@ -38,17 +38,19 @@ TEST(NoneJavaBridge, EveryOperationFailsSayingThereIsNoJava) {
 
 TEST(JavaBridgeSeam, EachEngineHasItsOwnChoiceAndNoneByDefault) {
   class Marker : public sdk::NoneJavaBridge {};
-  EXPECT_NE(dynamic_cast<sdk::NoneJavaBridge*>(&sdk::Java::Current()), nullptr);  // no engine
   {
     Engine first;
-    EXPECT_NE(dynamic_cast<sdk::NoneJavaBridge*>(&sdk::Java::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<sdk::NoneJavaBridge*>(&sdk::Java::Of(first)), nullptr);
     sdk::Java::Use(first, std::make_unique<Marker>());
-    EXPECT_NE(dynamic_cast<Marker*>(&sdk::Java::Current()), nullptr);
+    EXPECT_NE(dynamic_cast<Marker*>(&sdk::Java::Of(first)), nullptr);
     sdk::Java::Use(first, nullptr);
-    EXPECT_EQ(dynamic_cast<Marker*>(&sdk::Java::Current()), nullptr);
+    EXPECT_EQ(dynamic_cast<Marker*>(&sdk::Java::Of(first)), nullptr);
+    sdk::Java::Use(first, std::make_unique<Marker>());
+    Engine other;
+    EXPECT_EQ(dynamic_cast<Marker*>(&sdk::Java::Of(other)), nullptr);
   }
   Engine second;
-  EXPECT_EQ(dynamic_cast<Marker*>(&sdk::Java::Current()), nullptr);
+  EXPECT_EQ(dynamic_cast<Marker*>(&sdk::Java::Of(second)), nullptr);
 }
 
 TEST(JavaBridgeSeam, AProxyThatDoesNotKnowAMethodRefusesIt) {

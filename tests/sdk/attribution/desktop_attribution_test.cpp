@@ -28,7 +28,7 @@ class AttributionStandInTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    attribution = sdk::Attribution::StandIn();
+    attribution = &sdk::Attribution::UseStandIn(*engine);
     ASSERT_NE(attribution, nullptr);
   }
   void Script(const std::string& json) {
@@ -82,9 +82,10 @@ TEST_F(AttributionStandInTest, WithoutAListenerNothingIsReportedAndAGoneListener
   EXPECT_EQ(attribution->listener(), nullptr);
 
   auto second = std::make_unique<Engine>();
+  Engine::CurrentScope current(*second);
   Log::SetStderr(false);
   KeyValueStore::OpenDefault((dataDir / "other.sqlite3").string());
-  auto* other = sdk::Attribution::StandIn();
+  auto* other = &sdk::Attribution::UseStandIn(*second);
   sdk::AttributionScript soon;
   soon.conversionSeconds = 0.5f;
   other->SetScript(soon);
@@ -115,9 +116,10 @@ TEST_F(AttributionStandInTest, InstallIdIsKeptInTheStoreAcrossRuns) {
   const std::string id = attribution->InstallId();
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(attribution->InstallId(), id);
+  engine.reset();
   engine = std::make_unique<Engine>();  // the next run, same data directory
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
-  EXPECT_EQ(sdk::Attribution::StandIn()->InstallId(), id);
+  EXPECT_EQ(sdk::Attribution::UseStandIn(*engine).InstallId(), id);
 }
 
 // A malformed or unexpected text gives an empty map, never a crash.

@@ -21,7 +21,7 @@ class ReviewStandIn : public SceneTest {};
 TEST_F(ReviewStandIn, AGrantedFlowAnswersLaterAndItsLaunchIsDoneAfterTheScriptedTime) {
   auto* standIn = new DesktopReview(ReviewScript{.requestSeconds = 0.5f, .launchSeconds = 1.0f});
   sdk::Review::Use(*engine, std::unique_ptr<sdk::ReviewSdk>(standIn));
-  auto client = sdk::Review::Current().CreateClient();
+  auto client = sdk::Review::Of(*engine).CreateClient();
   auto request = client->RequestReviewFlow();
   client.reset();                   // what it handed out completes all the same
   EXPECT_FALSE(request->IsDone());  // never inside the call
@@ -32,7 +32,7 @@ TEST_F(ReviewStandIn, AGrantedFlowAnswersLaterAndItsLaunchIsDoneAfterTheScripted
   EXPECT_EQ(request->Error(), ReviewErrorCode::NoError);
   ASSERT_TRUE(request->Info().has_value());
 
-  auto op = sdk::Review::Current().CreateClient()->LaunchReviewFlow(*request->Info());
+  auto op = sdk::Review::Of(*engine).CreateClient()->LaunchReviewFlow(*request->Info());
   EXPECT_FALSE(op->IsDone());
   EXPECT_FALSE(op->IsSuccessful());
   Step(59);
@@ -45,16 +45,16 @@ TEST_F(ReviewStandIn, AGrantedFlowAnswersLaterAndItsLaunchIsDoneAfterTheScripted
 }
 
 TEST_F(ReviewStandIn, ScriptedFailures) {
-  DesktopReview& standIn = *sdk::Review::StandIn();  // the default implementation
+  DesktopReview& standIn = sdk::Review::UseStandIn(*engine);
   standIn.SetScript({.requestSeconds = 0, .requestError = ReviewErrorCode::ErrorRequestingFlow});
-  auto request = sdk::Review::Current().CreateClient()->RequestReviewFlow();
+  auto request = sdk::Review::Of(*engine).CreateClient()->RequestReviewFlow();
   Step(1);
   ASSERT_TRUE(request->IsDone());
   EXPECT_EQ(request->Error(), ReviewErrorCode::ErrorRequestingFlow);
   EXPECT_FALSE(request->Info().has_value());
 
   standIn.SetScript({.launchSeconds = 0, .launchSucceeds = false});
-  auto op = sdk::Review::Current().CreateClient()->LaunchReviewFlow({});
+  auto op = sdk::Review::Of(*engine).CreateClient()->LaunchReviewFlow({});
   Step(1);
   EXPECT_TRUE(op->IsDone());
   EXPECT_FALSE(op->IsSuccessful());
@@ -62,8 +62,8 @@ TEST_F(ReviewStandIn, ScriptedFailures) {
 
 TEST_F(ReviewStandIn, NullReviewRefusesEveryFlow) {
   sdk::Review::Use(*engine, nullptr);
-  EXPECT_EQ(sdk::Review::StandIn(), nullptr);
-  auto request = sdk::Review::Current().CreateClient()->RequestReviewFlow();
+  EXPECT_EQ(sdk::Review::StandIn(*engine), nullptr);
+  auto request = sdk::Review::Of(*engine).CreateClient()->RequestReviewFlow();
   EXPECT_FALSE(request->IsDone());
   Step(1);
   ASSERT_TRUE(request->IsDone());

@@ -59,8 +59,7 @@ TEST_F(SocialSdkTest, InitialisationEndsAfterItsDelayOnRealTimeOrNever) {
     SocialSettings s;
     s.initOutcome = outcome;
     s.initDelaySeconds = 0.25f;
-    sdk::Social::Use(*engine, std::make_unique<DesktopSocial>(s));
-    DesktopSocial* social = sdk::Social::StandIn();
+    DesktopSocial* social = &sdk::Social::UseStandIn(*engine, s);
     ASSERT_NE(social, nullptr);
     int completed = 0;
     std::vector<bool> shown;

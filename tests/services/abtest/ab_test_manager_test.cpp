@@ -151,7 +151,7 @@ class ABTestManagerTest : public SceneTest {
   // The remote configuration arrives; the analytics manager raises its ready event on the
   // next frame.
   void Configure(const std::string& document) {
-    ASSERT_TRUE(sdk::Analytics::StandIn()->SetRemoteConfigContent(document));
+    ASSERT_TRUE(sdk::Analytics::StandIn(*engine)->SetRemoteConfigContent(document));
     Step();
   }
   // The manager's own log lines.
@@ -200,7 +200,7 @@ TEST_F(ABTestManagerTest, TheBuiltInTestStartsWhatTheRemoteValueContains) {
     EXPECT_EQ(TakeJournal(), c.calls);
     EXPECT_TRUE(Errors().empty()) << Errors().front();
     Step(30);  // once only: later frames and updates evaluate nothing
-    sdk::Analytics::StandIn()->RaiseRemoteConfigsUpdated();
+    sdk::Analytics::StandIn(*engine)->RaiseRemoteConfigsUpdated();
     EXPECT_EQ(ABLines().size(), lines.size());
     TearDown();
     SetUp();

@@ -10,6 +10,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/ads/desktop_ads.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
 #include "support/scene_test.hpp"
@@ -26,8 +27,9 @@ class AdsManagerTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    ads = sdk::Ads::StandIn();
-    attribution = sdk::Attribution::StandIn();
+    ads = &sdk::Ads::UseStandIn(*engine);
+    attribution = &sdk::Attribution::UseStandIn(*engine);
+    sdk::Analytics::UseStandIn(*engine);
     ASSERT_NE(ads, nullptr);
     ASSERT_NE(attribution, nullptr);
     Script(R"({"initializeSeconds": 0, "loadSeconds": 0, "countdownSeconds": 1, "headlessCloseSeconds": 1})");

@@ -46,11 +46,14 @@ TEST_F(RevenueTest, EachRevenueNotificationIsOneRecordInTheOutboxThatSurvivesARe
   auto& m = engine->CreateObject("Ads", nullptr, false).AddComponent<VorbelAdvertisingManager>();
   const auto settings = dataDir / "ads.json";
   std::ofstream(settings) << R"({"applicationIdentifier": "com.zem.test",
-      "ads": {"android": {"interstitial": "int", "banner": "ban", "rewarded": "rew"},
-              "standIn": {"initializeSeconds": 0, "loadSeconds": 0, "headlessCloseSeconds": 1, "countdownSeconds": 1,
-                          "consentDialogState": "applies", "networkName": "Test Net",
-                          "interstitial": {"revenue": 0.015, "revenuePrecision": "exact"},
-                          "banner": {"revenue": 0.0004, "revenuePrecision": "estimated"}}}})";
+      "ads": {"android": {"interstitial": "int", "banner": "ban", "rewarded": "rew"}}})";
+  auto script = sdk::AdScript::FromJson(R"({"initializeSeconds": 0, "loadSeconds": 0, "headlessCloseSeconds": 1,
+      "countdownSeconds": 1, "consentDialogState": "applies", "networkName": "Test Net",
+      "interstitial": {"revenue": 0.015, "revenuePrecision": "exact"},
+      "banner": {"revenue": 0.0004, "revenuePrecision": "estimated"}})",
+                                        nullptr);
+  ASSERT_TRUE(script);
+  ads->SetScript(*script);
   m.SettingsFile = settings.string();
   m.initializeByDefault = true;
   m.object().SetActive(true);
@@ -92,6 +95,7 @@ TEST_F(RevenueTest, EachRevenueNotificationIsOneRecordInTheOutboxThatSurvivesARe
 
   // The next run with the same data directory finds both records waiting.
   const std::string payload = r.payload;
+  engine.reset();
   engine = std::make_unique<Engine>();
   Log::SetStderr(false);
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());

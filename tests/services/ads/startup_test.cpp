@@ -121,7 +121,7 @@ TEST_F(StartupTest, StartThenSdkInitializedRunTheirStepsInOrder) {
 
   journal.clear();
   Log::ClearCapture();
-  ASSERT_FALSE(sdk::Analytics::StandIn()->ListensToAdImpressions());
+  ASSERT_FALSE(sdk::Analytics::StandIn(*engine)->ListensToAdImpressions());
   fakeAds->SdkInitialized().Raise(sdk::SdkConfiguration{});
   EXPECT_EQ(journal, (std::vector<std::string>{"attribution.AndroidId on", "attribution.Imei on",
                                                "attribution.Debug on", "attribution.Initialize dev app listener",
@@ -130,7 +130,7 @@ TEST_F(StartupTest, StartThenSdkInitializedRunTheirStepsInOrder) {
                                                "ShowBanner ban", "ShowMediationDebugger"}));
   EXPECT_EQ(Lines(), (std::vector<std::string>{"Setting Android ID & IMEI Collection to True"}));
   EXPECT_EQ(HandlerCounts(*fakeAds), std::vector<std::size_t>(17, 1)) << "each handler once, revenue on all four";
-  EXPECT_TRUE(sdk::Analytics::StandIn()->ListensToAdImpressions());
+  EXPECT_TRUE(sdk::Analytics::StandIn(*engine)->ListensToAdImpressions());
   EXPECT_TRUE(m.InitializedAds().Rewarded && m.InitializedAds().Interstitial && m.InitializedAds().Banner);
 }
 
@@ -245,7 +245,7 @@ class SettingsTest : public AdsManagerTest {
   VorbelAdvertisingManager* Manager() { return engine->Find("Ads")->GetComponent<VorbelAdvertisingManager>(); }
 };
 
-TEST_F(SettingsTest, SettingsFillWhatTheSceneLeavesOutAndConfigureTheStandIns) {
+TEST_F(SettingsTest, SettingsFillWhatTheSceneLeavesOut) {
   Write(dataDir / "settings" / "ads.json", R"({
     // deployment settings
     "applicationIdentifier": "com.zem.test",
@@ -266,7 +266,7 @@ TEST_F(SettingsTest, SettingsFillWhatTheSceneLeavesOutAndConfigureTheStandIns) {
   EXPECT_EQ(m->RewardedVideoAdUnitIOS, "") << "an empty string is given";
   EXPECT_EQ(m->devKey, "set-dev");
   EXPECT_EQ(m->appID, "set-attr");
-  EXPECT_EQ(ads->script().networkName, "From Settings");
+  EXPECT_NE(ads->script().networkName, "From Settings") << "the stand-ins' scripts are the session's to give";
   RunUntilUp();
   Run(2);
   EXPECT_TRUE(attribution->hasDevKey());
@@ -289,9 +289,6 @@ TEST_F(SettingsTest, BadSettingsAreOneErrorLineNamingFileAndKey) {
       {"NotJson", "{ nope", "NotJson.json: not valid JSON"},
       {"UnknownKey", R"({"adz": {}})", "UnknownKey.json: adz: unknown key"},
       {"WrongType", R"({"ads": {"android": {"rewarded": 5}}})", "ads.android.rewarded: expected a string"},
-      {"BadScript", R"({"ads": {"standIn": {"loadSeconds": "soon"}}})", "ads.standIn.loadSeconds: expected a number"},
-      {"BadAttributionScript", R"({"attribution": {"standIn": {"conversion": 1}}})",
-       "attribution.standIn.conversion: expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,7 @@ class AnalyticsStartupTest : public SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    sdk = sdk::Analytics::StandIn();
+    sdk = &sdk::Analytics::UseStandIn(*engine);
     VorbelAnalyticsManager::OnRemoteConfigsReady.Subscribe([this] { trace.push_back("ready"); });
     VorbelAnalyticsManager::OnRemoteConfigsUpdated.Subscribe([this] { trace.push_back("updated"); });
   }
@@ -126,9 +126,9 @@ TEST_F(AnalyticsStartupTest, EveryTrackingAnswerStartsTheSdk) {
   VorbelAnalyticsManager& m = AddManager();
   for (Answer answer : answers) {
     sdk::Analytics::Use(*engine, std::make_unique<sdk::DesktopAnalytics>());
-    ASSERT_FALSE(sdk::Analytics::StandIn()->IsInitialized());
+    ASSERT_FALSE(sdk::Analytics::StandIn(*engine)->IsInitialized());
     (m.*answer)();
-    EXPECT_TRUE(sdk::Analytics::StandIn()->IsInitialized());
+    EXPECT_TRUE(sdk::Analytics::StandIn(*engine)->IsInitialized());
   }
 }
 

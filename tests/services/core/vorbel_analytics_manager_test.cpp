@@ -32,14 +32,17 @@ struct Case {
 
 class ProgressReportingTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { engine = std::make_unique<zem::Engine>(); }
+  void SetUp() override {
+    engine = std::make_unique<zem::Engine>();
+    zem::sdk::Analytics::UseStandIn(*engine);
+  }
   std::unique_ptr<zem::Engine> engine;
 };
 
 TEST_P(ProgressReportingTest, SendsOneProgressionEvent) {
   const Case& c = GetParam();
   c.call();
-  const auto events = Analytics::StandIn()->Events();
+  const auto events = Analytics::StandIn(*engine)->Events();
   ASSERT_EQ(events.size(), 1u);
   const AnalyticsEvent& e = events[0];
   EXPECT_EQ(e.kind, AnalyticsEvent::Kind::Progression);
@@ -81,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgressReportingTest, RepeatedFinishIsNotDeduplicated) {
   VorbelAnalyticsManager::FinishLevel(2);
   VorbelAnalyticsManager::FinishLevel(2);
-  EXPECT_EQ(Analytics::StandIn()->Events().size(), 2u);
+  EXPECT_EQ(Analytics::StandIn(*engine)->Events().size(), 2u);
 }
 
 TEST_F(ProgressReportingTest, CustomTrackingEventIsADesignEvent) {
   VorbelAnalyticsManager::CustomTrackingEvent("coins", 2.5f);
-  const auto events = Analytics::StandIn()->Events();
+  const auto events = Analytics::StandIn(*engine)->Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, AnalyticsEvent::Kind::Design);
   EXPECT_EQ(events[0].id, "coins");
@@ -106,8 +109,9 @@ TEST(ProgressReportingWithoutEngine, LogsItsErrorAndReportsNothing) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("VorbelAnalyticsManager.StartLevel: no engine"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  zem::Engine engine;  // a new engine afterwards starts with an empty stand-in
-  EXPECT_TRUE(Analytics::StandIn()->Events().empty());
+  zem::Engine engine;  // a new engine afterwards starts with the null implementation
+  EXPECT_EQ(Analytics::StandIn(engine), nullptr);
+  EXPECT_TRUE(Analytics::UseStandIn(engine).Events().empty());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class OverlayTest : public SceneTest {
   // Answers launch number index from a plug-in thread and waits for it.
   void Answer(int index, bool isSuccess) { EXPECT_EQ(FakeText("answer", {index, isSuccess}), ""); }
 
-  sdk::DesktopAnalytics& analytics() { return *sdk::Analytics::StandIn(); }
+  sdk::DesktopAnalytics& analytics() { return *sdk::Analytics::StandIn(*engine); }
 
   sdk::JniJavaBridge* java = nullptr;
   std::shared_ptr<VorbelSDK::DelayTimer> timer;

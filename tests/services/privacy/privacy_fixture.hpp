@@ -33,8 +33,8 @@ class PrivacyTest : public SceneTest {
     SceneTest::SetUp();
     RegisterUiTypes(data::Registry::Global());
     RegisterPrivacyTypes(data::Registry::Global());
-    ads = sdk::Ads::StandIn();
-    analytics = sdk::Analytics::StandIn();
+    ads = &sdk::Ads::UseStandIn(*engine);
+    analytics = &sdk::Analytics::UseStandIn(*engine);
     ASSERT_NE(ads, nullptr);
     ASSERT_NE(analytics, nullptr);
     Script("does_not_apply");
@@ -64,7 +64,7 @@ class PrivacyTest : public SceneTest {
   void Click(const std::string& path) const { Find(path)->GetComponent<Button>()->Click(); }
 
   KeyValueStore& store() const { return KeyValueStore::Default(); }
-  std::vector<std::vector<std::string>> Opened() const { return Device::RecordedLinks()->runs; }
+  std::vector<std::vector<std::string>> Opened() const { return Device::RecordedLinks(*engine)->runs; }
 
   sdk::DesktopAds* ads = nullptr;
   sdk::DesktopAnalytics* analytics = nullptr;

@@ -110,12 +110,12 @@ TEST_F(PrivacyTest, AnalyticsRefusalHoldsFromTheFirstEventOfTheNextRun) {
   Log::SetStderr(false);
   Device::SetDataDirectory(dataDir.string());
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
-  sdk::DesktopAnalytics* next = sdk::Analytics::StandIn();
+  sdk::DesktopAnalytics* next = &sdk::Analytics::UseStandIn(*engine);
   ASSERT_NE(next, nullptr);
   next->AddProgressionEvent(sdk::ProgressionStatus::Start, "level_1", std::nullopt, std::nullopt, std::nullopt);
   EXPECT_TRUE(next->Events().empty());
   EXPECT_FALSE(next->EventSubmissionEnabled());
-  EXPECT_TRUE(sdk::Ads::StandIn()->HasUserConsent());
+  EXPECT_TRUE(sdk::Ads::UseStandIn(*engine).HasUserConsent());
 
   // Nothing at start-up passes the stored flags on; only a consent operation does.
   RegisterPrivacyTypes(data::Registry::Global());

@@ -1,6 +1,7 @@
 // The feedback manager against local servers on 127.0.0.1: the page POSTed with its three
 // headers, failures kept in the outbox and sent again, the country look-up, and the token kept
 // out of every log line.
+#include "sdk/attribution/desktop_attribution.hpp"
 #include "services/consent/review/vorbel_feedback_manager.hpp"
 
 #include <gmock/gmock.h>
@@ -107,7 +108,9 @@ class FeedbackTest : public SceneTest {
   // A run of the game: a fresh engine on the same data directory, the manager created.
   VorbelFeedbackManager& StartRun(const json& settings) {
     EndRun();
+    engine.reset();
     engine = std::make_unique<Engine>();
+    sdk::Attribution::UseStandIn(*engine);
     Log::SetStderr(false);
     engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string());
     Device::SetDataDirectory(dataDir.string());

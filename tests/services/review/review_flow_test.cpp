@@ -118,7 +118,7 @@ TEST_F(ReviewFlow, AStoredReviewStopsTheTriggerWhateverItsValue) {
 TEST_F(ReviewFlow, ARatingAtTheMinimumGoesToTheStore) {
   StartRun(0);
   ASSERT_EQ(reviews->MinimumRating, 4);
-  sdk::DesktopReview& store = *sdk::Review::StandIn();
+  sdk::DesktopReview& store = *sdk::Review::StandIn(*engine);
   Rate(4);
   Step(30);  // the flow is granted after 0.5 s and launched
   EXPECT_EQ(store.requests(), 1);
@@ -135,13 +135,13 @@ TEST_F(ReviewFlow, ARatingBelowTheMinimumOpensTheFeedbackDialog) {
   Step(120);
   EXPECT_TRUE(Shown(feedbackPrompt));
   EXPECT_FALSE(Shown(reviewPrompt));
-  EXPECT_EQ(sdk::Review::StandIn()->requests(), 0);
+  EXPECT_EQ(sdk::Review::StandIn(*engine)->requests(), 0);
   EXPECT_FALSE(Reviewed());
 }
 
 TEST_F(ReviewFlow, StoreFailuresLeaveNothingStored) {
   StartRun(0);
-  sdk::DesktopReview& store = *sdk::Review::StandIn();
+  sdk::DesktopReview& store = *sdk::Review::StandIn(*engine);
   store.SetScript({.requestSeconds = 0.1f, .requestError = ReviewErrorCode::ErrorRequestingFlow});
   Rate(5);
   Step(30);

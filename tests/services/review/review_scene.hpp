@@ -15,6 +15,8 @@
 #include "engine/ui/ui.hpp"
 #include "engine/ui/ui_types.hpp"
 #include "scene_test.hpp"
+#include "sdk/attribution/desktop_attribution.hpp"
+#include "sdk/review/desktop_review.hpp"
 #include "services/consent/review/review_types.hpp"
 #include "services/consent/review/vorbel_auto_review.hpp"
 #include "services/consent/review/vorbel_feedback_manager.hpp"
@@ -45,6 +47,9 @@ class ReviewScene : public SceneTest {
   }
   // Loads the block into the current engine; false (with the loader's error) when it fails.
   ::testing::AssertionResult Load() {
+    // The stand-ins the session builds (the shipped settings give them their defaults).
+    sdk::Review::UseStandIn(*engine);
+    sdk::Attribution::UseStandIn(*engine);
     RegisterUiTypes(data::Registry::Global());
     RegisterServiceTypes(data::Registry::Global());
     RegisterReviewTypes(data::Registry::Global());

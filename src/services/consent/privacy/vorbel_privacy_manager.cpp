@@ -79,7 +79,7 @@ void Manager::OnAwake() {
         &object());
   // Stays subscribed for the run; once this manager is gone it does nothing.
   zem::Ref<Manager> self = this;
-  sdk::Ads::Current().SdkInitialized().Subscribe([self](const sdk::SdkConfiguration& configuration) {
+  sdk::Ads::Of(engine()).SdkInitialized().Subscribe([self](const sdk::SdkConfiguration& configuration) {
     if (Manager* m = self.Get()) m->OnSdkInitialized(configuration);
   });
   zem::Log::Info("VorbelPrivacyManager: the consent form is decided once the ad SDK is initialized", &object());
@@ -104,7 +104,7 @@ void Manager::OnSdkInitialized(const sdk::SdkConfiguration& configuration) {
   };
   if (configuration.consentDialogState != sdk::ConsentDialogState::Applies)
     return skip("the consent dialog does not apply to this player");
-  if (sdk::Ads::Current().HasUserConsent()) return skip("the ad SDK holds the player's consent already");
+  if (sdk::Ads::Of(engine()).HasUserConsent()) return skip("the ad SDK holds the player's consent already");
   if (!GetAdvertisingTracking()) return skip("the player refused advertising tracking");
   if (ui) ui->ShowConsent();
 }
@@ -141,19 +141,19 @@ void Manager::UpdateTracking() {
 
 void Manager::GrantAdvertisingConsent() {
   zem::Log::Info("GRANTING ADVERTISING CONSENT");
-  sdk::Ads::Current().SetHasUserConsent(true);
+  sdk::Ads::Of(engine()).SetHasUserConsent(true);
 }
 void Manager::RevokeAdvertisingConsent() {
   zem::Log::Info("REVOKING ADVERTISING CONSENT");
-  sdk::Ads::Current().SetHasUserConsent(false);
+  sdk::Ads::Of(engine()).SetHasUserConsent(false);
 }
 void Manager::GrantAnalyticsConsent() {
   zem::Log::Info("GRANTING ANALYTICS CONSENT");
-  sdk::Analytics::Current().SetEnabledEventSubmission(true);
+  sdk::Analytics::Of(engine()).SetEnabledEventSubmission(true);
 }
 void Manager::RevokeAnalyticsConsent() {
   zem::Log::Info("REVOKING ANALYTICS CONSENT");
-  sdk::Analytics::Current().SetEnabledEventSubmission(false);
+  sdk::Analytics::Of(engine()).SetEnabledEventSubmission(false);
 }
 
 void Manager::OpenVorbelPolicy() {
@@ -162,7 +162,7 @@ void Manager::OpenVorbelPolicy() {
                     &object());
     return;
   }
-  zem::Device::OpenURL(privacyPolicyUrl);
+  zem::Device::OpenURL(engine(), privacyPolicyUrl);
 }
 
 void Manager::OpenMailToSupport() {
@@ -170,7 +170,7 @@ void Manager::OpenMailToSupport() {
     zem::Log::Error("VorbelPrivacyManager: no support mail address is set (supportMail of the settings)", &object());
     return;
   }
-  zem::Device::OpenURL(MailToLink(supportMail, supportMailSubject));
+  zem::Device::OpenURL(engine(), MailToLink(supportMail, supportMailSubject));
 }
 
 }  // namespace VorbelSDK

@@ -74,7 +74,8 @@ void UI::Initialize(const std::vector<PartnerPrivacyPolicy>& policies) {
     copy.transform().SetLocalPose({0, 0, 0}, zem::Quat{1, 0, 0, 0});
     if (auto* b = copy.GetComponent<zem::Button>()) {
       const std::string link = policy.link;
-      b->onClick.AddListener([link] { zem::Device::OpenURL(link); });
+      zem::Engine& engine = this->engine();
+      b->onClick.AddListener([&engine, link] { zem::Device::OpenURL(engine, link); });
     }
     if (auto* label = copy.GetComponentInChildren<zem::Text>(true)) label->text = policy.partner + " Privacy Policy";
     copy.SetActive(true);

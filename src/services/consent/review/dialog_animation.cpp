@@ -13,12 +13,14 @@
 namespace VorbelSDK::dialog {
 
 zem::Routine Bounce(zem::Object* element, zem::AnimationCurve curve, float duration, std::function<void()> callback) {
+  if (!element) co_return;
+  const zem::Engine& engine = element->engine();
   const zem::Ref<zem::Object> target(element);
-  const double start = zem::Engine::Current().clock().time;
+  const double start = engine.clock().time;
   for (;;) {
     zem::Object* o = target.Get();
     if (!o) co_return;
-    const double elapsed = zem::Engine::Current().clock().time - start;
+    const double elapsed = engine.clock().time - start;
     if (!(elapsed < double(duration))) break;
     const float v = curve.Evaluate(float(elapsed / double(duration)));
     o->transform().SetLocalScale(zem::Vec3(v, v, v));
@@ -30,13 +32,15 @@ zem::Routine Bounce(zem::Object* element, zem::AnimationCurve curve, float durat
 }
 
 zem::Routine Fade(zem::CanvasGroup* group, float duration, float from, float to, std::function<void()> callback) {
+  if (!group) co_return;
+  const zem::Engine& engine = group->engine();
   const zem::Ref<zem::CanvasGroup> target(group);
-  const double start = zem::Engine::Current().clock().time;
+  const double start = engine.clock().time;
   const float lo = std::min(from, to), hi = std::max(from, to);
   for (;;) {
     zem::CanvasGroup* g = target.Get();
     if (!g) co_return;
-    const double elapsed = zem::Engine::Current().clock().time - start;
+    const double elapsed = engine.clock().time - start;
     if (!(elapsed < double(duration))) break;
     const float t = std::clamp(float(elapsed / double(duration)), 0.0f, 1.0f);
     g->alpha = std::clamp(from + t * (to - from), lo, hi);

@@ -152,7 +152,7 @@ std::string VorbelFeedbackManager::CreateJSON(const std::string& feedback) const
   f.date = feedback::FormatUtcDate(std::time(nullptr));
   f.version = zem::Device::Application().version;
   f.device = zem::Device::DeviceModel();
-  f.installId = zem::sdk::Attribution::Current().InstallId();
+  f.installId = zem::sdk::Attribution::Of(engine()).InstallId();
   f.os = zem::Device::OperatingSystem();
   f.country = country;
   return feedback::CreateJSON(f, feedback);

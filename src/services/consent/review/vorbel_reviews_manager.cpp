@@ -4,9 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/store/store.hpp"
-#include "sdk/review/desktop_review.hpp"
 #include "sdk/review/review_sdk.hpp"
-#include "services/consent/review/feedback_settings.hpp"
 #include "services/consent/review/vorbel_feedback_manager.hpp"
 #include "services/consent/review/vorbel_review_prompt.hpp"
 
@@ -21,21 +19,8 @@ void VorbelReviewsManager::Describe(zem::data::TypeBuilder<VorbelReviewsManager>
 void VorbelReviewsManager::OnAwake() {
   prompt = object().GetComponentInChildren<VorbelReviewPrompt>(true);
   if (!prompt) zem::Log::Error("VorbelReviewsManager: no VorbelReviewPrompt among its children", &object());
-  if (SettingsFile.empty()) return;
-  std::string error;
-  std::optional<FeedbackSettings> settings = LoadFeedbackSettings(SettingsFile, &error);
-  if (!settings) {
-    zem::Log::Error("VorbelReviewsManager: " + error + "; the review stand-in keeps its defaults", &object());
-    return;
-  }
-  if (settings->reviewScript.empty()) return;
-  std::optional<zem::sdk::ReviewScript> script = zem::sdk::ReviewScript::FromJson(settings->reviewScript, &error);
-  if (!script) {
-    zem::Log::Error("VorbelReviewsManager: " + SettingsFile + ": reviewStandIn." + error, &object());
-    return;
-  }
-  (void)zem::sdk::Review::Current();  // makes the engine's implementation
-  if (zem::sdk::DesktopReview* standIn = zem::sdk::Review::StandIn()) standIn->SetScript(*script);
+  // The review stand-in's script (reviewStandIn of SettingsFile) is the session's: it builds the
+  // stand-in with it before the scene loads.
 }
 
 void VorbelReviewsManager::Show() {
@@ -57,7 +42,7 @@ void VorbelReviewsManager::OnReview(std::int32_t rating) {
 void VorbelReviewsManager::OnCancel() {}
 
 void VorbelReviewsManager::OpenGooglePrompt() {
-  std::unique_ptr<zem::sdk::ReviewClient> client = zem::sdk::Review::Current().CreateClient();
+  std::unique_ptr<zem::sdk::ReviewClient> client = zem::sdk::Review::Of(engine()).CreateClient();
   StartRoutine(WaitForRequest(client->RequestReviewFlow()));
 }
 
@@ -67,7 +52,7 @@ zem::Routine VorbelReviewsManager::WaitForRequest(std::shared_ptr<zem::sdk::Revi
     zem::Log::Error(std::string("REVIEW PROMPT: ") + zem::sdk::ReviewErrorCodeName(request->Error()));
     co_return;
   }
-  std::unique_ptr<zem::sdk::ReviewClient> client = zem::sdk::Review::Current().CreateClient();
+  std::unique_ptr<zem::sdk::ReviewClient> client = zem::sdk::Review::Of(engine()).CreateClient();
   StartRoutine(WaitForReview(client->LaunchReviewFlow(*request->Info())));
 }
 

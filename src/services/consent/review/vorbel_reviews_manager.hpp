@@ -11,9 +11,9 @@
 // launch leaves no trace. A lower rating shows the feedback dialog (VorbelFeedbackManager).
 // A cancelled dialog does nothing. Writes plain engine log lines. Main thread only.
 //
-// At creation it gives the store-review stand-in the script of its settings file
-// (SettingsFile, the feedback settings: "reviewStandIn"), when the stand-in is the engine's
-// review SDK.
+// Its settings file (SettingsFile, the feedback settings) also holds the store-review
+// stand-in's script ("reviewStandIn"), which the session that builds the stand-in reads; the
+// manager sees only the review SDK's interface.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -34,8 +34,8 @@ TEST_F(LinksTest, OpensWebAndMailLinksAsOneArgument) {
       // A shell would split or run these; as one argument they are just text.
       "https://example.org/a b;$(touch x)&`id`|'q'",
   };
-  for (const std::string& url : links) EXPECT_TRUE(Device::OpenURL(url)) << url;
-  Device::RecordingLinkOpener* opened = Device::RecordedLinks();
+  for (const std::string& url : links) EXPECT_TRUE(Device::OpenURL(*engine, url)) << url;
+  Device::RecordingLinkOpener* opened = Device::RecordedLinks(*engine);
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(opened->runs.size(), links.size());
   for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(opened->runs[i], (Argv{"xdg-open", links[i]}));
@@ -63,7 +63,7 @@ TEST_F(LinksTest, RefusesOtherSchemesAndControlCharacters) {
   for (const Case& c : cases) {
     EXPECT_EQ(Device::LinkRefusal(c.url), c.why) << c.url;
     Log::ClearCapture();
-    EXPECT_FALSE(Device::OpenURL(c.url)) << c.url;
+    EXPECT_FALSE(Device::OpenURL(*engine, c.url)) << c.url;
     const auto lines = Log::Captured();
     ASSERT_EQ(lines.size(), 1u) << c.url;
     EXPECT_EQ(lines[0].level, LogLevel::Error);
@@ -71,7 +71,7 @@ TEST_F(LinksTest, RefusesOtherSchemesAndControlCharacters) {
     // The line shows control characters escaped, never raw.
     for (unsigned char ch : lines[0].text) EXPECT_GE(ch, 0x20) << c.url;
   }
-  EXPECT_TRUE(Device::RecordedLinks()->runs.empty());
+  EXPECT_TRUE(Device::RecordedLinks(*engine)->runs.empty());
 }
 
 TEST_F(LinksTest, PlatformOpenerStartsTheProgramWithoutAShell) {
@@ -93,9 +93,13 @@ TEST_F(LinksTest, PlatformOpenerStartsTheProgramWithoutAShell) {
   std::filesystem::remove_all(dir);
 }
 
-TEST_F(LinksTest, WithoutAnEngineNothingIsOpened) {
-  engine.reset();
-  EXPECT_FALSE(Device::OpenURL("https://example.org"));
+TEST_F(LinksTest, EachEngineHasItsOwnOpenerAndANewOneOnlyRecords) {
+  Device::UseLinkOpener(*engine, std::make_unique<Device::SpawnLinkOpener>());
+  Engine other;
+  EXPECT_TRUE(Device::OpenURL(other, "https://example.org"));
+  ASSERT_NE(Device::RecordedLinks(other), nullptr);
+  EXPECT_EQ(Device::RecordedLinks(other)->runs.size(), 1u);
+  EXPECT_EQ(Device::RecordedLinks(*engine), nullptr);
 }
 
 }  // namespace

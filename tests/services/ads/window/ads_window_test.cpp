@@ -45,7 +45,7 @@ class AdsWindowTest : public ::testing::Test {
     window.hidden = true;
     renderer = Renderer::Create(session->engine(), window, &error);
     if (!renderer) GTEST_SKIP() << "no GL context here: " << error;
-    ads = sdk::Ads::StandIn();
+    ads = sdk::Ads::StandIn(session->engine());
     ASSERT_NE(ads, nullptr);
     ads->SetWindowed(true);  // as the windowed runner does
   }
@@ -84,9 +84,9 @@ class AdsWindowTest : public ::testing::Test {
   void Press(Object* o) {
     ASSERT_NE(o, nullptr);
     const Vec2 p = o->GetComponent<RectTransform>()->ScreenRect().center();
-    Input::Get().InjectTouchDown(0, p);
+    Input::Of(session->engine()).InjectTouchDown(0, p);
     Frames(2);
-    Input::Get().InjectTouchUp(0);
+    Input::Of(session->engine()).InjectTouchUp(0);
     Frames(2);
   }
   bool Logged(const std::string& line) const {

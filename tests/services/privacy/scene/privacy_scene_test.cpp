@@ -60,9 +60,9 @@ class PrivacySceneTest : public ::testing::Test {
     ASSERT_NE(target, nullptr);
     ASSERT_TRUE(target->activeInHierarchy()) << target->Path() << " is not shown";
     const Vec2 p = target->GetComponent<RectTransform>()->ScreenRect().center();
-    Input::Get().InjectTouchDown(0, p);
+    Input::Of(session->engine()).InjectTouchDown(0, p);
     Frame();
-    Input::Get().InjectTouchUp(0);
+    Input::Of(session->engine()).InjectTouchUp(0);
     Frame();
   }
   void Tap(const std::string& path) { Tap(At(path)); }
@@ -93,8 +93,8 @@ TEST_F(PrivacySceneTest, SettingsButtonInTheHudOpensManageData) {
   // Links go through the recording opener headless.
   Tap("PrivacyCanvas/ManageData/Card/SupportLink");
   Tap(partners->children()[2]);
-  ASSERT_NE(Device::RecordedLinks(), nullptr);
-  EXPECT_EQ(Device::RecordedLinks()->runs,
+  ASSERT_NE(Device::RecordedLinks(session->engine()), nullptr);
+  EXPECT_EQ(Device::RecordedLinks(session->engine())->runs,
             (std::vector<std::vector<std::string>>{
                 {"xdg-open", "mailto:privacy@zem-games.example?subject=Zem%20Games%20GDPR"},
                 {"xdg-open", "https://analytics.zem-games.example/privacy"}}));
@@ -107,7 +107,7 @@ TEST_F(PrivacySceneTest, FormIsAcceptedByTappingBothTogglesThenPlay) {
   Open();
   ShowConsent();
   ASSERT_TRUE(Shown("PrivacyCanvas/ConsentForm"));
-  sdk::DesktopAds* ads = sdk::Ads::StandIn();
+  sdk::DesktopAds* ads = sdk::Ads::StandIn(session->engine());
   Tap("PrivacyCanvas/ConsentForm/Card/Play");  // locked
   EXPECT_TRUE(Shown("PrivacyCanvas/ConsentForm"));
   Tap("PrivacyCanvas/ConsentForm/Card/Age16");
