@@ -133,8 +133,7 @@ void AdBreak::BeginHold() {
   Engine& e = engine();
   holding_ = true;
   holdStart_ = e.clock().unscaledTime;
-  resumeScale_ = e.clock().timeScale;
-  e.SetTimeScale(0);
+  hold_ = e.HoldScaledTime("ad");
 
   Object& root = e.CreateObject("AdBreak Hold");
   root.SetLayer(kUiLayer);
@@ -158,7 +157,7 @@ void AdBreak::EndHold(const std::string& why) {
   holding_ = false;
   if (Object* b = blocker_.Get()) b->Destroy();
   blocker_ = nullptr;
-  e.SetTimeScale(resumeScale_);
+  hold_.Release();
   Log::Info("ad break: " + why + "; play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s");
   Timeline::Note("ad", "break: play goes on");
 }
@@ -166,12 +165,6 @@ void AdBreak::EndHold(const std::string& why) {
 void AdBreak::OnFrame() {
   if (!holding_) return;
   Engine& e = engine();
-  // Something else changed the time scale during the hold (another SDK's screen went away):
-  // keep play held, and resume at its value.
-  if (e.clock().timeScale != 0) {
-    resumeScale_ = e.clock().timeScale;
-    e.SetTimeScale(0);
-  }
   if (e.clock().unscaledTime - holdStart_ >= double(holdLimitSeconds)) {
     ++timedOut_;
     Log::Warning("ad break: no end of the interstitial after " + Secs(holdLimitSeconds) + " s");

@@ -48,8 +48,7 @@ void ConsentWait::OnEnable() {
   Engine& e = engine();
   holding_ = true;
   holdStart_ = e.clock().unscaledTime;
-  resumeScale_ = e.clock().timeScale;
-  e.SetTimeScale(0);
+  hold_ = e.HoldScaledTime("consent");
   Log::Info("privacy pages up: play waits behind them", &object());
   Timeline::Note("consent", "play held");
 }
@@ -57,19 +56,14 @@ void ConsentWait::OnEnable() {
 void ConsentWait::OnFrame() {
   if (!holding_) return;
   Look(*this, FormUp(*this));
-  Engine& e = engine();
-  if (e.clock().timeScale != 0) {
-    resumeScale_ = e.clock().timeScale;
-    e.SetTimeScale(0);
-  }
 }
 
 void ConsentWait::OnDisable() {
   if (!holding_) return;
   Look(*this, false);
   holding_ = false;
+  hold_.Release();
   Engine& e = engine();
-  e.SetTimeScale(resumeScale_);
   Log::Info("privacy pages closed: play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s", &object());
   Timeline::Note("consent", "play goes on");
 }
