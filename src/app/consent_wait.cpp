@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include "app/decimals.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -36,12 +37,6 @@ void Look(const ConsentWait& wait, bool up) {
   }
 }
 
-std::string Secs(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", s);
-  return buf;
-}
-
 }  // namespace
 
 void ConsentWait::OnEnable() {
@@ -64,7 +59,8 @@ void ConsentWait::OnDisable() {
   holding_ = false;
   hold_.Release();
   Engine& e = engine();
-  Log::Info("privacy pages closed: play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s", &object());
+  Log::Info("privacy pages closed: play goes on after " + Decimals(e.clock().unscaledTime - holdStart_, 1) + " s",
+            &object());
   Timeline::Note("consent", "play goes on");
 }
 
