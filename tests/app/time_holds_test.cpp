@@ -80,8 +80,7 @@ class TimeHoldsTest : public AdsManagerTest {
 
 // Every order of starting and ending two holds: after each step the holds are up as the order
 // says, and over the next frames scaled time moves exactly when none is.
-void PlayEveryOrder(Engine& engine, std::vector<Holder> holders,
-                    const std::function<void(int)>& run) {
+void PlayEveryOrder(Engine& engine, std::vector<Holder> holders, const std::function<void(int)>& run) {
   const int n = int(holders.size());
   const std::vector<StartEndOrder> orders = StartEndOrders(n);
   ASSERT_EQ(orders.size(), n == 2 ? 6u : 90u);
