@@ -114,8 +114,8 @@ void Presentation::Open(GameSession& session, bool replaying) {
   timer_.onStageEnd = [this, shotName](const StageDone& s) { roomShot_ = shots_->Take(shotName(s)); };
   timer_.onStageDone = [this, shotName](const StageDone& s) {
     std::ostringstream line;
-    line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in "
-         << Decimals(s.seconds, 2) << " s";
+    line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Decimals(s.seconds, 2)
+         << " s";
     if (!roomShot_.empty()) line << ", screenshot " << roomShot_;
     if (s.stage == "wash") {
       const std::string panel = shots_->Take(shotName(s) + "-panel");
