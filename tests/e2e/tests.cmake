@@ -20,7 +20,7 @@ target_link_libraries(test_e2e_window PRIVATE app nlohmann_json::nlohmann_json t
 target_compile_definitions(test_e2e_window PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
 add_dependencies(test_e2e_window zem-cleaner)
 foreach(size 720x1280 1080x2400)
-  add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=WindowTest.*/${size})
+  add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=*/${size})
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
