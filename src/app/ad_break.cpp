@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "app/decimals.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +27,6 @@ using Ads = VorbelSDK::VorbelAdvertisingManager;
 
 // Over the game's canvases and the banner (900), under a full-screen ad (1000).
 constexpr int kBlockerSortOrder = 950;
-
-std::string Secs(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", s);
-  return buf;
-}
 
 // "12", "7.5", " 20 ": a finite number ≥ 0 and nothing else.
 std::optional<float> ParseSeconds(const std::string& text) {
@@ -95,7 +90,7 @@ float AdBreak::PacingInterval() {
       badInterval_ = *text;
       Log::Warning(std::string("ad break: the remote configuration's \"") +
                    Ads::MinTimeBetweenInterstitialAdsABTestKey +
-                   "\" is not a number of seconds >= 0; the interval stays " + Secs(kDefaultInterval) + " s");
+                   "\" is not a number of seconds >= 0; the interval stays " + Decimals(kDefaultInterval, 1) + " s");
     }
   }
   Ads::minTimeBetweenInterstitialAds = interval;
@@ -113,7 +108,7 @@ void AdBreak::AfterNext() {
   if (!ads) return;
   const bool promised = ads->InitializedAds().Interstitial;
   ++asked_;
-  Log::Info("ad break: " + Secs(clock) + " s since the last interstitial (interval " + Secs(interval) +
+  Log::Info("ad break: " + Decimals(clock, 1) + " s since the last interstitial (interval " + Decimals(interval, 1) +
             " s): asking for one" + (promised ? "" : "; interstitials were not started, nothing waits"));
   Timeline::Note("ad", "break: interstitial asked for");
   asking_ = true;
@@ -133,8 +128,7 @@ void AdBreak::BeginHold() {
   Engine& e = engine();
   holding_ = true;
   holdStart_ = e.clock().unscaledTime;
-  resumeScale_ = e.clock().timeScale;
-  e.SetTimeScale(0);
+  hold_ = e.HoldScaledTime("ad");
 
   Object& root = e.CreateObject("AdBreak Hold");
   root.SetLayer(kUiLayer);
@@ -149,7 +143,7 @@ void AdBreak::BeginHold() {
   cover.AddComponent<Image>().color = Color{0, 0, 0, 0};
   blocker_ = &root;
 
-  Log::Info("ad break: play waits for the interstitial (at most " + Secs(holdLimitSeconds) + " s)");
+  Log::Info("ad break: play waits for the interstitial (at most " + Decimals(holdLimitSeconds, 1) + " s)");
   Timeline::Note("ad", "break: play held");
 }
 
@@ -158,23 +152,17 @@ void AdBreak::EndHold(const std::string& why) {
   holding_ = false;
   if (Object* b = blocker_.Get()) b->Destroy();
   blocker_ = nullptr;
-  e.SetTimeScale(resumeScale_);
-  Log::Info("ad break: " + why + "; play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s");
+  hold_.Release();
+  Log::Info("ad break: " + why + "; play goes on after " + Decimals(e.clock().unscaledTime - holdStart_, 1) + " s");
   Timeline::Note("ad", "break: play goes on");
 }
 
 void AdBreak::OnFrame() {
   if (!holding_) return;
   Engine& e = engine();
-  // Something else changed the time scale during the hold (another SDK's screen went away):
-  // keep play held, and resume at its value.
-  if (e.clock().timeScale != 0) {
-    resumeScale_ = e.clock().timeScale;
-    e.SetTimeScale(0);
-  }
   if (e.clock().unscaledTime - holdStart_ >= double(holdLimitSeconds)) {
     ++timedOut_;
-    Log::Warning("ad break: no end of the interstitial after " + Secs(holdLimitSeconds) + " s");
+    Log::Warning("ad break: no end of the interstitial after " + Decimals(holdLimitSeconds, 1) + " s");
     EndHold("waited long enough");
   }
 }

@@ -20,8 +20,9 @@
 // hold; a second one (interstitials started twice) finds nothing to end. holdLimitSeconds of
 // real time without it end the hold too, with a warning, so a silent SDK never freezes the
 // game. When interstitials were never started (no A/B variation with ads, no manager)
-// nothing waits. The hold ends also when the component is disabled or destroyed, and the
-// time scale goes back to what it was (or to what something else set meanwhile).
+// nothing waits. The hold ends also when the component is disabled or destroyed. It is one of
+// the engine's holds on scaled time (engine/core/time_hold.hpp): when it ends, the game's own
+// time scale is back unless another hold (the privacy pages, another SDK's screen) still stands.
 //
 // The log and the timeline ("ad" lines) say when a break asks, holds and goes on. Main
 // thread only.
@@ -31,6 +32,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/ref.hpp"
+#include "engine/core/time_hold.hpp"
 #include "engine/data/registry.hpp"
 
 namespace zem {
@@ -80,7 +82,7 @@ class AdBreak : public Component {
   bool asking_ = false, finishedWhileAsking_ = false;
   bool holding_ = false;
   double holdStart_ = 0;
-  float resumeScale_ = 1;
+  ScaledTimeHold hold_;
   Ref<Object> blocker_;
   int asked_ = 0, timedOut_ = 0;
   std::optional<std::string> badInterval_;  // the last "minAdsTime" warned about

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include "app/decimals.hpp"
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -36,20 +37,13 @@ void Look(const ConsentWait& wait, bool up) {
   }
 }
 
-std::string Secs(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", s);
-  return buf;
-}
-
 }  // namespace
 
 void ConsentWait::OnEnable() {
   Engine& e = engine();
   holding_ = true;
   holdStart_ = e.clock().unscaledTime;
-  resumeScale_ = e.clock().timeScale;
-  e.SetTimeScale(0);
+  hold_ = e.HoldScaledTime("consent");
   Log::Info("privacy pages up: play waits behind them", &object());
   Timeline::Note("consent", "play held");
 }
@@ -57,20 +51,16 @@ void ConsentWait::OnEnable() {
 void ConsentWait::OnFrame() {
   if (!holding_) return;
   Look(*this, FormUp(*this));
-  Engine& e = engine();
-  if (e.clock().timeScale != 0) {
-    resumeScale_ = e.clock().timeScale;
-    e.SetTimeScale(0);
-  }
 }
 
 void ConsentWait::OnDisable() {
   if (!holding_) return;
   Look(*this, false);
   holding_ = false;
+  hold_.Release();
   Engine& e = engine();
-  e.SetTimeScale(resumeScale_);
-  Log::Info("privacy pages closed: play goes on after " + Secs(e.clock().unscaledTime - holdStart_) + " s", &object());
+  Log::Info("privacy pages closed: play goes on after " + Decimals(e.clock().unscaledTime - holdStart_, 1) + " s",
+            &object());
   Timeline::Note("consent", "play goes on");
 }
 

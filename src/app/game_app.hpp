@@ -1,12 +1,13 @@
 #pragma once
-// The zem-cleaner program behind its command line: opens the game, picks the windowed or the
-// headless runner, lets the autoplay bot play when asked, saves stage screenshots and writes
-// the run report.
+// The zem-cleaner program behind its command line, in four pieces: the set-up (the options,
+// a recording or a replay: app/launch.hpp), the presentation (the window or headless, sound,
+// pictures, stage lines, the autoplay bot: app/presentation.hpp), one frame driver for both
+// clocks (app/frame_driver.hpp) and the outcome (the run report and the exit code, here).
 //
 // Windowed by default (the mouse is the finger, wall-clock frames, sound through SDL2_mixer
-// unless muted). Headless runs use a fixed
-// frame delta of 1/60 s as fast as the machine goes. With no display the program says so and
-// plays every level headless with the bot, saving a screenshot at each stage's end. Headless
+// unless muted). Headless runs use a fixed frame delta of 1/60 s as fast as the machine goes.
+// --frames N runs exactly N frames either way. With no display the program says so and plays
+// every level headless with the bot, saving a screenshot at each stage's end. Headless
 // without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
 // quit (the engine's quit notifications run, as when the window is closed).
 #include <iosfwd>

@@ -1,5 +1,7 @@
 #include "app/replay.hpp"
 
+#include "app/decimals.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -166,12 +168,6 @@ void CollectHub(Engine& engine, std::shared_ptr<std::vector<std::pair<std::int64
     if (std::string action = HubAction(line.text); !action.empty())
       hub->emplace_back(engine.clock().frameCount, std::move(action));
   });
-}
-
-std::string Seconds(double s) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.4f s", s);
-  return buf;
 }
 
 }  // namespace
@@ -552,8 +548,8 @@ std::string RunReplay::Compare(Engine& engine, const std::vector<LevelTimes>& le
         {"trash", &LevelTimes::trash_s}, {"move", &LevelTimes::move_s}, {"wash", &LevelTimes::wash_s}};
     for (auto [name, field] : stages)
       if (a.*field != b.*field)
-        return "level " + std::to_string(a.level) + ": " + name + " took " + Seconds(b.*field) + ", recorded " +
-               Seconds(a.*field);
+        return "level " + std::to_string(a.level) + ": " + name + " took " + Decimals(b.*field, 4) + " s, recorded " +
+               Decimals(a.*field, 4) + " s";
     if (a.templ != b.templ || a.complete != b.complete)
       return "level " + std::to_string(a.level) + " played another template or did not end the same way";
   }

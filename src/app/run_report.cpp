@@ -1,5 +1,7 @@
 #include "app/run_report.hpp"
 
+#include "app/decimals.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,19 +9,6 @@
 #include <sstream>
 
 namespace zem::app {
-namespace {
-
-// A number with a fixed count of decimals (JSON has no notion of them; readers get 6.1, not
-// 6.1000000000000001).
-std::string Fixed(double v, int decimals) {
-  if (!std::isfinite(v)) v = 0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-}  // namespace
-
 double RunReport::Percentile(std::vector<double> samples, double q) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
@@ -37,21 +26,21 @@ std::string RunReport::ToJson() const {
   for (std::size_t i = 0; i < done.size(); ++i) {
     const LevelTimes& lv = *done[i];
     j << (i ? ",\n" : "\n") << "    { \"level\": " << lv.level << ", \"template\": " << lv.templ
-      << ", \"trash_s\": " << Fixed(lv.trash_s, 2) << ", \"move_s\": " << Fixed(lv.move_s, 2)
-      << ", \"wash_s\": " << Fixed(lv.wash_s, 2) << " }";
+      << ", \"trash_s\": " << Decimals(lv.trash_s, 2) << ", \"move_s\": " << Decimals(lv.move_s, 2)
+      << ", \"wash_s\": " << Decimals(lv.wash_s, 2) << " }";
   }
   j << (done.empty() ? "],\n" : "\n  ],\n");
-  j << "  \"game_seconds\": " << Fixed(gameSeconds, 2) << ",\n";
-  j << "  \"wall_seconds\": " << Fixed(wallSeconds, 3) << ",\n";
-  j << "  \"speedup\": " << Fixed(wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0, 1) << ",\n";
-  j << "  \"startup_ms\": " << Fixed(startupMs, 1) << ",\n";
-  j << "  \"frame_cpu_us\": { \"p50\": " << Fixed(Percentile(frameCpuUs, 0.50), 0)
-    << ", \"p99\": " << Fixed(Percentile(frameCpuUs, 0.99), 0) << ", \"max\": " << Fixed(Percentile(frameCpuUs, 1.0), 0)
-    << " },\n";
-  j << "  \"process_cpu_ms_per_frame\": " << Fixed(processCpuMsPerFrame, 3) << ",\n";
+  j << "  \"game_seconds\": " << Decimals(gameSeconds, 2) << ",\n";
+  j << "  \"wall_seconds\": " << Decimals(wallSeconds, 3) << ",\n";
+  j << "  \"speedup\": " << Decimals(wallSeconds > 0 ? gameSeconds / wallSeconds : 0.0, 1) << ",\n";
+  j << "  \"startup_ms\": " << Decimals(startupMs, 1) << ",\n";
+  j << "  \"frame_cpu_us\": { \"p50\": " << Decimals(Percentile(frameCpuUs, 0.50), 0)
+    << ", \"p99\": " << Decimals(Percentile(frameCpuUs, 0.99), 0)
+    << ", \"max\": " << Decimals(Percentile(frameCpuUs, 1.0), 0) << " },\n";
+  j << "  \"process_cpu_ms_per_frame\": " << Decimals(processCpuMsPerFrame, 3) << ",\n";
   j << "  \"frames\": " << frames << ",\n";
   j << "  \"frames_drawn\": " << framesDrawn << ",\n";
-  j << "  \"peak_rss_mb\": " << Fixed(peakRssMb, 1) << ",\n";
+  j << "  \"peak_rss_mb\": " << Decimals(peakRssMb, 1) << ",\n";
   j << "  \"interstitials_shown\": " << interstitialsShown << ",\n";
   j << "  \"rewarded_shown\": " << rewardedShown << ",\n";
   j << "  \"consent\": \"" << consent << "\",\n";

@@ -24,6 +24,10 @@ foreach(size 720x1280 1080x2400)
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
+# --frames N in a window: exactly N frames.
+add_test(NAME e2e_window_frames COMMAND test_e2e_window --gtest_filter=FramesAsked.*)
+set_tests_properties(e2e_window_frames PROPERTIES LABELS "e2e;window" TIMEOUT 300
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 # Installs this build tree into a temporary prefix and plays a level with the installed program
 # from another working directory.

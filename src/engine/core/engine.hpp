@@ -38,6 +38,7 @@
 #include "engine/core/engine_system.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
+#include "engine/core/time_hold.hpp"
 
 namespace zem {
 
@@ -110,8 +111,19 @@ class Engine {
   };
 
   // Clocks, read-only to everything but the loop; the settable parts have setters.
+  // clock().timeScale is the effective scale: 0 while a hold on scaled time lives, else the
+  // game's own scale.
   const Clock& clock() const { return clock_; }
-  void SetTimeScale(float scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+  // The game's time scale (negative counts as 0); in effect whenever nothing holds scaled time.
+  void SetTimeScale(float scale);
+  // The scale the game set last, whether or not a hold overrides it now.
+  float gameTimeScale() const;
+  // Stops scaled time until the token returned is released or destroyed (time_hold.hpp).
+  // reason names the holder in the log and in scaledTimeHolders().
+  [[nodiscard]] ScaledTimeHold HoldScaledTime(std::string reason);
+  bool scaledTimeHeld() const;
+  // Who holds scaled time now, oldest first.
+  std::vector<std::string> scaledTimeHolders() const;
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
   void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
@@ -310,6 +322,8 @@ class Engine {
 
   std::unique_ptr<LogSinks> logSinks_;  // first made, last gone: teardown may still log
   Clock clock_;
+  // Tokens keep a weak handle to it: a token that outlives the engine finds nothing to release.
+  std::shared_ptr<detail::TimeHoldBook> timeHolds_ = std::make_shared<detail::TimeHoldBook>(clock_);
   std::vector<Object*> roots_;
   std::vector<ObjectSlot> slots_;  // every object; freed at destroy time, generation bumped
   std::vector<std::uint32_t> freeSlots_;

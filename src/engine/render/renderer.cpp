@@ -95,6 +95,7 @@ struct Renderer::Impl {
   bool videoStarted = false;
   bool gles = false;
   bool closed = false;
+  double frameLast = -1, frameDue = 0;  // the windowed loop's last frame start and next one due
   bool drawn = false;
   bool picturesOnly = false;  // nothing shown: frames are read back, never presented
   bool presentAgain = true;   // a window or input event came: present the picture even if unchanged
@@ -643,25 +644,39 @@ bool Renderer::CapturePng(const std::string& path, std::string* error) {
   return true;
 }
 
-void Renderer::RunWindowed(const std::function<void()>& onFrame) {
-  const double frequency = double(SDL_GetPerformanceFrequency());
-  auto seconds = [&] { return double(SDL_GetPerformanceCounter()) / frequency; };
-  constexpr double kFrame = 1.0 / 60.0;
+namespace {
+double PerformanceSeconds() { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+constexpr double kWindowFrame = 1.0 / 60.0;
+}  // namespace
+
+std::optional<float> Renderer::NextWindowFrame() {
   constexpr double kLongestFrame = 0.1;  // a stall (dragging the window, a debugger) is not replayed
-  double last = seconds();
-  double scheduled = last;  // when this frame was due to start
-  while (PumpEvents() && !engine_.quitRequested()) {
-    const double now = seconds();
-    const double dt = std::min(now - last, kLongestFrame);
-    last = now;
-    if (now > scheduled + kFrame) scheduled = now;  // more than a frame late: the schedule moves on
+  Impl& m = *impl_;
+  if (!PumpEvents()) return std::nullopt;
+  const double now = PerformanceSeconds();
+  if (m.frameLast < 0) m.frameLast = m.frameDue = now;  // the first frame covers no time
+  const double dt = std::min(now - m.frameLast, kLongestFrame);
+  m.frameLast = now;
+  if (now > m.frameDue + kWindowFrame) m.frameDue = now;  // more than a frame late: the schedule moves on
+  return float(dt);
+}
+
+void Renderer::PaceWindowFrame() {
+  // Frames start 60 times a second: a frame that drew nothing, or a display that does not
+  // hold the swap until its refresh, leaves time to sleep.
+  Impl& m = *impl_;
+  m.frameDue += kWindowFrame;
+  const double wait = m.frameDue - PerformanceSeconds();
+  if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
+}
+
+void Renderer::RunWindowed(const std::function<void()>& onFrame) {
+  while (!engine_.quitRequested()) {
+    const std::optional<float> dt = NextWindowFrame();
+    if (!dt || engine_.quitRequested()) break;
     if (onFrame) onFrame();
-    engine_.RunFrame(float(dt));
-    // Frames start 60 times a second: a frame that drew nothing, or a display that does not
-    // hold the swap until its refresh, leaves time to sleep.
-    scheduled += kFrame;
-    const double wait = scheduled - seconds();
-    if (wait > 0.001) SDL_Delay(Uint32(wait * 1000.0));
+    engine_.RunFrame(*dt);
+    PaceWindowFrame();
   }
   engine_.Quit();
 }

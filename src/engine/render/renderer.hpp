@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -229,6 +230,12 @@ class Renderer : public EngineSystem {
   // then runs the engine's quit in order (OnQuit). onFrame runs before each frame. Frames
   // start at most 60 times a second, whether or not they draw.
   void RunWindowed(const std::function<void()>& onFrame = {});
+  // The windowed loop's two halves, for a caller that runs its own loop. NextWindowFrame pumps
+  // the window's events and returns the real seconds since the previous frame began (0 for the
+  // first, at most 0.1 after a stall), or nothing once the window was closed. PaceWindowFrame,
+  // after the frame, waits until the next one is due (60 a second).
+  std::optional<float> NextWindowFrame();
+  void PaceWindowFrame();
 
   // Frames presented so far (drawn, or presented again after a window or input event).
   long long framesDrawn() const;

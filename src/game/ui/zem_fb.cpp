@@ -30,4 +30,9 @@ void Zem_fb::InitCallback() {
     zem::Log::Info(kInitFailed);
 }
 
-void Zem_fb::OnHideUnity(bool isGameShown) { engine().SetTimeScale(isGameShown ? 1.0f : 0.0f); }
+void Zem_fb::OnHideUnity(bool isGameShown) {
+  if (isGameShown)
+    cover_.Release();
+  else if (!cover_.holding())
+    cover_ = engine().HoldScaledTime("social");
+}
