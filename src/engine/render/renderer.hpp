@@ -209,7 +209,6 @@ class Renderer : public EngineSystem {
   // then the picture is presented again. The engine's loop calls it every frame (render
   // stage); call it directly only outside RunFrame.
   void OnRender() override;
-  int Order() const override { return 100; }
 
   // Writes the last drawn frame to a PNG file. Returns false with a message on failure
   // (nothing drawn yet, file not writable).

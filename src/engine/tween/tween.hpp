@@ -52,7 +52,7 @@ class Tweens : public EngineSystem {
   void OnLateFrame(float dt) override;
   void OnObjectDestroyed(Object& obj) override;
   void OnObjectsFreeing() override;
-  int Order() const override { return 0; }
+  int Order() const override { return SystemOrder::kTweens; }
 
  private:
   struct Running {
