@@ -74,7 +74,6 @@ class Engine {
   const Clock& clock() const { return clock_; }
   void SetTimeScale(float scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
-  void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
   // Name of the active scene: the one the scene loader loaded last in place of the previous.
   std::string sceneName;

@@ -50,8 +50,6 @@ struct LoadResult {
 // resolved relative to baseDir).
 [[nodiscard]] LoadResult LoadSceneText(Engine& engine, const std::string& text, const std::string& file,
                                        const std::string& baseDir = ".", bool clearScene = true);
-// Adds the objects of a file to the current scene without clearing it.
-[[nodiscard]] LoadResult AddScene(Engine& engine, const std::string& path);
 
 // Builds an instance of a template at the top level of the scene (or under parent), at the
 // template's own pose, and runs its creation and enable notifications inside the call.
