@@ -123,12 +123,12 @@ std::vector<FileStamp> StampsFrom(const json& j) {
 
 // How a recorded input event names its kind (the "in" field of a recording's line).
 constexpr EnumName<Input::RawEvent::Kind> kInputNames[] = {
-    {Input::RawEvent::Kind::Mouse, "mouse"},         // buttons and position of the mouse
-    {Input::RawEvent::Kind::MousePosition, "pos"},   // the position alone
-    {Input::RawEvent::Kind::TouchDown, "down"},      // a finger lands
-    {Input::RawEvent::Kind::TouchMove, "move"},      // a finger moves
-    {Input::RawEvent::Kind::TouchUp, "up"},          // a finger lifts
-    {Input::RawEvent::Kind::ClearInjected, "clear"}, // the injected touches end
+    {Input::RawEvent::Kind::Mouse, "mouse"},          // buttons and position of the mouse
+    {Input::RawEvent::Kind::MousePosition, "pos"},    // the position alone
+    {Input::RawEvent::Kind::TouchDown, "down"},       // a finger lands
+    {Input::RawEvent::Kind::TouchMove, "move"},       // a finger moves
+    {Input::RawEvent::Kind::TouchUp, "up"},           // a finger lifts
+    {Input::RawEvent::Kind::ClearInjected, "clear"},  // the injected touches end
 };
 
 const char* InputName(Input::RawEvent::Kind k) { return NameOf(kInputNames, k, "clear"); }

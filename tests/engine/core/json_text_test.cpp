@@ -25,15 +25,15 @@ TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
       {"\x7f", "\"\x7f\""},  // JSON allows DEL as it is
       {"НЕИЗВЕСТНЫЙ МОДУЛЬ", R"("НЕИЗВЕСТНЫЙ МОДУЛЬ")"},
       {"caf\xc3\xa9 \xe2\x9c\x93", "\"caf\xc3\xa9 \xe2\x9c\x93\""},
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},                  // four bytes
-      {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},                  // U+10FFFF, the last
-      {"\xff", "\"\xef\xbf\xbd\""},                                  // not a lead byte
-      {"\x80", "\"\xef\xbf\xbd\""},                                  // a stray continuation
-      {"a\xc3", "\"a\xef\xbf\xbd\""},                                // cut short
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // four bytes
+      {"\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},  // U+10FFFF, the last
+      {"\xff", "\"\xef\xbf\xbd\""},                  // not a lead byte
+      {"\x80", "\"\xef\xbf\xbd\""},                  // a stray continuation
+      {"a\xc3", "\"a\xef\xbf\xbd\""},                // cut short
       {"bad \xff\xc3 bytes", "\"bad \xef\xbf\xbd\xef\xbf\xbd bytes\""},
-      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // overlong, two bytes
-      {"\xe0\x80\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // overlong, three bytes
-      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                                  // overlong, two bytes
+      {"\xe0\x80\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},                  // overlong, three bytes
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},                  // a surrogate
       {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // past U+10FFFF
   };
   for (const Case& c : cases) {
