@@ -39,7 +39,7 @@ class Timeline {
 
   // Writes the engine's timeline to path (replacing the file) from now on. False with a
   // message when the file cannot be opened; the timeline then stays as it was.
-  static bool Open(Engine& engine, const std::string& path, std::string* error = nullptr);
+  [[nodiscard]] static bool Open(Engine& engine, const std::string& path, std::string* error = nullptr);
   // Keeps the engine's lines in memory as well (tests read them with Lines). Turns the
   // timeline on without a file.
   static void Capture(Engine& engine);

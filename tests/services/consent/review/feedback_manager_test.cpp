@@ -109,7 +109,7 @@ class FeedbackTest : public SceneTest {
     EndRun();
     engine = std::make_unique<Engine>();
     Log::SetStderr(false);
-    engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string());
+    EXPECT_TRUE(engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string()));
     Device::SetDataDirectory(dataDir.string());
     KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
     Device::SetApplication({.identifier = "com.zem.cleaner", .version = "0.1.0"});
