@@ -218,7 +218,8 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
 
 GameSession::~GameSession() {
   if (engine_ && !quit_) engine_->Quit();
-  engine_.reset();  // the store, the log file and the analytics file close with it
+  current_.reset();  // before the engine: the scope would otherwise restore an engine that is gone
+  engine_.reset();   // the store, the log file and the analytics file close with it
 }
 
 Zem_Main* GameSession::main() const {

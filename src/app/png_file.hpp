@@ -9,7 +9,7 @@ namespace zem::app {
 
 // rgba: width * height * 4 bytes, top row first. False, with a message naming the path, when the
 // file cannot be made or written.
-bool WritePngFile(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
-                  std::string& error);
+[[nodiscard]] bool WritePngFile(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba,
+                                std::string& error);
 
 }  // namespace zem::app

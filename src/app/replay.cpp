@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +16,7 @@
 
 #include "app/run_timeline.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/enum_names.hpp"
 #include "engine/core/outside_time.hpp"
 #include "engine/core/random.hpp"
 #include "engine/input/input.hpp"
@@ -122,34 +123,23 @@ std::vector<FileStamp> StampsFrom(const json& j) {
   return out;
 }
 
-const char* InputName(Input::RawEvent::Kind k) {
-  switch (k) {
-    case Input::RawEvent::Kind::Mouse:
-      return "mouse";
-    case Input::RawEvent::Kind::MousePosition:
-      return "pos";
-    case Input::RawEvent::Kind::TouchDown:
-      return "down";
-    case Input::RawEvent::Kind::TouchMove:
-      return "move";
-    case Input::RawEvent::Kind::TouchUp:
-      return "up";
-    case Input::RawEvent::Kind::ClearInjected:
-      return "clear";
-  }
-  return "clear";
-}
+// How a recorded input event names its kind (the "in" field of a recording's line).
+constexpr EnumName<Input::RawEvent::Kind> kInputNames[] = {
+    {Input::RawEvent::Kind::Mouse, "mouse"},          // buttons and position of the mouse
+    {Input::RawEvent::Kind::MousePosition, "pos"},    // the position alone
+    {Input::RawEvent::Kind::TouchDown, "down"},       // a finger lands
+    {Input::RawEvent::Kind::TouchMove, "move"},       // a finger moves
+    {Input::RawEvent::Kind::TouchUp, "up"},           // a finger lifts
+    {Input::RawEvent::Kind::ClearInjected, "clear"},  // the injected touches end
+};
+
+const char* InputName(Input::RawEvent::Kind k) { return NameOf(kInputNames, k, "clear"); }
 
 bool InputFrom(const json& j, Input::RawEvent& e) {
-  const std::string name = j.value("in", "");
-  using K = Input::RawEvent::Kind;
-  static const std::map<std::string, K> kinds = {{"mouse", K::Mouse},    {"pos", K::MousePosition},
-                                                 {"down", K::TouchDown}, {"move", K::TouchMove},
-                                                 {"up", K::TouchUp},     {"clear", K::ClearInjected}};
-  auto it = kinds.find(name);
-  if (it == kinds.end()) return false;
+  const std::optional<Input::RawEvent::Kind> kind = ValueOf(kInputNames, j.value("in", ""));
+  if (!kind) return false;
   e = {};
-  e.kind = it->second;
+  e.kind = *kind;
   e.fingerId = j.value("id", 0);
   e.pixel = {j.value("x", 0.0f), j.value("y", 0.0f)};
   if (j.contains("b") && j["b"].is_array() && j["b"].size() == 3) {

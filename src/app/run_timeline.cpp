@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/json_text.hpp"
 #include "engine/core/timeline.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 

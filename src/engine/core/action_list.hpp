@@ -46,9 +46,8 @@ class ActionList {
   void Add(Component* target, Component* argument, ComponentCall call) {
     entries_.push_back(Entry{target, {}, argument, std::move(call)});
   }
-  // A code listener, called after the entries; returns an id for RemoveListener.
-  int AddListener(std::function<void()> fn) { return listeners_.Subscribe(std::move(fn)); }
-  void RemoveListener(int id) { listeners_.Unsubscribe(id); }
+  // A code listener, called after the entries, for as long as the list lives.
+  void AddListener(std::function<void()> fn) { listeners_.Subscribe(std::move(fn)); }
   void Raise() const {
     RaiseWhile([] { return true; });
   }

@@ -1,10 +1,13 @@
 #include "engine/core/engine.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <typeinfo>
 
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
@@ -360,8 +363,26 @@ void Engine::CompactTicks() {
 
 // --- systems -----------------------------------------------------------------------------
 
+namespace {
+
+std::string SystemName(const EngineSystem& s) {
+  int status = 0;
+  const char* mangled = typeid(s).name();
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? name.get() : mangled;
+}
+
+}  // namespace
+
 void Engine::AddSystemPtr(std::unique_ptr<EngineSystem> s) {
   s->engine_ = this;
+  // Two systems of one order would run in the order they happened to be added in.
+  for (const auto& other : systems_)
+    if (other->Order() == s->Order())
+      logSinks_->Write(LogLevel::Error,
+                       "systems " + SystemName(*other) + " and " + SystemName(*s) + " share the order " +
+                           std::to_string(s->Order()) + ": each needs its own row in SystemOrder",
+                       {});
   // Kept sorted by Order(); systems added during a hook run from the next hook on.
   auto pos = std::upper_bound(systems_.begin(), systems_.end(), s->Order(),
                               [](int order, const std::unique_ptr<EngineSystem>& x) { return order < x->Order(); });

@@ -125,7 +125,6 @@ class Engine {
   // Who holds scaled time now, oldest first.
   std::vector<std::string> scaledTimeHolders() const;
   void SetFixedDeltaTime(float seconds) { clock_.fixedDeltaTime = seconds; }
-  void SetMaxStepsPerFrame(int steps) { clock_.maxStepsPerFrame = steps; }
   Screen screen;
   // Name of the active scene: the one the scene loader loaded last in place of the previous.
   std::string sceneName;

@@ -5,6 +5,44 @@ namespace zem {
 class Engine;
 class Object;
 
+// Where each system runs within a hook, lowest first: one row per system, no two alike (the
+// engine logs an error when two systems of one engine share a number). A system that
+// implements no hook still has a row, so that a tie never hides one that matters later.
+namespace SystemOrder {
+// OnInput
+constexpr int kTimelineStamp = -1000;  // stamps the frame's time before anything of the frame logs
+// The SDK pumps deliver what their SDK has waiting (a load that ended, a callback due) and do
+// not read input, so among them and Input the order only fixes the order of their log lines;
+// it is the order the program first used them in.
+constexpr int kAnalyticsSdk = -200;
+constexpr int kSocialSdk = -190;
+constexpr int kInput = -180;  // latches this frame's touches, mouse and keys
+constexpr int kAdsSdk = -170;
+constexpr int kAttributionSdk = -160;
+constexpr int kReviewSdk = -150;
+// After Input and every pump: the frame's presses, drags and typing reach widgets that already
+// show what the SDKs delivered (an ad on screen, a cover).
+constexpr int kUi = -140;
+// Registries the scene fills; no hooks.
+constexpr int kSceneLibrary = -100;
+constexpr int kSceneGraphics = -90;
+// OnLateFrame: particles move before the tweens of the frame; OnPhysicsStep: the world.
+constexpr int kParticles = -80;
+constexpr int kPhysics = -70;
+// OnFrameEnd: a screenshot asked for during the frame is read from the frame just drawn.
+constexpr int kScreenCapture = -60;
+constexpr int kPaintSurfaces = -50;  // a registry; no hooks
+// OnLateFrame after particles; OnObjectDestroyed after the UI has dropped its pointers.
+constexpr int kTweens = -40;
+constexpr int kRenderAssets = -30;  // textures and glyphs; no hooks
+// OnRender: after every late system, so the frame draws what the frame did.
+constexpr int kRender = 100;
+// A system that names no row (a test's probe): one per engine at most.
+constexpr int kUnlisted = 500;
+// OnLateFrame last: ships what the frame's own work recorded.
+constexpr int kEventShipper = 1000;
+}  // namespace SystemOrder
+
 // The loop calls the hooks in the frame order that Engine::RunFrame documents.
 class EngineSystem {
  public:
@@ -22,7 +60,7 @@ class EngineSystem {
   // clear), before the memory of every object of the batch is freed: drop what points at
   // objects that are not alive.
   virtual void OnObjectsFreeing() {}
-  virtual int Order() const { return 0; }  // lower runs first within a hook
+  virtual int Order() const { return SystemOrder::kUnlisted; }  // a row of SystemOrder
 
   // The engine the system was added to.
   Engine& engine() const { return *engine_; }

@@ -207,6 +207,7 @@ class ParticleSystem : public Component {
 class ParticleSimulation : public EngineSystem {
  public:
   void OnLateFrame(float dt) override;
+  int Order() const override { return SystemOrder::kParticles; }
   void Add(ParticleSystem* p);
   void Remove(ParticleSystem* p);
   const std::vector<ParticleSystem*>& systems() const { return systems_; }
@@ -218,6 +219,7 @@ class ParticleSimulation : public EngineSystem {
 // Registry of enabled cameras, lights, renderers and outlines for lookups and drawing.
 class SceneGraphics : public EngineSystem {
  public:
+  int Order() const override { return SystemOrder::kSceneGraphics; }
   std::vector<Camera*> cameras;
   std::vector<MeshRenderer*> renderers;
   std::vector<OutlineRenderer*> outlineRenderers;

@@ -35,7 +35,7 @@ class LogSinks {
   void Write(LogLevel level, std::string_view text, std::string context, bool toConsole = false);
   void SetStderr(bool on);
   // Appends every later line to the file at path; "" closes it. False when it cannot open.
-  bool SetFile(const std::string& path);
+  [[nodiscard]] bool SetFile(const std::string& path);
   void SetCapture(bool on);
   void ClearCapture();
   std::vector<LogLine> Captured() const;
@@ -63,7 +63,7 @@ void Console(LogLevel level, std::string_view text, const Object* context = null
 void SetStderr(bool on);
 // Appends every later line to the file at path (UTF-8). Empty path closes the file sink.
 // Returns false when the file cannot be opened.
-bool SetFile(const std::string& path);
+[[nodiscard]] bool SetFile(const std::string& path);
 
 // In-memory capture for tests: every line since the last ClearCapture.
 void ClearCapture();

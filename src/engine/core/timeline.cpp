@@ -4,12 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <mutex>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
+#include "engine/core/json_text.hpp"
 
 namespace zem {
 namespace {
@@ -72,7 +72,7 @@ class Stamp : public EngineSystem {
     sink_->frame = engine_.clock().frameCount;
     sink_->game = engine_.clock().time;
   }
-  int Order() const override { return std::numeric_limits<int>::min(); }
+  int Order() const override { return SystemOrder::kTimelineStamp; }
 
  private:
   Engine& engine_;
@@ -122,60 +122,7 @@ void Write(std::string_view kind, std::string_view fields) {
   }
 }
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((b(i + k) & 0xc0) != 0x80) return 0;
-  if (n == 2 && c < 0xc2) return 0;                                      // overlong
-  if (n == 3 && c == 0xe0 && b(i + 1) < 0xa0) return 0;                  // overlong
-  if (n == 3 && c == 0xed && b(i + 1) >= 0xa0) return 0;                 // surrogate
-  if (n == 4 && (c > 0xf4 || (c == 0xf0 && b(i + 1) < 0x90))) return 0;  // out of range, overlong
-  if (n == 4 && c == 0xf4 && b(i + 1) >= 0x90) return 0;
-  return n;
-}
-
 }  // namespace
-
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-      ++i;
-    } else if (c < 0x20) {
-      switch (c) {
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default: {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        }
-      }
-      ++i;
-    } else if (std::size_t n = Utf8Length(text, i); n > 0) {
-      out.append(text.substr(i, n));
-      i += n;
-    } else {
-      out += "\xef\xbf\xbd";
-      ++i;
-    }
-  }
-  out += '"';
-}
 
 void Timeline::Note(std::string_view kind, std::string_view text) {
   std::string fields = "\"text\":";

@@ -34,12 +34,12 @@ class Timeline {
   static void Note(std::string_view kind, std::string_view text);
   // A line of `kind` with further fields: `fields` is the inside of a JSON object
   // ("\"level\":\"info\",\"text\":\"x\""), written after the stamp and the kind. The caller
-  // makes it valid JSON (AppendJsonString helps).
+  // makes it valid JSON (AppendJsonString in json_text.hpp helps).
   static void NoteFields(std::string_view kind, std::string_view fields);
 
   // Writes the engine's timeline to path (replacing the file) from now on. False with a
   // message when the file cannot be opened; the timeline then stays as it was.
-  static bool Open(Engine& engine, const std::string& path, std::string* error = nullptr);
+  [[nodiscard]] static bool Open(Engine& engine, const std::string& path, std::string* error = nullptr);
   // Keeps the engine's lines in memory as well (tests read them with Lines). Turns the
   // timeline on without a file.
   static void Capture(Engine& engine);
@@ -50,9 +50,5 @@ class Timeline {
   // Whether a line could not be written to the file since it opened (a full disk).
   static bool WriteFailed(Engine& engine);
 };
-
-// Appends text as a JSON string (quotes included): quotes, backslashes and control
-// characters escaped, invalid UTF-8 replaced by U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text);
 
 }  // namespace zem

@@ -257,8 +257,6 @@ LoadResult LoadSceneText(Engine& engine, const std::string& text, const std::str
 
 LoadResult LoadScene(Engine& engine, const std::string& path) { return LoadPath(engine, path, true); }
 
-LoadResult AddScene(Engine& engine, const std::string& path) { return LoadPath(engine, path, false); }
-
 Object* Instantiate(Engine& engine, const Template& tpl, Object* parent, std::string* error) {
   std::string message;
   Object* root = nullptr;

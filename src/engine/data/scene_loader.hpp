@@ -50,8 +50,6 @@ struct LoadResult {
 // resolved relative to baseDir).
 [[nodiscard]] LoadResult LoadSceneText(Engine& engine, const std::string& text, const std::string& file,
                                        const std::string& baseDir = ".", bool clearScene = true);
-// Adds the objects of a file to the current scene without clearing it.
-[[nodiscard]] LoadResult AddScene(Engine& engine, const std::string& path);
 
 // Reads a file holding one OBJECT (a template file such as a level), as the loader reads the
 // template files a scene names: a regular file of at most 16 MiB, JSON with comments. False

@@ -43,6 +43,8 @@ class SceneLibrary : public EngineSystem {
   // among the templates of its file.
   using TemplateSet = std::map<std::string, const Template*>;
 
+  int Order() const override { return SystemOrder::kSceneLibrary; }
+
   // Keeps the templates of one file (set names each of them).
   void Add(std::vector<std::unique_ptr<Template>> templates, std::unique_ptr<TemplateSet> set);
   // The template of that name from the most recently loaded file that has one, or nullptr.

@@ -23,6 +23,7 @@ class CaptureStage : public EngineSystem {
  public:
   explicit CaptureStage(Engine& engine) : engine_(engine) {}
   void OnFrameEnd() override;
+  int Order() const override { return SystemOrder::kScreenCapture; }
 
  private:
   Engine& engine_;

@@ -73,7 +73,7 @@ class Input : public EngineSystem {
   void Apply(const RawEvent& e);
 
   void OnInput() override;
-  int Order() const override { return -100; }
+  int Order() const override { return SystemOrder::kInput; }
 
  private:
   std::vector<Touch> touches_;

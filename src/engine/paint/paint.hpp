@@ -88,7 +88,6 @@ class PaintableSurface : public Component {
   void OnCreate() override;
   void OnEnable() override;
   void OnDisable() override;
-  bool WantsEvents() const { return true; }
 
   // Counters watching this surface (the object's ChangedTexelCounter).
   std::vector<ChangedTexelCounter*> counters;
@@ -227,6 +226,7 @@ inline int ChangedTexelCounter::Delta(int limit, const std::uint8_t* reference, 
 // Enabled paintable surfaces of the current engine, for painters to find.
 class PaintSurfaces : public EngineSystem {
  public:
+  int Order() const override { return SystemOrder::kPaintSurfaces; }
   std::vector<PaintableSurface*> surfaces;
 };
 

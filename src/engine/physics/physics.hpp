@@ -202,7 +202,7 @@ class PhysicsWorld : public EngineSystem {
   // that collider's object; once per pair until the two separate. Handlers may move,
   // disable or destroy anything; deliveries to what left the world are dropped.
   void OnPhysicsStep(float dt) override;
-  int Order() const override { return 0; }
+  int Order() const override { return SystemOrder::kPhysics; }
 
   // Internal.
   struct Impl;

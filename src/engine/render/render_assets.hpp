@@ -20,6 +20,7 @@ namespace zem::render {
 class RenderAssets : public EngineSystem {
  public:
   ~RenderAssets() override;
+  int Order() const override { return SystemOrder::kRenderAssets; }
   // Starts making the built-in pictures and the common glyphs beside the caller (once;
   // nothing if they were made already). Call on the engine's thread.
   void Prepare();

@@ -36,7 +36,7 @@ class RenderHook : public EngineSystem {
   explicit RenderHook(Renderer::Impl* impl) : impl(impl) {}
   ~RenderHook() override;
   void OnRender() override;
-  int Order() const override { return 100; }
+  int Order() const override { return SystemOrder::kRender; }
   Renderer::Impl* impl;
 };
 

@@ -210,11 +210,10 @@ class Renderer : public EngineSystem {
   // then the picture is presented again. The engine's loop calls it every frame (render
   // stage); call it directly only outside RunFrame.
   void OnRender() override;
-  int Order() const override { return 100; }
 
   // Writes the last drawn frame to a PNG file. Returns false with a message on failure
   // (nothing drawn yet, file not writable).
-  bool CapturePng(const std::string& path, std::string* error = nullptr);
+  [[nodiscard]] bool CapturePng(const std::string& path, std::string* error = nullptr);
   // The last drawn frame as RGBA8 rows, top row first (alpha 255). Empty, with 0 × 0, before
   // the first frame.
   std::vector<unsigned char> ReadPixels(int& width, int& height);
@@ -307,7 +306,7 @@ class PictureRenderer {
   PictureRenderer& operator=(const PictureRenderer&) = delete;
 
   // Waits until the renderer is open. False, with the reason, when it could not be opened.
-  bool WaitOpen(std::string* error);
+  [[nodiscard]] bool WaitOpen(std::string* error);
   // Queues lists to be drawn after those queued before (only what differs from the picture
   // drawn last is drawn again) and read back; they are first pointed at copies of what they
   // name (DrawListCopies), so the engine may change or destroy it at once.

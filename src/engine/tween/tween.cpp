@@ -61,10 +61,6 @@ int Tweens::Kill(const void* target) {
   return RemoveIf([&](const Running& r) { return r.desc.target == target; });
 }
 
-void Tweens::KillId(TweenId id) {
-  RemoveIf([&](const Running& r) { return r.id == id; });
-}
-
 bool Tweens::IsRunning(TweenId id) const {
   auto match = [&](const Running& r) { return r.id == id && !r.dead; };
   return std::any_of(running_.begin(), running_.end(), match) || std::any_of(pending_.begin(), pending_.end(), match);

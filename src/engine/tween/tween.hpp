@@ -44,7 +44,6 @@ class Tweens : public EngineSystem {
   TweenId Start(TweenSpec desc);
   // Removes every tween of the target; completion callbacks do not run. Returns the count.
   int Kill(const void* target);
-  void KillId(TweenId id);
   bool IsRunning(TweenId id) const;
   int CountFor(const void* target) const;
   std::size_t Count() const;
@@ -52,7 +51,7 @@ class Tweens : public EngineSystem {
   void OnLateFrame(float dt) override;
   void OnObjectDestroyed(Object& obj) override;
   void OnObjectsFreeing() override;
-  int Order() const override { return 0; }
+  int Order() const override { return SystemOrder::kTweens; }
 
  private:
   struct Running {

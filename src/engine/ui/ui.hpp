@@ -206,7 +206,7 @@ class UiSystem : public EngineSystem {
   static UiSystem& Of(Engine& engine);
   void OnInput() override;
   void OnObjectDestroyed(Object& obj) override;
-  int Order() const override { return -50; }  // after Input
+  int Order() const override { return SystemOrder::kUi; }
   std::vector<Canvas*> canvases;
   // The topmost raycast-target graphic under a screen pixel, or nullptr.
   Graphic* Pick(Vec2 pixel) const;

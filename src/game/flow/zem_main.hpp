@@ -99,7 +99,7 @@ class Zem_Main : public zem::Component {
   const std::vector<Zem_Repair*>& repairables() const { return _rep; }
   const std::vector<Zem_Dirty*>& dirty() const { return _dirty; }
   const std::vector<Zem_Wall*>& walls() const { return _walls; }
-  std::int32_t trashCount() const { return _trash_cnt; }
+  std::int32_t trashCount() const { return _trash_cnt; }  // items landed in this level
   zem::Vec3 controlPosition() const { return _control_pos; }
   zem::Vec3 startPosition() const { return _start_pos; }
   // The item being dragged, or nullptr (also once that item is gone).

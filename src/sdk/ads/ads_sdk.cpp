@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/enum_names.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "sdk/seam/sdk_seam.hpp"
@@ -10,30 +11,23 @@
 namespace zem::sdk {
 namespace {
 
-using Seam = SdkSeam<AdsSdk, DesktopAds, NullAds, -90>;
+using Seam = SdkSeam<AdsSdk, DesktopAds, NullAds, SystemOrder::kAdsSdk>;
 
-struct CodeName {
-  AdErrorCode code;
-  const char* name;
-};
-constexpr CodeName kCodeNames[] = {
-    {AdErrorCode::Unspecified, "Unspecified"},
+// The names the stand-in's scripts and the log use.
+constexpr EnumName<AdErrorCode> kCodeNames[] = {
+    {AdErrorCode::Unspecified, "Unspecified"},  // also what a value outside the list reads as
     {AdErrorCode::NoFill, "NoFill"},
     {AdErrorCode::AdLoadFailed, "AdLoadFailed"},
     {AdErrorCode::NetworkError, "NetworkError"},
     {AdErrorCode::NetworkTimeout, "NetworkTimeout"},
     {AdErrorCode::NoNetwork, "NoNetwork"},
-    {AdErrorCode::FullscreenAdAlreadyShowing, "FullscreenAdAlreadyShowing"},
-    {AdErrorCode::FullscreenAdNotReady, "FullscreenAdNotReady"},
+    {AdErrorCode::FullscreenAdAlreadyShowing, "FullscreenAdAlreadyShowing"},  // a second show
+    {AdErrorCode::FullscreenAdNotReady, "FullscreenAdNotReady"},              // shown before a load
     {AdErrorCode::AdDisplayFailed, "AdDisplayFailed"},
 };
 
-struct StateName {
-  ConsentDialogState state;
-  const char* name;
-};
-constexpr StateName kStateNames[] = {
-    {ConsentDialogState::Unknown, "unknown"},
+constexpr EnumName<ConsentDialogState> kStateNames[] = {
+    {ConsentDialogState::Unknown, "unknown"},  // not learned yet, or a value outside the list
     {ConsentDialogState::Applies, "applies"},
     {ConsentDialogState::DoesNotApply, "does_not_apply"},
 };
@@ -53,28 +47,14 @@ AdError NotReady() {
 
 }  // namespace
 
-const char* AdErrorCodeName(AdErrorCode code) {
-  for (const CodeName& c : kCodeNames)
-    if (c.code == code) return c.name;
-  return "Unspecified";
-}
+const char* AdErrorCodeName(AdErrorCode code) { return NameOf(kCodeNames, code, "Unspecified"); }
 
-std::optional<AdErrorCode> AdErrorCodeFromName(const std::string& name) {
-  for (const CodeName& c : kCodeNames)
-    if (name == c.name) return c.code;
-  return std::nullopt;
-}
+std::optional<AdErrorCode> AdErrorCodeFromName(const std::string& name) { return ValueOf(kCodeNames, name); }
 
-const char* ConsentDialogStateName(ConsentDialogState state) {
-  for (const StateName& s : kStateNames)
-    if (s.state == state) return s.name;
-  return "unknown";
-}
+const char* ConsentDialogStateName(ConsentDialogState state) { return NameOf(kStateNames, state, "unknown"); }
 
 std::optional<ConsentDialogState> ConsentDialogStateFromName(const std::string& name) {
-  for (const StateName& s : kStateNames)
-    if (name == s.name) return s.state;
-  return std::nullopt;
+  return ValueOf(kStateNames, name);
 }
 
 // --- NullAds ------------------------------------------------------------------------------

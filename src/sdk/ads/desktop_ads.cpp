@@ -799,8 +799,6 @@ std::vector<DesktopAds::Request> DesktopAds::Requests(Request::Kind kind) const 
   return out;
 }
 
-void DesktopAds::ClearRequests() { s_->requests.clear(); }
-
 std::optional<AdInfo> DesktopAds::Showing() const {
   return s_->showing ? std::optional<AdInfo>(s_->showing->info) : std::nullopt;
 }

@@ -171,7 +171,6 @@ class DesktopAds : public AdsSdk {
   std::vector<Request> Requests() const;
   // The requests of one kind.
   std::vector<Request> Requests(Request::Kind kind) const;
-  void ClearRequests();
 
   // The full-screen ad on screen, or nullopt.
   std::optional<AdInfo> Showing() const;

@@ -19,7 +19,7 @@
 
 namespace zem::sdk {
 namespace {
-using Seam = SdkSeam<AnalyticsSdk, DesktopAnalytics, NullAnalytics, -100>;
+using Seam = SdkSeam<AnalyticsSdk, DesktopAnalytics, NullAnalytics, SystemOrder::kAnalyticsSdk>;
 }  // namespace
 
 struct DesktopAnalytics::State {

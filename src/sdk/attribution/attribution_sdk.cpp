@@ -14,7 +14,7 @@
 namespace zem::sdk {
 namespace {
 
-using Seam = SdkSeam<AttributionSdk, DesktopAttribution, NullAttribution, -90>;
+using Seam = SdkSeam<AttributionSdk, DesktopAttribution, NullAttribution, SystemOrder::kAttributionSdk>;
 
 constexpr std::size_t kMaxConversionBytes = 1024 * 1024;
 constexpr int kMaxNesting = 64;

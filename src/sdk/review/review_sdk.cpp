@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/enum_names.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/review/desktop_review.hpp"
 #include "sdk/seam/sdk_seam.hpp"
@@ -11,28 +12,20 @@
 namespace zem::sdk {
 namespace {
 
-using Seam = SdkSeam<ReviewSdk, DesktopReview, NullReview, -90>;
+using Seam = SdkSeam<ReviewSdk, DesktopReview, NullReview, SystemOrder::kReviewSdk>;
+
+// The names the stand-in's scripts and the log use.
+constexpr EnumName<ReviewErrorCode> kCodeNames[] = {
+    {ReviewErrorCode::NoError, "NoError"},
+    {ReviewErrorCode::ErrorRequestingFlow, "ErrorRequestingFlow"},  // the request for the flow failed
+    {ReviewErrorCode::ErrorLaunchingFlow, "ErrorLaunchingFlow"},    // the flow was had but did not launch
+};
 
 }  // namespace
 
-const char* ReviewErrorCodeName(ReviewErrorCode code) {
-  switch (code) {
-    case ReviewErrorCode::NoError:
-      return "NoError";
-    case ReviewErrorCode::ErrorRequestingFlow:
-      return "ErrorRequestingFlow";
-    case ReviewErrorCode::ErrorLaunchingFlow:
-      return "ErrorLaunchingFlow";
-  }
-  return "Unknown";
-}
+const char* ReviewErrorCodeName(ReviewErrorCode code) { return NameOf(kCodeNames, code, "Unknown"); }
 
-std::optional<ReviewErrorCode> ReviewErrorCodeFromName(const std::string& name) {
-  for (ReviewErrorCode c :
-       {ReviewErrorCode::NoError, ReviewErrorCode::ErrorRequestingFlow, ReviewErrorCode::ErrorLaunchingFlow})
-    if (name == ReviewErrorCodeName(c)) return c;
-  return std::nullopt;
-}
+std::optional<ReviewErrorCode> ReviewErrorCodeFromName(const std::string& name) { return ValueOf(kCodeNames, name); }
 
 void ReviewFlowRequest::Complete(ReviewErrorCode error, std::optional<ReviewInfo> info) {
   if (done_) return;

@@ -12,7 +12,7 @@
 
 namespace zem::sdk {
 namespace {
-using Seam = SdkSeam<SocialSdk, DesktopSocial, NullSocial, -100>;
+using Seam = SdkSeam<SocialSdk, DesktopSocial, NullSocial, SystemOrder::kSocialSdk>;
 }  // namespace
 
 namespace {

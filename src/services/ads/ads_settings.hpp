@@ -35,8 +35,9 @@ struct AdsSettings {
 
 // Reads a settings file (a regular file of at most 1 MiB). nullopt when it cannot be read or
 // holds something unexpected, with *error naming the file and the key.
-std::optional<AdsSettings> LoadAdsSettings(const std::string& path, std::string* error);
+[[nodiscard]] std::optional<AdsSettings> LoadAdsSettings(const std::string& path, std::string* error);
 // The same from text; file names the source in messages.
-std::optional<AdsSettings> ParseAdsSettings(const std::string& text, const std::string& file, std::string* error);
+[[nodiscard]] std::optional<AdsSettings> ParseAdsSettings(const std::string& text, const std::string& file,
+                                                          std::string* error);
 
 }  // namespace VorbelSDK

@@ -20,6 +20,7 @@
 #include "sdk/attribution/attribution_sdk.hpp"
 #include "sdk/attribution/desktop_attribution.hpp"
 #include "services/ads/ads_settings.hpp"
+#include "services/ads/conversion_listener.hpp"
 #include "services/core/player_id.hpp"
 
 namespace VorbelSDK {
@@ -27,24 +28,6 @@ namespace VorbelSDK {
 namespace sdk = zem::sdk;
 using Manager = VorbelAdvertisingManager;
 using Type = Manager::RewardedVideoAdType;
-
-namespace detail {
-class ConversionDataForwarder : public sdk::ConversionDataListener {
- public:
-  explicit ConversionDataForwarder(Manager& manager) : manager_(manager) {}
-  void onConversionDataSuccess(const std::string& conversionData) override {
-    manager_.onConversionDataSuccess(conversionData);
-  }
-  void onConversionDataFail(const std::string& error) override { manager_.onConversionDataFail(error); }
-  void onAppOpenAttribution(const std::string& attributionData) override {
-    manager_.onAppOpenAttribution(attributionData);
-  }
-  void onAppOpenAttributionFailure(const std::string& error) override { manager_.onAppOpenAttributionFailure(error); }
-
- private:
-  Manager& manager_;
-};
-}  // namespace detail
 
 namespace {
 
@@ -132,7 +115,7 @@ void Manager::Describe(zem::data::TypeBuilder<Manager>& t) {
       .Method("HideBannerAd", &Manager::HideBannerAd);
 }
 
-Manager::VorbelAdvertisingManager() : listener_(std::make_unique<detail::ConversionDataForwarder>(*this)) {}
+Manager::VorbelAdvertisingManager() : listener_(std::make_unique<detail::ConversionListener<Manager>>(*this)) {}
 Manager::~VorbelAdvertisingManager() = default;
 
 // --- start-up ------------------------------------------------------------------------------
@@ -204,23 +187,19 @@ void Manager::SetupAttribution() {
 }
 
 void Manager::onConversionDataSuccess(const std::string& conversionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
-  attribution.Log("didReceiveConversionData", conversionData);
-  (void)attribution.ParseConversionData(conversionData);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "didReceiveConversionData", conversionData, true);
 }
 
 void Manager::onConversionDataFail(const std::string& error) {
-  sdk::Attribution::Of(engine()).Log("didReceiveConversionDataWithError", error);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "didReceiveConversionDataWithError", error, false);
 }
 
 void Manager::onAppOpenAttribution(const std::string& attributionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
-  attribution.Log("onAppOpenAttribution", attributionData);
-  (void)attribution.ParseConversionData(attributionData);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "onAppOpenAttribution", attributionData, true);
 }
 
 void Manager::onAppOpenAttributionFailure(const std::string& error) {
-  sdk::Attribution::Of(engine()).Log("onAppOpenAttributionFailure", error);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "onAppOpenAttributionFailure", error, false);
 }
 
 void Manager::InitializeAds() {

@@ -72,7 +72,8 @@ struct Starting {
 // The conversion-data listener the attribution SDK is given: it hands each call to the
 // manager's operation of the same name (kept apart so that the SDK header stays out of this
 // one).
-class ConversionDataForwarder;
+template <class Owner>
+class ConversionListener;
 struct TimeSinceLastInterstitialAdTag;
 struct MinTimeBetweenInterstitialAdsTag;
 }  // namespace detail
@@ -227,7 +228,7 @@ class VorbelAdvertisingManager : public Singleton<VorbelAdvertisingManager> {
   // From the deployment settings.
   std::string sdkKey_;
   std::string applicationIdentifier_;
-  std::unique_ptr<detail::ConversionDataForwarder> listener_;
+  std::unique_ptr<detail::ConversionListener<VorbelAdvertisingManager>> listener_;
 };
 
 }  // namespace VorbelSDK

@@ -5,25 +5,12 @@
 #include "engine/core/log.hpp"
 #include "sdk/attribution/attribution_sdk.hpp"
 #include "services/ads/ads_settings.hpp"
+#include "services/ads/conversion_listener.hpp"
 
 namespace VorbelSDK {
 
 namespace sdk = zem::sdk;
 using Startup = VorbelAttributionStartup;
-
-namespace detail {
-class StartupListener : public sdk::ConversionDataListener {
- public:
-  explicit StartupListener(Startup& owner) : owner_(owner) {}
-  void onConversionDataSuccess(const std::string& d) override { owner_.onConversionDataSuccess(d); }
-  void onConversionDataFail(const std::string& e) override { owner_.onConversionDataFail(e); }
-  void onAppOpenAttribution(const std::string& d) override { owner_.onAppOpenAttribution(d); }
-  void onAppOpenAttributionFailure(const std::string& e) override { owner_.onAppOpenAttributionFailure(e); }
-
- private:
-  Startup& owner_;
-};
-}  // namespace detail
 
 void Startup::Describe(zem::data::TypeBuilder<Startup>& t) {
   t.Field("devKey", &Startup::devKey);
@@ -34,7 +21,7 @@ void Startup::Describe(zem::data::TypeBuilder<Startup>& t) {
       .Field("SettingsFile", &Startup::SettingsFile, zem::data::AssetPath);
 }
 
-Startup::VorbelAttributionStartup() : listener_(std::make_unique<detail::StartupListener>(*this)) {}
+Startup::VorbelAttributionStartup() : listener_(std::make_unique<detail::ConversionListener<Startup>>(*this)) {}
 Startup::~VorbelAttributionStartup() = default;
 
 void Startup::OnCreate() {
@@ -60,23 +47,19 @@ void Startup::OnStart() {
 void Startup::OnDestroy() { sdk::Attribution::Of(engine()).RemoveConversionDataListener(listener_.get()); }
 
 void Startup::onConversionDataSuccess(const std::string& conversionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
-  attribution.Log("didReceiveConversionData", conversionData);
-  (void)attribution.ParseConversionData(conversionData);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "didReceiveConversionData", conversionData, true);
 }
 
 void Startup::onConversionDataFail(const std::string& error) {
-  sdk::Attribution::Of(engine()).Log("didReceiveConversionDataWithError", error);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "didReceiveConversionDataWithError", error, false);
 }
 
 void Startup::onAppOpenAttribution(const std::string& attributionData) {
-  sdk::AttributionSdk& attribution = sdk::Attribution::Of(engine());
-  attribution.Log("onAppOpenAttribution", attributionData);
-  (void)attribution.ParseConversionData(attributionData);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "onAppOpenAttribution", attributionData, true);
 }
 
 void Startup::onAppOpenAttributionFailure(const std::string& error) {
-  sdk::Attribution::Of(engine()).Log("onAppOpenAttributionFailure", error);
+  detail::TakeConversionNotification(sdk::Attribution::Of(engine()), "onAppOpenAttributionFailure", error, false);
 }
 
 }  // namespace VorbelSDK

@@ -18,7 +18,8 @@
 namespace VorbelSDK {
 
 namespace detail {
-class StartupListener;
+template <class Owner>
+class ConversionListener;
 }
 
 class VorbelAttributionStartup : public zem::Component {
@@ -44,7 +45,7 @@ class VorbelAttributionStartup : public zem::Component {
   void OnCreate() override;
   void OnStart() override;
   void OnDestroy() override;
-  std::unique_ptr<detail::StartupListener> listener_;
+  std::unique_ptr<detail::ConversionListener<VorbelAttributionStartup>> listener_;
 };
 
 }  // namespace VorbelSDK

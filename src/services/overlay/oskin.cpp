@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/engine_static.hpp"
+#include "engine/core/enum_names.hpp"
 #include "sdk/android/java_bridge.hpp"
 #include "services/overlay/delay_timer.hpp"
 #include "services/overlay/oskin_callbacks.hpp"
@@ -14,15 +15,22 @@ namespace VorbelSDK {
 
 namespace sdk = zem::sdk;
 
+namespace {
+
+// The names the plug-in takes.
+constexpr zem::EnumName<OverlaySide> kSideNames[] = {
+    {OverlaySide::left, "left"},
+    {OverlaySide::right, "right"},
+};
+
+}  // namespace
+
 std::string OverlaySideName(OverlaySide side) {
-  switch (side) {
-    case OverlaySide::left:
-      return "left";
-    case OverlaySide::right:
-      return "right";
-  }
+  if (const char* name = zem::NameOf(kSideNames, side, nullptr)) return name;
   return std::to_string(static_cast<std::int32_t>(side));
 }
+
+std::vector<std::pair<std::string, OverlaySide>> OverlaySideNames() { return zem::NamePairs(kSideNames); }
 
 struct Oskin::JavaSide {
   sdk::JavaObject oskin;

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "services/overlay/pending.hpp"
 
@@ -36,6 +38,8 @@ enum class OverlaySide : std::int32_t { left = 0, right = 1 };
 
 // "left", "right"; any other value as its decimal number.
 std::string OverlaySideName(OverlaySide side);
+// The sides by name, as the scene data gives them ("left", "right").
+std::vector<std::pair<std::string, OverlaySide>> OverlaySideNames();
 
 class Oskin {
  public:

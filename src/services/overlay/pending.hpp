@@ -1,15 +1,13 @@
 #pragma once
 // Pending<T>: a result that arrives later. Whoever holds a copy may complete it, from any
 // thread; the first completion (a value or a failure) counts and later ones are ignored.
-// Readers test it, wait for it, or await it in a routine without blocking the frame:
+// Readers test it or await it in a routine without blocking the frame:
 //
 //   zem::Routine Waiter::CRLaunch() {
 //     const bool shown = co_await Oskin::Launch();   // resumes on a later frame, main thread
 //   }
 //
 // Copies share one state, which lives while any copy does.
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -47,13 +45,6 @@ class Pending {
     if (s_->error) std::rethrow_exception(s_->error);
     return *s_->value;
   }
-  // Blocks the calling thread until completion or until timeout has passed; true when
-  // complete. For threads that may wait (tests, workers); the game's main thread awaits.
-  template <class Rep, class Period>
-  bool WaitFor(std::chrono::duration<Rep, Period> timeout) const {
-    std::unique_lock lock(s_->mutex);
-    return s_->completed.wait_for(lock, timeout, [&] { return s_->done; });
-  }
 
   // co_await in a routine: resumes on the first frame at which the result is complete (at once
   // when it is already), giving Get().
@@ -75,21 +66,17 @@ class Pending {
  private:
   struct State {
     mutable std::mutex mutex;
-    std::condition_variable completed;
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
   };
 
   bool Finish(std::optional<T> value, std::exception_ptr error) const {
-    {
-      std::lock_guard lock(s_->mutex);
-      if (s_->done) return false;
-      s_->done = true;
-      s_->value = std::move(value);
-      s_->error = std::move(error);
-    }
-    s_->completed.notify_all();
+    std::lock_guard lock(s_->mutex);
+    if (s_->done) return false;
+    s_->done = true;
+    s_->value = std::move(value);
+    s_->error = std::move(error);
     return true;
   }
 

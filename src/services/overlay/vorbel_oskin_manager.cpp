@@ -16,8 +16,7 @@ const VorbelOskinManager* gEventsOwner = nullptr;
 
 void VorbelOskinManager::Describe(zem::data::TypeBuilder<VorbelOskinManager>& t) {
   DescribeBase(t);
-  t.EnumField("overlaySide", &VorbelOskinManager::overlaySide,
-              {{"left", OverlaySide::left}, {"right", OverlaySide::right}});
+  t.EnumField("overlaySide", &VorbelOskinManager::overlaySide, OverlaySideNames());
   t.Field("overlayPadding", &VorbelOskinManager::overlayPadding);
   t.Field("initializeByDefault", &VorbelOskinManager::initializeByDefault);
   t.Method("Initialize", &VorbelOskinManager::Initialize);

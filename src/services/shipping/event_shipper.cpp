@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/json_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"

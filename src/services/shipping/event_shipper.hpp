@@ -91,7 +91,7 @@ class EventShipper : public EngineSystem {
 
   // Once per frame: finishes a batch whose answer came, takes and sends the next one when due.
   void OnLateFrame(float) override { Tick(); }
-  int Order() const override { return 1000; }  // after the frame's own work
+  int Order() const override { return SystemOrder::kEventShipper; }
   void Tick();
 
   // Keeps sending what is due, waiting for answers, until nothing is left to send, nothing

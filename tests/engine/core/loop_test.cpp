@@ -145,3 +145,41 @@ TEST_F(FrameStagesTest, FramesWithoutDrawingStillEnd) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// A system that implements no hook, at a chosen place in the order.
+class OrderProbe : public EngineSystem {
+ public:
+  explicit OrderProbe(int order) : order_(order) {}
+  int Order() const override { return order_; }
+
+ private:
+  int order_;
+};
+class OtherOrderProbe : public OrderProbe {
+ public:
+  using OrderProbe::OrderProbe;
+};
+
+TEST(SystemOrder, TwoSystemsOfOneOrderAreAnError) {
+  struct Case {
+    int first, second;
+    int errors;
+  };
+  const Case cases[] = {{7, 7, 1}, {7, 8, 0}, {SystemOrder::kInput, SystemOrder::kInput, 1}};
+  for (const Case& c : cases) {
+    Engine own;
+    own.logSinks().SetStderr(false);
+    own.AddSystem<OrderProbe>(c.first);
+    own.AddSystem<OtherOrderProbe>(c.second);
+    int errors = 0;
+    for (const LogLine& line : own.logSinks().Captured())
+      errors += line.level == LogLevel::Error && line.text.find("share the order") != std::string::npos;
+    EXPECT_EQ(errors, c.errors) << c.first << " " << c.second;
+  }
+}
+
+}  // namespace
+}  // namespace zem::test

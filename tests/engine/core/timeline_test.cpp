@@ -85,30 +85,6 @@ TEST_F(TimelineTest, TheLogObserverSeesEveryLineInOrder) {
   EXPECT_THAT(seen, ElementsAre("a", "b"));
 }
 
-TEST(JsonString, EscapesWhatJsonNeedsAndReplacesBrokenUtf8) {
-  struct Case {
-    std::string text, json;
-  };
-  const Case cases[] = {
-      {"plain", R"("plain")"},
-      {"a\"b\\c", R"("a\"b\\c")"},
-      {"line\nnext\ttab\r", R"("line\nnext\ttab\r")"},
-      {std::string("nul\0x", 5), R"("nul\u0000x")"},
-      {"\x01", R"("\u0001")"},
-      {"НЕИЗВЕСТНЫЙ МОДУЛЬ", R"("НЕИЗВЕСТНЫЙ МОДУЛЬ")"},
-      {"\xff", "\"\xef\xbf\xbd\""},                                  // not a lead byte
-      {"a\xc3", "\"a\xef\xbf\xbd\""},                                // cut short
-      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // overlong
-      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},                  // four bytes
-  };
-  for (const Case& c : cases) {
-    std::string out;
-    AppendJsonString(out, c.text);
-    EXPECT_EQ(out, c.json) << c.json;
-  }
-}
-
 // A source that feeds its own values back, as a replay does.
 struct FedTime : OutsideTime {
   std::vector<std::int64_t> frames;

@@ -22,10 +22,10 @@ struct PrivacySettings {
 
 // Reads a settings file (a regular file of at most 1 MiB). nullopt when it cannot be read or
 // holds something unexpected, with *error naming the file and the key.
-std::optional<PrivacySettings> LoadPrivacySettings(const std::string& path, std::string* error);
+[[nodiscard]] std::optional<PrivacySettings> LoadPrivacySettings(const std::string& path, std::string* error);
 // The same from text; file names the source in messages.
-std::optional<PrivacySettings> ParsePrivacySettings(const std::string& text, const std::string& file,
-                                                    std::string* error);
+[[nodiscard]] std::optional<PrivacySettings> ParsePrivacySettings(const std::string& text, const std::string& file,
+                                                                  std::string* error);
 
 // The link that opens a new mail: "mailto:" address "?subject=" subject, both
 // percent-encoded (UTF-8 bytes; the address keeps letters, digits, "-._~" and "@", the

@@ -27,9 +27,6 @@ struct PageFacts {
   std::string country;
 };
 
-// The value as a JSON string, quotes included: quotation marks, backslashes and control
-// characters escaped (\n, \r, \t, \b, \f, else \u00XX); invalid UTF-8 becomes U+FFFD.
-std::string JsonString(std::string_view value);
 // CRLF, a lone CR and a lone LF each become one LF.
 std::string ReduceLineBreaks(std::string_view text);
 // "2023-03-07T14:05:09": UTC, no fraction, no zone.

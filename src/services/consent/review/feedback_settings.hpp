@@ -36,9 +36,9 @@ struct FeedbackSettings {
 // Reads a settings file (a regular file of at most 256 KiB), then the environment. nullopt
 // when it cannot be read or holds something unexpected, with *error naming the file and the
 // key (never a token's value).
-std::optional<FeedbackSettings> LoadFeedbackSettings(const std::string& path, std::string* error);
+[[nodiscard]] std::optional<FeedbackSettings> LoadFeedbackSettings(const std::string& path, std::string* error);
 // The same from text; file names the source in messages. The environment is not read.
-std::optional<FeedbackSettings> ParseFeedbackSettings(const std::string& text, const std::string& file,
-                                                      std::string* error);
+[[nodiscard]] std::optional<FeedbackSettings> ParseFeedbackSettings(const std::string& text, const std::string& file,
+                                                                    std::string* error);
 
 }  // namespace VorbelSDK

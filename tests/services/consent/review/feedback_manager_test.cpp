@@ -112,7 +112,7 @@ class FeedbackTest : public SceneTest {
     engine = std::make_unique<Engine>();
     sdk::Attribution::UseStandIn(*engine);
     Log::SetStderr(false);
-    engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string());
+    EXPECT_TRUE(engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string()));
     Device::SetDataDirectory(dataDir.string());
     KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
     Device::SetApplication({.identifier = "com.zem.cleaner", .version = "0.1.0"});

@@ -49,7 +49,7 @@ class PrivacyTest : public SceneTest {
     ads->SetScript(*script);
   }
 
-  void Load(const std::string& fixture = "tests/services/privacy/fixtures/privacy_scene.json") {
+  void Load(const std::string& fixture = "tests/services/consent/privacy/fixtures/privacy_scene.json") {
     data::LoadResult loaded = data::LoadScene(*engine, SourcePath(fixture));
     ASSERT_TRUE(loaded.ok) << loaded.error;
     manager = engine->Find("Privacy")->GetComponent<VorbelPrivacyManager>();

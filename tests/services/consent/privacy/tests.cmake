@@ -1,7 +1,7 @@
 # The privacy consent manager and its screens on a small scene, with the ad and analytics
 # stand-ins and a recording link opener.
-zem_test(services_privacy LABEL services FOLDERS services/privacy
+zem_test(services_privacy LABEL services FOLDERS services/consent/privacy
   DEPS services_privacy sdk_ads sdk_analytics engine_store engine_ui engine_device nlohmann_json::nlohmann_json)
 # The shipped scene's privacy pages, tapped through the game's session, and their pictures.
-zem_test(services_privacy_scene LABEL services FOLDERS services/privacy/scene DEPS app
+zem_test(services_privacy_scene LABEL services FOLDERS services/consent/privacy/scene DEPS app
   ENV "ASAN_OPTIONS=detect_leaks=0")

@@ -1,2 +1,0 @@
-# The HUD of the default scene drawn offscreen.
-zem_test(game_hud LABEL game FOLDERS game/hud DEPS app)
