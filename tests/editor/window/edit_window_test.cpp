@@ -98,10 +98,10 @@ TEST(EditWindow, ClickDragSaveThenTheBotPlaysTheEditedLevel) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const std::string env = "DISPLAY=:" + std::to_string(display) + " ";
   const fs::path out = dir / "out.txt";
-  const pid_t game = Spawn("exec env -u SDL_VIDEODRIVER " + env + "SDL_AUDIODRIVER=dummy '" + ZEM_CLEANER_EXE +
-                           "' --edit 1 --window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                           " --scene '" + scene.string() + "' --data-dir '" + (dir / "save").string() + "' > '" +
-                           out.string() + "' 2>&1");
+  const pid_t game =
+      Spawn("exec env -u SDL_VIDEODRIVER " + env + "SDL_AUDIODRIVER=dummy '" + ZEM_CLEANER_EXE +
+            "' --edit 1 --window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --scene '" +
+            scene.string() + "' --data-dir '" + (dir / "save").string() + "' > '" + out.string() + "' 2>&1");
   auto xdo = [&](const std::string& args) { return std::system((env + "xdotool " + args).c_str()); };
   auto finish = [&] {
     kill(-game, SIGTERM);
@@ -116,7 +116,8 @@ TEST(EditWindow, ClickDragSaveThenTheBotPlaysTheEditedLevel) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   xdo("mousedown 1");
   for (int i = 1; i <= 10; ++i) {
-    xdo("mousemove " + std::to_string(fromX + (toX - fromX) * i / 10) + " " + std::to_string(fromY + (toY - fromY) * i / 10));
+    xdo("mousemove " + std::to_string(fromX + (toX - fromX) * i / 10) + " " +
+        std::to_string(fromY + (toY - fromY) * i / 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
   }
   xdo("mouseup 1");
