@@ -254,11 +254,15 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
       headless = true;
       if (autoplay < 0) autoplay = int(main->_LEVELS.size());
       if (shotDir.empty()) shotDir = (fs::path(session->dataDir()) / "screenshots").string();
-      out << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
+      out << reason << ": playing " << autoplay << (autoplay == 1 ? " level" : " levels")
+          << " headless with the autoplay bot\n";
     }
   } else if (autoplay <= 0 && frameLimit < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
-    out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
+    if (autoplay == 1)
+      out << "headless: the autoplay bot plays the one level\n";
+    else
+      out << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
 
   // Sound in a window only: a headless run stays silent (its back-end records what it would
