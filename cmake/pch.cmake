@@ -14,6 +14,11 @@ set(zem_pch_headers
 # The owners of the two headers: targets of one empty source each, so that every other target
 # takes its header from them (REUSE_FROM) instead of compiling its own.
 if(ZEM_PCH)
+  # clang rejects a precompiled header when a header it read has a new time stamp; a package
+  # reinstalled during the build touches its headers without changing them, so compare contents.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-validate-input-files-content>)
+  endif()
   add_library(zem_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/empty.cpp)
   target_link_libraries(zem_pch PRIVATE glm::glm nlohmann_json::nlohmann_json)
   target_precompile_headers(zem_pch PRIVATE ${zem_pch_headers})
