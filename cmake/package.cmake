@@ -22,8 +22,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # libcurl, opened at the first web request, and SDL2_mixer, opened with the sound device.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1, libegl1, libcurl4, libsdl2-mixer-2.0-0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# CPack reads the linked libraries with dpkg-shlibdeps, and finds the files to read with `file`
+# (scripts/deps.sh package installs both).
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(DPKG_SHLIBDEPS)
+find_program(FILE_EXECUTABLE file)
+if(DPKG_SHLIBDEPS AND FILE_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the linked libraries, read from the executable
 else()
   # Debian 12's packages of the libraries the executable links.

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/pch.cmake)
+
 # zem_library(NAME FOLDERS folder... [EXCLUDE folder...] DEPS ...): one library per source
 # folder. Each target sees only its own folders and those of the targets it links, through a
 # private include tree of links, so an include against the dependency direction fails to
@@ -22,6 +24,7 @@ function(zem_library name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${inc})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    zem_use_pch(${name})
   else()  # folder not written yet
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${inc})
@@ -42,9 +45,12 @@ function(zem_test name)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  target_link_libraries(test_${name} PRIVATE ${A_DEPS} test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE ${A_DEPS} test_support zem_gtest_main GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE ZEM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  zem_use_pch(test_${name} test)
   add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT 900
+  # A program whose tests passed but skipped some (GTEST_SKIP) counts as skipped (tests/support/
+  # main); matching "[  SKIPPED ]" in the output instead would also count a failure as a skip.
+  set_tests_properties(${name} PROPERTIES LABELS "${A_LABEL}" TIMEOUT 900 SKIP_RETURN_CODE 77
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR};${A_ENV}")
 endfunction()

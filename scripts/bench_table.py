@@ -8,7 +8,8 @@ DIR holds bench_*.json (Google Benchmark's JSON output) and headless.json, windo
   multiple of the benchmark of the same name ending in /512), "—" (none).
 Figure rows whose name starts with "windowed" bound a windowed run: "windowed" alone the
 540x960 run, "windowed 1080x1920" that size's, "windowed 540x960 busy" (or idle) the run of
-that name; the others bound the headless run. Prints two Markdown tables and a last line saying whether every bound was met.
+that name; the others bound the headless run. Prints two Markdown tables and a last line saying
+whether every bound was met; exits 1, naming them, when some were not.
 """
 import glob
 import json
@@ -225,6 +226,7 @@ def main():
     missing = f" ({len(unmeasured)} not measured)" if unmeasured else ""
     if over:
         print(f"{len(over)} of {checked} bounds not met{missing}: " + "; ".join(over))
+        sys.exit(1)
     else:
         print(f"all {checked} bounds met{missing}")
 

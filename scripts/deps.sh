@@ -1,16 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the game and the tests need.
+# Installs the Debian 12 packages a task needs: scripts/deps.sh [play|package|bench|test]...
+#   play     building the game and playing it (the default; every other task includes it)
+#   package  also what CPack needs for the .deb's library dependencies
+#   bench    also Google Benchmark and a virtual X server for the windowed runs
+#   test     also the whole test toolchain (GoogleTest, the JDK of the Java bridge, clang 14 and
+#            its sanitizer runtimes, ClickHouse, Xvfb, clang-format)
 # Skips what is already installed; uses sudo only when not root. Prints one line naming what
 # it installs, and apt's output only when apt fails.
 set -euo pipefail
-pkgs=(build-essential cmake pkg-config
+play=(build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-mixer-dev libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
-  libstb-dev libpng-dev libimgui-dev libcpp-httplib-dev libcli11-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libstb-dev libpng-dev libimgui-dev libcli11-dev libspdlog-dev
   libegl-dev libgles-dev libopengl-dev libgl1-mesa-dri
-  xvfb xauth xdotool imagemagick fonts-dejavu-core ca-certificates python3 clang-format
+  fonts-dejavu-core ca-certificates)
+# dpkg-shlibdeps (dpkg-dev, with build-essential) reads the linked libraries through `file`.
+package=(dpkg-dev file)
+bench=(libbenchmark-dev xvfb xauth python3)
+test=("${package[@]}" "${bench[@]}"
+  libgtest-dev libgmock-dev libcpp-httplib-dev clang-format xdotool imagemagick
   openjdk-17-jdk-headless
-  clang-14 libclang-rt-14-dev llvm-14  # the fuzzers: clang, libFuzzer, the sanitizers' symbolizer
+  clang-14 libclang-rt-14-dev llvm-14  # the clang build: sanitizers, libFuzzer, the symbolizer
   clickhouse-server)
+
+pkgs=("${play[@]}")
+for task in "$@"; do
+  case $task in
+    play) ;;
+    package) pkgs+=("${package[@]}") ;;
+    bench) pkgs+=("${bench[@]}") ;;
+    test) pkgs+=("${test[@]}") ;;
+    *) echo "deps.sh: unknown task '$task' (play, package, bench, test)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -78,11 +78,15 @@ void Presentation::Open(GameSession& session, bool replaying) {
     } else if (!window_) {
       if (autoplay < 0) autoplay = int(main->_LEVELS.size());
       if (shotDir_.empty()) shotDir_ = (fs::path(session.dataDir()) / "screenshots").string();
-      out_ << reason << ": playing " << autoplay << " levels headless with the autoplay bot\n";
+      out_ << reason << ": playing " << autoplay << (autoplay == 1 ? " level" : " levels")
+           << " headless with the autoplay bot\n";
     }
   } else if (!replaying && autoplay <= 0 && options_.frames < 0) {  // nothing else would ever end the run
     autoplay = int(main->_LEVELS.size());
-    out_ << "headless: the autoplay bot plays all " << autoplay << " levels\n";
+    if (autoplay == 1)
+      out_ << "headless: the autoplay bot plays the one level\n";
+    else
+      out_ << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
 
   // Sound in a window only: a headless run stays silent (its back-end records what it would

@@ -16,13 +16,13 @@ set_tests_properties(version PROPERTIES LABELS e2e
 # minute or two, so they also carry the label `window` (ctest -LE window leaves them out).
 file(GLOB window_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/e2e/window/*.cpp)
 add_executable(test_e2e_window ${window_srcs})
-target_link_libraries(test_e2e_window PRIVATE app nlohmann_json::nlohmann_json test_support GTest::gtest_main)
+target_link_libraries(test_e2e_window PRIVATE app nlohmann_json::nlohmann_json test_support zem_gtest_main)
 target_compile_definitions(test_e2e_window PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
 add_dependencies(test_e2e_window zem-cleaner)
 foreach(size 720x1280 1080x2400)
   add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=*/${size})
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endforeach()
 # --frames N in a window: exactly N frames.
 add_test(NAME e2e_window_frames COMMAND test_e2e_window --gtest_filter=FramesAsked.*)

@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,13 +62,20 @@ class ConversionDataListener;
 namespace VorbelSDK {
 
 namespace detail {
-// A value that starts at Initial in every engine (for StaticValue).
-template <auto Initial>
+// A value that starts at Initial::value in every engine (for StaticValue). The value comes in
+// a type rather than as a template argument of its own, which compilers without floating-point
+// template arguments accept.
+template <class Initial>
 struct Starting {
-  decltype(Initial) value = Initial;
+  using Type = std::remove_cv_t<decltype(Initial::value)>;
+  Type value = Initial::value;
   Starting() = default;
-  Starting(decltype(Initial) v) : value(v) {}
-  operator decltype(Initial)() const { return value; }
+  Starting(Type v) : value(v) {}
+  operator Type() const { return value; }
+};
+// The pacing interval before remote configuration sets one, in seconds.
+struct DefaultMinTimeBetweenInterstitialAds {
+  static constexpr float value = 30.0f;
 };
 // The conversion-data listener the attribution SDK is given: it hands each call to the
 // manager's operation of the same name (kept apart so that the SDK header stays out of this
@@ -124,7 +132,8 @@ class VorbelAdvertisingManager : public Singleton<VorbelAdvertisingManager> {
   // the interval after which ShouldShowInterstitialAd turns true. ShowInterstitialAd does not
   // consult it.
   static inline zem::StaticValue<float, detail::TimeSinceLastInterstitialAdTag> timeSinceLastInterstitialAd;
-  static inline zem::StaticValue<detail::Starting<30.0f>, detail::MinTimeBetweenInterstitialAdsTag>
+  static inline zem::StaticValue<detail::Starting<detail::DefaultMinTimeBetweenInterstitialAds>,
+                                 detail::MinTimeBetweenInterstitialAdsTag>
       minTimeBetweenInterstitialAds;
 
   // Remote configuration keys declared for the pacing interval and the banner switch; not

@@ -128,7 +128,7 @@ class EventShipper : public EngineSystem {
   static double NowUnix();
   static double Steady();
 
-  Engine& engine_;
+  [[maybe_unused]] Engine& engine_;  // the engine it ships for (not read yet)
   ShippingSettings settings_;
   Outbox outbox_;
   std::vector<Route> routes_;

@@ -1,0 +1,1 @@
+// Compiles nothing: the owner of a precompiled header (cmake/pch.cmake).
