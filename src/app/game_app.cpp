@@ -13,6 +13,7 @@
 #include "app/ad_break.hpp"
 #include "app/autoplay_bot.hpp"
 #include "app/consent_wait.hpp"
+#include "app/frame_cpu_meter.hpp"
 #include "app/game_session.hpp"
 #include "app/level_timer.hpp"
 #include "app/pictures.hpp"
@@ -352,19 +353,23 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     });
     session->MarkQuit();
   } else {
+    // Thousands of frames a second: no system call a frame for the CPU figures.
+    FrameCpuMeter meter(report.frameCpuUs);
+    meter.Begin();
     while (!engine.quitRequested()) {
       if (frameLimit >= 0 && frames >= frameLimit) break;
       if (QuitSignals::Requested()) break;
       if (bot && (bot->done() || bot->failed())) break;
       timer.Poll(engine.clock().time);
       if (bot) bot->BeforeFrame();
-      const double cpu = ThreadCpuSeconds();
       engine.RunFrame(kHeadlessDelta);
-      report.frameCpuUs.push_back((ThreadCpuSeconds() - cpu) * 1e6);
+      meter.FrameEnd();
       ++frames;
       noteStartup();
-      noteProcessCpu();
+      if (frames == 1) noteProcessCpu();
     }
+    meter.Finish();
+    noteProcessCpu();
   }
 
   if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;

@@ -98,6 +98,31 @@ TEST(DirtTexture, SoftAndIrregularEdges) {
   }
 }
 
+// The generated texels are pinned: the rooms' dirt, the wash counts and the stage pictures
+// all follow from them, so a faster or reordered generator must give the very same bytes.
+TEST(DirtTexture, GivesTheSameTexelsAsItAlwaysHas) {
+  struct {
+    int w, h;
+    std::uint32_t seed;
+    float coverage;
+    DirtEdges edges;
+    std::uint64_t hash;
+  } cases[] = {
+      {200, 140, 47, 0.72f, {0.15f, 0.35f}, 17912876454181935472ull},  // a room's patch
+      {160, 120, 59, 0.72f, {0.15f, 0.35f}, 16438130049354304210ull},
+      {64, 48, 5, 0.5f, {}, 12401986244846653949ull},          // hard edges, no border
+      {96, 72, 11, 0.6f, {0, 0.35f}, 9582979686874203646ull},  // a border only
+      {300, 7, 3, 1.0f, {0.15f, 0}, 4981825046541311372ull},   // wide and thin, all dirty
+      {1, 1, 9, 0.5f, {0.15f, 0.35f}, 16999810333947747030ull},
+  };
+  for (const auto& c : cases) {
+    const Texture t = GenerateDirtTexture(c.w, c.h, c.seed, {0.42f, 0.46f, 0.49f, 0.9f}, c.coverage, c.edges);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (std::uint8_t b : t.pixels()) hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash) << c.w << "x" << c.h << " seed " << c.seed;
+  }
+}
+
 TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
   PatchSpec desc;
   desc.coverage = 0.4f;
