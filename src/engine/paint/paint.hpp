@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -98,7 +99,7 @@ class PaintableSurface : public Component {
   void Unregister();
 
   std::shared_ptr<Texture> texture_;
-  std::shared_ptr<Texture> reference_;
+  std::shared_ptr<const Texture> reference_;  // generated dirt: shared with DirtTextures
   MeshKind mesh_ = MeshKind::Quad;
   bool paintable_ = false;
   bool registered_ = false;
@@ -223,6 +224,29 @@ inline int ChangedTexelCounter::Delta(int limit, const std::uint8_t* reference, 
   if (reference[3] <= limit) return 0;
   return int(Differs(limit, reference, after)) - int(Differs(limit, reference, before));
 }
+
+// The generated dirt textures of an engine, by everything that makes one, so that a level
+// built again from the same template takes its surfaces' dirt as it was made the first time.
+// The textures are never changed: a surface paints on its own copy and keeps the shared one
+// as its reference. Beyond kKeep textures, those no surface holds any longer are let go,
+// oldest first.
+class DirtTextures : public EngineSystem {
+ public:
+  struct Key {
+    int width = 0, height = 0;
+    std::uint32_t seed = 0;
+    Color color{0};
+    float coverage = 0;
+    DirtEdges edges;
+  };
+  static constexpr std::size_t kKeep = 16;
+
+  std::shared_ptr<const Texture> Get(const Key& key);
+  std::size_t size() const { return made_.size(); }
+
+ private:
+  std::vector<std::pair<Key, std::shared_ptr<const Texture>>> made_;
+};
 
 // Enabled paintable surfaces of the current engine, for painters to find.
 class PaintSurfaces : public EngineSystem {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,7 +31,26 @@ MeshUv UvOf(MeshKind kind) {
   return {{-0.5f, -0.5f, 0}, {1, 0, 0}, {0, 1, 0}};
 }
 
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool SameKey(const DirtTextures::Key& a, const DirtTextures::Key& b) {
+  return a.width == b.width && a.height == b.height && a.seed == b.seed && SameBits(a.color.x, b.color.x) &&
+         SameBits(a.color.y, b.color.y) && SameBits(a.color.z, b.color.z) && SameBits(a.color.w, b.color.w) &&
+         SameBits(a.coverage, b.coverage) && SameBits(a.edges.softness, b.edges.softness) &&
+         SameBits(a.edges.border, b.edges.border);
+}
+
 }  // namespace
+
+std::shared_ptr<const Texture> DirtTextures::Get(const Key& key) {
+  for (const auto& [k, texture] : made_)
+    if (SameKey(k, key)) return texture;
+  if (made_.size() >= kKeep) std::erase_if(made_, [](const auto& entry) { return entry.second.use_count() == 1; });
+  auto texture = std::make_shared<const Texture>(
+      GenerateDirtTexture(key.width, key.height, key.seed, key.color, key.coverage, key.edges));
+  made_.emplace_back(key, texture);
+  return texture;
+}
 
 bool PaintableSurface::Prepare() {
   bool ok = true;
@@ -42,10 +62,12 @@ bool PaintableSurface::Prepare() {
       ok = false;
     }
   }
+  std::shared_ptr<const Texture> generated;
   if (made.width() == 0) {
     width = ClampSize(width, "width", object());
     height = ClampSize(height, "height", object());
-    made = GenerateDirtTexture(width, height, seed, dirtColor, coverage, edges);
+    generated = engine().System<DirtTextures>().Get({width, height, seed, dirtColor, coverage, edges});
+    made = *generated;
   }
 
   if (texture_) {
@@ -54,7 +76,7 @@ bool PaintableSurface::Prepare() {
   } else {
     texture_ = std::make_shared<Texture>(std::move(made));
   }
-  reference_ = std::make_shared<Texture>(*texture_);
+  reference_ = generated ? std::move(generated) : std::make_shared<const Texture>(*texture_);
   frameVersion_ = 0;
 
   paintable_ = false;

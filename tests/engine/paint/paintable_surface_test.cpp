@@ -140,6 +140,40 @@ TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
   EXPECT_TRUE(renderer->material.transparent);
 }
 
+// A surface made again with the same fields (a level rebuilt from its template) takes the dirt
+// made the first time, never what an earlier surface painted on its own copy.
+TEST_F(PaintTest, DirtIsMadeOncePerFieldsAndEachSurfacePaintsItsOwnCopy) {
+  PatchSpec desc;
+  desc.coverage = 0.4f;
+  Patch a = MakePatch(desc, "A");
+  const std::vector<std::uint8_t> fresh = a.surface->texture().pixels();
+  MakeBrush(0.3f).PaintOn(*a.surface, HitAt({0, 0, 0}));
+  ASSERT_NE(a.surface->texture().pixels(), fresh);
+  ASSERT_EQ(a.surface->reference().pixels(), fresh);
+
+  Patch b = MakePatch(desc, "B");
+  EXPECT_EQ(b.surface->texture().pixels(), fresh);
+  EXPECT_EQ(&b.surface->reference(), &a.surface->reference());
+  EXPECT_EQ(engine->System<DirtTextures>().size(), 1u);
+  desc.seed = 8;
+  Patch c = MakePatch(desc, "C");
+  EXPECT_NE(&c.surface->reference(), &a.surface->reference());
+  EXPECT_EQ(engine->System<DirtTextures>().size(), 2u);
+  // Making it again gives the same texels as the first time.
+  b.surface->Prepare();
+  EXPECT_EQ(b.surface->texture().pixels(), fresh);
+}
+
+// Many levels' dirt: the textures no surface holds go once there are more than the cache keeps.
+TEST_F(PaintTest, DirtNoSurfaceHoldsIsLetGo) {
+  auto& cache = engine->System<DirtTextures>();
+  std::shared_ptr<const Texture> held = cache.Get({8, 8, 1, {1, 1, 1, 1}, 0.5f, {}});
+  for (std::uint32_t seed = 2; seed < 2 + 3 * DirtTextures::kKeep; ++seed)
+    cache.Get({8, 8, seed, {1, 1, 1, 1}, 0.5f, {}});
+  EXPECT_LE(cache.size(), DirtTextures::kKeep + 1);
+  EXPECT_EQ(cache.Get({8, 8, 1, {1, 1, 1, 1}, 0.5f, {}}), held);
+}
+
 // A 40×20 patch: columns 0..19 clean (alpha 0), 20..23 faint (alpha 20, under the threshold),
 // 24..39 dirty.
 class HalfCleanPatch : public PaintTest {
