@@ -41,6 +41,41 @@ struct DirtEdges {
   float softness = 0;
   float border = 0;
 };
+// The generated dirt textures of an engine, by everything that makes one, so that a level
+// built again from the same template takes its surfaces' dirt as it was made the first time.
+// The textures are never changed: a surface paints on its own copy and keeps the shared one
+// as its reference. Beyond kKeep textures, those no surface holds any longer are let go,
+// oldest first.
+//
+// MakeAhead queues a texture for a worker thread of its own (the scene loader asks for every
+// level's dirt when it reads the templates), so a level that starts later finds its dirt
+// made. Get returns a texture made or being made (waiting for it), and makes one nobody began
+// on the calling thread. The worker stops, leaving what it did not begin, when the engine goes.
+class DirtTextures : public EngineSystem {
+ public:
+  struct Key {
+    int width = 0, height = 0;
+    std::uint32_t seed = 0;
+    Color color{0};
+    float coverage = 0;
+    DirtEdges edges;
+  };
+  static constexpr std::size_t kKeep = 16;
+
+  DirtTextures();
+  ~DirtTextures() override;
+  DirtTextures(const DirtTextures&) = delete;
+  DirtTextures& operator=(const DirtTextures&) = delete;
+
+  std::shared_ptr<const Texture> Get(const Key& key);
+  void MakeAhead(const Key& key);
+  std::size_t size() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // A texture on the object's MeshRenderer that painters write into. Its reference state is
 // the texels it started with. Mapping world ↔ texel goes through the mesh's UVs (quad or
 // plane) and the object's transform.
@@ -64,6 +99,11 @@ class PaintableSurface : public Component {
   // Returns false and logs an error when the PNG cannot be read; the surface then carries
   // generated dirt instead, so the level stays playable.
   bool Prepare();
+  // What the generated dirt is made from (sizes clamped as Prepare clamps them).
+  DirtTextures::Key DirtKey() const;
+  // Has the engine's DirtTextures begin this surface's dirt (when it generates dirt) on its
+  // worker, ahead of the level that builds the surface.
+  void MakeDirtAhead(Engine& engine) const;
   bool prepared() const { return texture_ != nullptr; }
   // False (with an error logged at Prepare) when the object has no quad or plane
   // MeshRenderer: such a surface keeps its texture and counters but is never painted.
@@ -224,29 +264,6 @@ inline int ChangedTexelCounter::Delta(int limit, const std::uint8_t* reference, 
   if (reference[3] <= limit) return 0;
   return int(Differs(limit, reference, after)) - int(Differs(limit, reference, before));
 }
-
-// The generated dirt textures of an engine, by everything that makes one, so that a level
-// built again from the same template takes its surfaces' dirt as it was made the first time.
-// The textures are never changed: a surface paints on its own copy and keeps the shared one
-// as its reference. Beyond kKeep textures, those no surface holds any longer are let go,
-// oldest first.
-class DirtTextures : public EngineSystem {
- public:
-  struct Key {
-    int width = 0, height = 0;
-    std::uint32_t seed = 0;
-    Color color{0};
-    float coverage = 0;
-    DirtEdges edges;
-  };
-  static constexpr std::size_t kKeep = 16;
-
-  std::shared_ptr<const Texture> Get(const Key& key);
-  std::size_t size() const { return made_.size(); }
-
- private:
-  std::vector<std::pair<Key, std::shared_ptr<const Texture>>> made_;
-};
 
 // Enabled paintable surfaces of the current engine, for painters to find.
 class PaintSurfaces : public EngineSystem {

@@ -1,8 +1,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -42,14 +46,95 @@ bool SameKey(const DirtTextures::Key& a, const DirtTextures::Key& b) {
 
 }  // namespace
 
+struct DirtTextures::Impl {
+  struct Entry {
+    Key key;
+    std::shared_ptr<const Texture> texture;  // null until made
+    bool begun = false;
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;              // an entry made, or work queued, or stop
+  std::vector<std::shared_ptr<Entry>> entries;  // oldest first
+  std::deque<std::shared_ptr<Entry>> queue;     // for the worker, in the order asked
+  bool stop = false;
+  std::thread worker;
+
+  // The entry of key, added when there is none (under the lock).
+  std::shared_ptr<Entry> Find(const Key& key, bool* added) {
+    *added = false;
+    for (const auto& e : entries)
+      if (SameKey(e->key, key)) return e;
+    if (entries.size() >= kKeep)
+      std::erase_if(entries, [](const auto& e) { return e->texture && e->texture.use_count() == 1; });
+    entries.push_back(std::make_shared<Entry>(Entry{key, nullptr, false}));
+    *added = true;
+    return entries.back();
+  }
+
+  static std::shared_ptr<const Texture> Make(const Key& k) {
+    return std::make_shared<const Texture>(
+        GenerateDirtTexture(k.width, k.height, k.seed, k.color, k.coverage, k.edges));
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || !queue.empty(); });
+      if (stop) return;
+      std::shared_ptr<Entry> e = std::move(queue.front());
+      queue.pop_front();
+      if (e->begun) continue;  // Get made it meanwhile
+      e->begun = true;
+      lock.unlock();
+      std::shared_ptr<const Texture> made = Make(e->key);
+      lock.lock();
+      e->texture = std::move(made);
+      changed.notify_all();
+    }
+  }
+};
+
+DirtTextures::DirtTextures() : impl_(std::make_unique<Impl>()) {}
+
+DirtTextures::~DirtTextures() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stop = true;
+  }
+  impl_->changed.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
+
 std::shared_ptr<const Texture> DirtTextures::Get(const Key& key) {
-  for (const auto& [k, texture] : made_)
-    if (SameKey(k, key)) return texture;
-  if (made_.size() >= kKeep) std::erase_if(made_, [](const auto& entry) { return entry.second.use_count() == 1; });
-  auto texture = std::make_shared<const Texture>(
-      GenerateDirtTexture(key.width, key.height, key.seed, key.color, key.coverage, key.edges));
-  made_.emplace_back(key, texture);
-  return texture;
+  std::unique_lock lock(impl_->mutex);
+  bool added = false;
+  std::shared_ptr<Impl::Entry> e = impl_->Find(key, &added);
+  if (!e->begun) {
+    e->begun = true;
+    lock.unlock();
+    std::shared_ptr<const Texture> made = Impl::Make(key);
+    lock.lock();
+    e->texture = std::move(made);
+    impl_->changed.notify_all();
+  }
+  impl_->changed.wait(lock, [&] { return e->texture != nullptr; });
+  return e->texture;
+}
+
+void DirtTextures::MakeAhead(const Key& key) {
+  std::lock_guard lock(impl_->mutex);
+  bool added = false;
+  std::shared_ptr<Impl::Entry> e = impl_->Find(key, &added);
+  if (!added) return;
+  impl_->queue.push_back(std::move(e));
+  if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->Work(); });
+  impl_->changed.notify_all();
+}
+
+std::size_t DirtTextures::size() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->entries.size();
 }
 
 bool PaintableSurface::Prepare() {
@@ -66,7 +151,7 @@ bool PaintableSurface::Prepare() {
   if (made.width() == 0) {
     width = ClampSize(width, "width", object());
     height = ClampSize(height, "height", object());
-    generated = engine().System<DirtTextures>().Get({width, height, seed, dirtColor, coverage, edges});
+    generated = engine().System<DirtTextures>().Get(DirtKey());
     made = *generated;
   }
 
@@ -103,6 +188,14 @@ bool PaintableSurface::Prepare() {
       c->Attach(*this);  // recounts
   }
   return ok;
+}
+
+DirtTextures::Key PaintableSurface::DirtKey() const {
+  return {std::clamp(width, 1, kMaxSize), std::clamp(height, 1, kMaxSize), seed, dirtColor, coverage, edges};
+}
+
+void PaintableSurface::MakeDirtAhead(Engine& engine) const {
+  if (texturePath.empty()) engine.System<DirtTextures>().MakeAhead(DirtKey());
 }
 
 void PaintableSurface::OnCreate() {

@@ -9,6 +9,7 @@
 #include "engine/core/engine_build.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/scene_loader.hpp"
+#include "engine/data/template_library.hpp"
 #include "engine/paint/paint_types.hpp"
 #include "paint_fixture.hpp"
 
@@ -162,6 +163,32 @@ TEST_F(PaintTest, DirtIsMadeOncePerFieldsAndEachSurfacePaintsItsOwnCopy) {
   // Making it again gives the same texels as the first time.
   b.surface->Prepare();
   EXPECT_EQ(b.surface->texture().pixels(), fresh);
+}
+
+// Reading a scene's templates begins their surfaces' dirt; the level built later takes it.
+TEST_F(PaintTest, TemplatesDirtIsMadeAheadOfTheirLevels) {
+  RegisterPaintTypes(data::Registry::Global());
+  auto result = data::LoadSceneText(*engine, R"({ "templates": {
+      "Room": { "name": "Room", "children": [
+          { "name": "Floor", "components": [ { "type": "MeshRenderer", "mesh": "quad" },
+              { "type": "PaintableSurface", "width": 40, "height": 30, "seed": 4, "coverage": 0.6,
+                "edgeSoftness": 0.15, "edgeBorder": 0.35 } ] },
+          { "name": "Wall", "components": [ { "type": "MeshRenderer", "mesh": "quad" },
+              { "type": "PaintableSurface", "width": 20, "height": 20, "seed": 5 } ] } ] } } })",
+                                    "rooms.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  auto& made = engine->System<DirtTextures>();
+  EXPECT_EQ(made.size(), 2u);
+  const Template* room = engine->System<data::SceneLibrary>().FindTemplate("Room");
+  ASSERT_NE(room, nullptr);
+  Object* level = data::Instantiate(*engine, *room);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(made.size(), 2u);
+  const PaintableSurface* floor = level->Find("Floor")->GetComponent<PaintableSurface>();
+  EXPECT_EQ(floor->reference().pixels(),
+            GenerateDirtTexture(40, 30, 4, floor->dirtColor, 0.6f, DirtEdges{0.15f, 0.35f}).pixels());
+  EXPECT_EQ(level->Find("Wall")->GetComponent<PaintableSurface>()->reference().pixels(),
+            GenerateDirtTexture(20, 20, 5, floor->dirtColor, 1.0f).pixels());
 }
 
 // Many levels' dirt: the textures no surface holds go once there are more than the cache keeps.
