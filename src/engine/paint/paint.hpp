@@ -49,8 +49,9 @@ struct DirtEdges {
 //
 // MakeAhead queues a texture for a worker thread of its own (the scene loader asks for every
 // level's dirt when it reads the templates), so a level that starts later finds its dirt
-// made. Get returns a texture made or being made (waiting for it), and makes one nobody began
-// on the calling thread. The worker stops, leaving what it did not begin, when the engine goes.
+// made (templates are read in order, so the next levels' first). Get returns a texture made or being made (waiting for
+// it), and makes one nobody began on the calling thread. The worker stops, leaving what it did not begin, when the
+// engine goes.
 class DirtTextures : public EngineSystem {
  public:
   struct Key {
@@ -61,6 +62,9 @@ class DirtTextures : public EngineSystem {
     DirtEdges edges;
   };
   static constexpr std::size_t kKeep = 16;
+  // The worker pauses while the textures it made and no surface took yet hold this much, so
+  // reading many levels ahead does not keep all their dirt in memory at once.
+  static constexpr std::size_t kAheadBytes = 512 * 1024;
 
   DirtTextures();
   ~DirtTextures() override;

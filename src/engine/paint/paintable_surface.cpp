@@ -51,6 +51,7 @@ struct DirtTextures::Impl {
     Key key;
     std::shared_ptr<const Texture> texture;  // null until made
     bool begun = false;
+    bool ahead = false;  // made by the worker and not yet taken by a surface
   };
 
   std::mutex mutex;
@@ -58,6 +59,7 @@ struct DirtTextures::Impl {
   std::vector<std::shared_ptr<Entry>> entries;  // oldest first
   std::deque<std::shared_ptr<Entry>> queue;     // for the worker, in the order asked
   bool stop = false;
+  std::size_t aheadBytes = 0;  // of the textures made ahead and not yet taken
   std::thread worker;
 
   // The entry of key, added when there is none (under the lock).
@@ -66,7 +68,7 @@ struct DirtTextures::Impl {
     for (const auto& e : entries)
       if (SameKey(e->key, key)) return e;
     if (entries.size() >= kKeep)
-      std::erase_if(entries, [](const auto& e) { return e->texture && e->texture.use_count() == 1; });
+      std::erase_if(entries, [](const auto& e) { return e->texture && !e->ahead && e->texture.use_count() == 1; });
     entries.push_back(std::make_shared<Entry>(Entry{key, nullptr, false}));
     *added = true;
     return entries.back();
@@ -80,7 +82,7 @@ struct DirtTextures::Impl {
   void Work() {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || !queue.empty(); });
+      changed.wait(lock, [&] { return stop || (!queue.empty() && aheadBytes < kAheadBytes); });
       if (stop) return;
       std::shared_ptr<Entry> e = std::move(queue.front());
       queue.pop_front();
@@ -89,6 +91,8 @@ struct DirtTextures::Impl {
       lock.unlock();
       std::shared_ptr<const Texture> made = Make(e->key);
       lock.lock();
+      aheadBytes += made->pixels().size();
+      e->ahead = true;
       e->texture = std::move(made);
       changed.notify_all();
     }
@@ -119,6 +123,11 @@ std::shared_ptr<const Texture> DirtTextures::Get(const Key& key) {
     impl_->changed.notify_all();
   }
   impl_->changed.wait(lock, [&] { return e->texture != nullptr; });
+  if (e->ahead) {  // the worker may go on
+    e->ahead = false;
+    impl_->aheadBytes -= e->texture->pixels().size();
+    impl_->changed.notify_all();
+  }
   return e->texture;
 }
 
