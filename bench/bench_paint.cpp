@@ -69,6 +69,16 @@ void BM_PaintStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintStroke)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
+// Making one room's dirt patch: 200×160 texels with soft, irregular edges.
+void BM_GenerateDirt(benchmark::State& state) {
+  std::uint32_t seed = 1;
+  for (auto _ : state) {
+    Texture t = GenerateDirtTexture(200, 160, seed++, {0.5f, 0.3f, 0.2f, 0.9f}, 0.72f, DirtEdges{0.15f, 0.35f});
+    benchmark::DoNotOptimize(t.pixels().data());
+  }
+}
+BENCHMARK(BM_GenerateDirt)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

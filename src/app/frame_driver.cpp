@@ -1,5 +1,6 @@
 #include "app/frame_driver.hpp"
 
+#include "app/frame_cpu_meter.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
 #include "engine/core/engine.hpp"
@@ -13,28 +14,37 @@ void WindowFrameClock::EndFrame() { window_.PaceWindowFrame(); }
 
 void FrameDriver::Run(long long limit, const FrameHooks& hooks) {
   bool ready = false;
+  // Unpaced frames come by the thousand a second: no system call a frame for their CPU figures.
+  const bool paced = clock_.paced();
+  FrameCpuMeter meter(frameCpuUs_);
+  if (!paced) meter.Begin();
   for (;;) {
     if (engine_.quitRequested() || (limit >= 0 && frames_ >= limit) || QuitSignals::Requested()) break;
     if (hooks.over && hooks.over()) break;
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = paced ? ThreadCpuSeconds() : 0.0;
     const std::optional<float> delta = clock_.BeginFrame();
     if (!delta) break;
     if (hooks.beforeFrame) hooks.beforeFrame();
     engine_.RunFrame(*delta);
-    frameCpuUs_.push_back((ThreadCpuSeconds() - cpu) * 1e6);
+    if (paced)
+      frameCpuUs_.push_back((ThreadCpuSeconds() - cpu) * 1e6);
+    else
+      meter.FrameEnd();
     ++frames_;
-    SampleProcessCpu();
+    if (frames_ == 1) SampleProcessCpu();
     if (!ready && hooks.ready && hooks.ready()) {
       ready = true;
       startupMs_ = SecondsSinceProcessStart() * 1000.0;
     }
     clock_.EndFrame();
   }
+  if (!paced) meter.Finish();
+  if (frames_ > 0) SampleProcessCpu();
 }
 
 void FrameDriver::SampleProcessCpu() {
   const double cpu = ProcessCpuSeconds();
-  if (frames_ == 1) processCpuFirst_ = cpu;
+  if (frames_ == 1 && processCpuFirst_ == 0) processCpuFirst_ = cpu;
   processCpuLast_ = cpu;
 }
 

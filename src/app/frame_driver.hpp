@@ -29,6 +29,9 @@ class FrameClock {
   virtual std::optional<float> BeginFrame() = 0;
   // After the frame: waits until the next one is due, or returns at once.
   virtual void EndFrame() {}
+  // Whether EndFrame waits: a paced loop has its frames' CPU read at each frame, one that
+  // runs flat out shares readings of the CPU clock among its frames (FrameCpuMeter).
+  virtual bool paced() const { return false; }
 };
 
 // Headless: every frame the same fixed delta, no waiting.
@@ -44,6 +47,7 @@ class WindowFrameClock final : public FrameClock {
   explicit WindowFrameClock(Renderer& window) : window_(window) {}
   std::optional<float> BeginFrame() override;
   void EndFrame() override;
+  bool paced() const override { return true; }
 
  private:
   Renderer& window_;
@@ -75,7 +79,7 @@ class FrameDriver {
   double startupMs() const { return startupMs_; }
 
  private:
-  // The one place the process's CPU figure is read: once at the end of each frame.
+  // The one place the process's CPU figure is read: after the first frame and after the last.
   void SampleProcessCpu();
 
   Engine& engine_;

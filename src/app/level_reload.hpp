@@ -50,6 +50,7 @@ class LevelReload : public EngineSystem {
   static LevelReload* Of(Engine& engine) { return engine.GetSystem<LevelReload>(); }
 
   void OnLateFrame(float) override;
+  int Order() const override { return SystemOrder::kLevelReload; }
   void OnObjectDestroyed(Object& obj) override;
 
   // Looks at the files now (the frame hook does it every kPollSeconds). Returns true when a

@@ -32,11 +32,14 @@ constexpr int kPhysics = -70;
 // OnFrameEnd: a screenshot asked for during the frame is read from the frame just drawn.
 constexpr int kScreenCapture = -60;
 constexpr int kPaintSurfaces = -50;  // a registry; no hooks
+constexpr int kDirtTextures = -45;   // dirt made once per template and ahead of its level; no hooks
 // OnLateFrame after particles; OnObjectDestroyed after the UI has dropped its pointers.
 constexpr int kTweens = -40;
 constexpr int kRenderAssets = -30;  // textures and glyphs; no hooks
 // OnRender: after every late system, so the frame draws what the frame did.
 constexpr int kRender = 100;
+// OnLateFrame after the frame's motion: a level file changed on disk rebuilds its level here.
+constexpr int kLevelReload = 400;
 // A system that names no row (a test's probe): one per engine at most.
 constexpr int kUnlisted = 500;
 // OnLateFrame last: ships what the frame's own work recorded.

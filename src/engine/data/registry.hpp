@@ -113,6 +113,11 @@ struct TypeInfo {
   // Rules over the whole component, in the order they were added: "" when it is sound,
   // else "<field>: <what is wrong>".
   std::vector<std::function<std::string(const Component&)>> validators;
+  // Work a component of this type can begin as soon as a scene file's templates are read:
+  // the loader calls it on each template's check copy (fields set, never created) before the
+  // copy goes, so that what a level will need (its dirt textures) can be made before the
+  // level starts. Empty for most types.
+  std::function<void(Engine&, const Component&)> readAhead;
 
   // The first complaint of the validators, or "" when there is none.
   std::string Validate(const Component& c) const {
@@ -184,6 +189,15 @@ class TypeBuilder {
     m.is = [](const Component& c) { return dynamic_cast<const U*>(&c) != nullptr; };
     m.typeName = &detail::ComponentTypeName<U>;
     info_->componentMethods[name] = std::move(m);
+    return *this;
+  }
+
+  // What the loader lets a component of this type begin once its template is read (TypeInfo::readAhead).
+  TypeBuilder& ReadAhead(std::function<void(Engine&, const T&)> begin) {
+    if (info_)
+      info_->readAhead = [begin = std::move(begin)](Engine& engine, const Component& c) {
+        if (const T* t = dynamic_cast<const T*>(&c)) begin(engine, *t);
+      };
     return *this;
   }
 

@@ -126,6 +126,13 @@ namespace {
 
 // Reads the "templates" of a scene file (entries inline or files of their own, relative to
 // baseDir) into templates and set. False with error set on bad data.
+// Lets the components of a checked template begin what they can ahead of their level.
+void ReadAhead(Engine& engine, const Node& node) {
+  for (const Node::Comp& c : node.components)
+    if (c.type && c.type->readAhead) c.type->readAhead(engine, *c.component);
+  for (const Node* child : node.children) ReadAhead(engine, *child);
+}
+
 bool ReadTemplates(const json& doc, const std::string& file, const std::string& baseDir,
                    std::vector<std::unique_ptr<Template>>& templates, SceneLibrary::TemplateSet& set,
                    std::string& error) {
@@ -207,10 +214,13 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
   }
   // Each template is built once, unbuilt, to check it now rather than when a level starts.
   std::vector<Object*> checks;
+  std::vector<const Node*> checkNodes;
   for (std::size_t i = 0; ok && i < templates.size(); ++i) {
     std::size_t before = b.createdRoots.size();
-    ok = b.BuildTemplate(*templates[i], nullptr, nullptr, nullptr, &fileScope, set.get(), 0,
-                         file + ": template " + templates[i]->name()) != nullptr;
+    const Node* n = b.BuildTemplate(*templates[i], nullptr, nullptr, nullptr, &fileScope, set.get(), 0,
+                                    file + ": template " + templates[i]->name());
+    ok = n != nullptr;
+    if (n) checkNodes.push_back(n);
     checks.insert(checks.end(), b.createdRoots.begin() + std::ptrdiff_t(before), b.createdRoots.end());
   }
   ok = ok && b.SetFields();
@@ -219,6 +229,7 @@ LoadResult Load(Engine& engine, const std::string& text, const std::string& file
     DestroyRootsNow(engine, [&](Object* r) { return created.Has(r); });
     return Failed(b.error);
   }
+  for (const Node* n : checkNodes) ReadAhead(engine, *n);
   // Inline instances at the top level are both roots and part of createdRoots; checks are
   // only the template copies.
   const ObjectSet checked(checks), kept(roots);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -40,6 +41,46 @@ struct DirtEdges {
   float softness = 0;
   float border = 0;
 };
+// The generated dirt textures of an engine, by everything that makes one, so that a level
+// built again from the same template takes its surfaces' dirt as it was made the first time.
+// The textures are never changed: a surface paints on its own copy and keeps the shared one
+// as its reference. Beyond kKeep textures, those no surface holds any longer are let go,
+// oldest first.
+//
+// MakeAhead queues a texture for a worker thread of its own (the scene loader asks for every
+// level's dirt when it reads the templates), so a level that starts later finds its dirt
+// made (templates are read in order, so the next levels' first). Get returns a texture made or being made (waiting for
+// it), and makes one nobody began on the calling thread. The worker stops, leaving what it did not begin, when the
+// engine goes.
+class DirtTextures : public EngineSystem {
+ public:
+  struct Key {
+    int width = 0, height = 0;
+    std::uint32_t seed = 0;
+    Color color{0};
+    float coverage = 0;
+    DirtEdges edges;
+  };
+  static constexpr std::size_t kKeep = 16;
+  // The worker pauses while the textures it made and no surface took yet hold this much, so
+  // reading many levels ahead does not keep all their dirt in memory at once.
+  static constexpr std::size_t kAheadBytes = 512 * 1024;
+
+  DirtTextures();
+  ~DirtTextures() override;
+  int Order() const override { return SystemOrder::kDirtTextures; }
+  DirtTextures(const DirtTextures&) = delete;
+  DirtTextures& operator=(const DirtTextures&) = delete;
+
+  std::shared_ptr<const Texture> Get(const Key& key);
+  void MakeAhead(const Key& key);
+  std::size_t size() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // A texture on the object's MeshRenderer that painters write into. Its reference state is
 // the texels it started with. Mapping world ↔ texel goes through the mesh's UVs (quad or
 // plane) and the object's transform.
@@ -63,6 +104,11 @@ class PaintableSurface : public Component {
   // Returns false and logs an error when the PNG cannot be read; the surface then carries
   // generated dirt instead, so the level stays playable.
   bool Prepare();
+  // What the generated dirt is made from (sizes clamped as Prepare clamps them).
+  DirtTextures::Key DirtKey() const;
+  // Has the engine's DirtTextures begin this surface's dirt (when it generates dirt) on its
+  // worker, ahead of the level that builds the surface.
+  void MakeDirtAhead(Engine& engine) const;
   bool prepared() const { return texture_ != nullptr; }
   // False (with an error logged at Prepare) when the object has no quad or plane
   // MeshRenderer: such a surface keeps its texture and counters but is never painted.
@@ -97,7 +143,7 @@ class PaintableSurface : public Component {
   void Unregister();
 
   std::shared_ptr<Texture> texture_;
-  std::shared_ptr<Texture> reference_;
+  std::shared_ptr<const Texture> reference_;  // generated dirt: shared with DirtTextures
   MeshKind mesh_ = MeshKind::Quad;
   bool paintable_ = false;
   bool registered_ = false;

@@ -13,7 +13,8 @@ void RegisterPaintTypes(data::Registry& registry) {
       .Field("dirtColor", &PaintableSurface::dirtColor)
       .Field("coverage", &PaintableSurface::coverage)
       .Nested("edgeSoftness", &PaintableSurface::edges, &DirtEdges::softness)
-      .Nested("edgeBorder", &PaintableSurface::edges, &DirtEdges::border);
+      .Nested("edgeBorder", &PaintableSurface::edges, &DirtEdges::border)
+      .ReadAhead([](Engine& engine, const PaintableSurface& s) { s.MakeDirtAhead(engine); });
 
   registry.Register<SpherePainter>()
       .Field("radius", &SpherePainter::radius)

@@ -1,7 +1,12 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
@@ -30,7 +35,116 @@ MeshUv UvOf(MeshKind kind) {
   return {{-0.5f, -0.5f, 0}, {1, 0, 0}, {0, 1, 0}};
 }
 
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool SameKey(const DirtTextures::Key& a, const DirtTextures::Key& b) {
+  return a.width == b.width && a.height == b.height && a.seed == b.seed && SameBits(a.color.x, b.color.x) &&
+         SameBits(a.color.y, b.color.y) && SameBits(a.color.z, b.color.z) && SameBits(a.color.w, b.color.w) &&
+         SameBits(a.coverage, b.coverage) && SameBits(a.edges.softness, b.edges.softness) &&
+         SameBits(a.edges.border, b.edges.border);
+}
+
 }  // namespace
+
+struct DirtTextures::Impl {
+  struct Entry {
+    Key key;
+    std::shared_ptr<const Texture> texture;  // null until made
+    bool begun = false;
+    bool ahead = false;  // made by the worker and not yet taken by a surface
+  };
+
+  std::mutex mutex;
+  std::condition_variable changed;              // an entry made, or work queued, or stop
+  std::vector<std::shared_ptr<Entry>> entries;  // oldest first
+  std::deque<std::shared_ptr<Entry>> queue;     // for the worker, in the order asked
+  bool stop = false;
+  std::size_t aheadBytes = 0;  // of the textures made ahead and not yet taken
+  std::thread worker;
+
+  // The entry of key, added when there is none (under the lock).
+  std::shared_ptr<Entry> Find(const Key& key, bool* added) {
+    *added = false;
+    for (const auto& e : entries)
+      if (SameKey(e->key, key)) return e;
+    if (entries.size() >= kKeep)
+      std::erase_if(entries, [](const auto& e) { return e->texture && !e->ahead && e->texture.use_count() == 1; });
+    entries.push_back(std::make_shared<Entry>(Entry{key, nullptr, false}));
+    *added = true;
+    return entries.back();
+  }
+
+  static std::shared_ptr<const Texture> Make(const Key& k) {
+    return std::make_shared<const Texture>(
+        GenerateDirtTexture(k.width, k.height, k.seed, k.color, k.coverage, k.edges));
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stop || (!queue.empty() && aheadBytes < kAheadBytes); });
+      if (stop) return;
+      std::shared_ptr<Entry> e = std::move(queue.front());
+      queue.pop_front();
+      if (e->begun) continue;  // Get made it meanwhile
+      e->begun = true;
+      lock.unlock();
+      std::shared_ptr<const Texture> made = Make(e->key);
+      lock.lock();
+      aheadBytes += made->pixels().size();
+      e->ahead = true;
+      e->texture = std::move(made);
+      changed.notify_all();
+    }
+  }
+};
+
+DirtTextures::DirtTextures() : impl_(std::make_unique<Impl>()) {}
+
+DirtTextures::~DirtTextures() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stop = true;
+  }
+  impl_->changed.notify_all();
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+std::shared_ptr<const Texture> DirtTextures::Get(const Key& key) {
+  std::unique_lock lock(impl_->mutex);
+  bool added = false;
+  std::shared_ptr<Impl::Entry> e = impl_->Find(key, &added);
+  if (!e->begun) {
+    e->begun = true;
+    lock.unlock();
+    std::shared_ptr<const Texture> made = Impl::Make(key);
+    lock.lock();
+    e->texture = std::move(made);
+    impl_->changed.notify_all();
+  }
+  impl_->changed.wait(lock, [&] { return e->texture != nullptr; });
+  if (e->ahead) {  // the worker may go on
+    e->ahead = false;
+    impl_->aheadBytes -= e->texture->pixels().size();
+    impl_->changed.notify_all();
+  }
+  return e->texture;
+}
+
+void DirtTextures::MakeAhead(const Key& key) {
+  std::lock_guard lock(impl_->mutex);
+  bool added = false;
+  std::shared_ptr<Impl::Entry> e = impl_->Find(key, &added);
+  if (!added) return;
+  impl_->queue.push_back(std::move(e));
+  if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->Work(); });
+  impl_->changed.notify_all();
+}
+
+std::size_t DirtTextures::size() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->entries.size();
+}
 
 bool PaintableSurface::Prepare() {
   bool ok = true;
@@ -42,10 +156,12 @@ bool PaintableSurface::Prepare() {
       ok = false;
     }
   }
+  std::shared_ptr<const Texture> generated;
   if (made.width() == 0) {
     width = ClampSize(width, "width", object());
     height = ClampSize(height, "height", object());
-    made = GenerateDirtTexture(width, height, seed, dirtColor, coverage, edges);
+    generated = engine().System<DirtTextures>().Get(DirtKey());
+    made = *generated;
   }
 
   if (texture_) {
@@ -54,7 +170,7 @@ bool PaintableSurface::Prepare() {
   } else {
     texture_ = std::make_shared<Texture>(std::move(made));
   }
-  reference_ = std::make_shared<Texture>(*texture_);
+  reference_ = generated ? std::move(generated) : std::make_shared<const Texture>(*texture_);
   frameVersion_ = 0;
 
   paintable_ = false;
@@ -81,6 +197,14 @@ bool PaintableSurface::Prepare() {
       c->Attach(*this);  // recounts
   }
   return ok;
+}
+
+DirtTextures::Key PaintableSurface::DirtKey() const {
+  return {std::clamp(width, 1, kMaxSize), std::clamp(height, 1, kMaxSize), seed, dirtColor, coverage, edges};
+}
+
+void PaintableSurface::MakeDirtAhead(Engine& engine) const {
+  if (texturePath.empty()) engine.System<DirtTextures>().MakeAhead(DirtKey());
 }
 
 void PaintableSurface::OnCreate() {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +23,23 @@ inline std::uint8_t Toward(int old, int target, int amount16) {
 inline int Amount16(float amount) { return int(std::ceil(amount * 65536.0f)); }
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// How many of the n texels from px on have alpha 0, up to the first that has not; four at
+// a time while they all have.
+inline int ClearRun(const std::uint8_t* px, int n) {
+  constexpr std::uint64_t kAlphas =
+      std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0, 0, 0, 255, 0, 0, 0, 255});
+  int i = 0;
+  for (; i + 4 <= n; i += 4, px += 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, px, 8);
+    std::memcpy(&b, px + 8, 8);
+    if ((a | b) & kAlphas) break;
+  }
+  for (; i < n && px[3] == 0; ++i, px += 4) {
+  }
+  return i;
+}
 
 // One stroke on one surface, in the surface's texel frame relative to the sphere's centre.
 struct Stroke {
@@ -73,6 +92,17 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
     const std::uint8_t* rp = refPixels + std::size_t(y) * stride + std::size_t(xa) * 4;
     int first = -1, last = -1;
     for (int x = xa; x <= xb; ++x, px += 4, rp += 4) {
+      if constexpr (kErase) {
+        // Erased texels stay as they are: the runs of them a brush moving over washed dirt
+        // crosses are skipped without the distance test.
+        if (px[3] == 0) {
+          const int clean = ClearRun(px, xb - x + 1);
+          x += clean - 1;
+          px += std::size_t(clean - 1) * 4;
+          rp += std::size_t(clean - 1) * 4;
+          continue;
+        }
+      }
       const float j = float(x - xa);
       const float d2 = cs + j * (2.0f * bs + uu * j);
       if (d2 > r2) continue;

@@ -9,6 +9,7 @@
 #include "engine/core/engine_build.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/scene_loader.hpp"
+#include "engine/data/template_library.hpp"
 #include "engine/paint/paint_types.hpp"
 #include "paint_fixture.hpp"
 
@@ -98,6 +99,31 @@ TEST(DirtTexture, SoftAndIrregularEdges) {
   }
 }
 
+// The generated texels are pinned: the rooms' dirt, the wash counts and the stage pictures
+// all follow from them, so a faster or reordered generator must give the very same bytes.
+TEST(DirtTexture, GivesTheSameTexelsAsItAlwaysHas) {
+  struct {
+    int w, h;
+    std::uint32_t seed;
+    float coverage;
+    DirtEdges edges;
+    std::uint64_t hash;
+  } cases[] = {
+      {200, 140, 47, 0.72f, {0.15f, 0.35f}, 17912876454181935472ull},  // a room's patch
+      {160, 120, 59, 0.72f, {0.15f, 0.35f}, 16438130049354304210ull},
+      {64, 48, 5, 0.5f, {}, 12401986244846653949ull},          // hard edges, no border
+      {96, 72, 11, 0.6f, {0, 0.35f}, 9582979686874203646ull},  // a border only
+      {300, 7, 3, 1.0f, {0.15f, 0}, 4981825046541311372ull},   // wide and thin, all dirty
+      {1, 1, 9, 0.5f, {0.15f, 0.35f}, 16999810333947747030ull},
+  };
+  for (const auto& c : cases) {
+    const Texture t = GenerateDirtTexture(c.w, c.h, c.seed, {0.42f, 0.46f, 0.49f, 0.9f}, c.coverage, c.edges);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (std::uint8_t b : t.pixels()) hash = (hash ^ b) * 1099511628211ull;
+    EXPECT_EQ(hash, c.hash) << c.w << "x" << c.h << " seed " << c.seed;
+  }
+}
+
 TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
   PatchSpec desc;
   desc.coverage = 0.4f;
@@ -113,6 +139,66 @@ TEST_F(PaintTest, SurfacesWithTheSameSeedStartAlike) {
   auto* renderer = a.object->GetComponent<MeshRenderer>();
   EXPECT_EQ(renderer->material.texture, a.surface->sharedTexture());
   EXPECT_TRUE(renderer->material.transparent);
+}
+
+// A surface made again with the same fields (a level rebuilt from its template) takes the dirt
+// made the first time, never what an earlier surface painted on its own copy.
+TEST_F(PaintTest, DirtIsMadeOncePerFieldsAndEachSurfacePaintsItsOwnCopy) {
+  PatchSpec desc;
+  desc.coverage = 0.4f;
+  Patch a = MakePatch(desc, "A");
+  const std::vector<std::uint8_t> fresh = a.surface->texture().pixels();
+  MakeBrush(0.3f).PaintOn(*a.surface, HitAt({0, 0, 0}));
+  ASSERT_NE(a.surface->texture().pixels(), fresh);
+  ASSERT_EQ(a.surface->reference().pixels(), fresh);
+
+  Patch b = MakePatch(desc, "B");
+  EXPECT_EQ(b.surface->texture().pixels(), fresh);
+  EXPECT_EQ(&b.surface->reference(), &a.surface->reference());
+  EXPECT_EQ(engine->System<DirtTextures>().size(), 1u);
+  desc.seed = 8;
+  Patch c = MakePatch(desc, "C");
+  EXPECT_NE(&c.surface->reference(), &a.surface->reference());
+  EXPECT_EQ(engine->System<DirtTextures>().size(), 2u);
+  // Making it again gives the same texels as the first time.
+  b.surface->Prepare();
+  EXPECT_EQ(b.surface->texture().pixels(), fresh);
+}
+
+// Reading a scene's templates begins their surfaces' dirt; the level built later takes it.
+TEST_F(PaintTest, TemplatesDirtIsMadeAheadOfTheirLevels) {
+  RegisterPaintTypes(data::Registry::Global());
+  auto result = data::LoadSceneText(*engine, R"({ "templates": {
+      "Room": { "name": "Room", "children": [
+          { "name": "Floor", "components": [ { "type": "MeshRenderer", "mesh": "quad" },
+              { "type": "PaintableSurface", "width": 40, "height": 30, "seed": 4, "coverage": 0.6,
+                "edgeSoftness": 0.15, "edgeBorder": 0.35 } ] },
+          { "name": "Wall", "components": [ { "type": "MeshRenderer", "mesh": "quad" },
+              { "type": "PaintableSurface", "width": 20, "height": 20, "seed": 5 } ] } ] } } })",
+                                    "rooms.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  auto& made = engine->System<DirtTextures>();
+  EXPECT_EQ(made.size(), 2u);
+  const Template* room = engine->System<data::SceneLibrary>().FindTemplate("Room");
+  ASSERT_NE(room, nullptr);
+  Object* level = data::Instantiate(*engine, *room);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(made.size(), 2u);
+  const PaintableSurface* floor = level->Find("Floor")->GetComponent<PaintableSurface>();
+  EXPECT_EQ(floor->reference().pixels(),
+            GenerateDirtTexture(40, 30, 4, floor->dirtColor, 0.6f, DirtEdges{0.15f, 0.35f}).pixels());
+  EXPECT_EQ(level->Find("Wall")->GetComponent<PaintableSurface>()->reference().pixels(),
+            GenerateDirtTexture(20, 20, 5, floor->dirtColor, 1.0f).pixels());
+}
+
+// Many levels' dirt: the textures no surface holds go once there are more than the cache keeps.
+TEST_F(PaintTest, DirtNoSurfaceHoldsIsLetGo) {
+  auto& cache = engine->System<DirtTextures>();
+  std::shared_ptr<const Texture> held = cache.Get({8, 8, 1, {1, 1, 1, 1}, 0.5f, {}});
+  for (std::uint32_t seed = 2; seed < 2 + 3 * DirtTextures::kKeep; ++seed)
+    cache.Get({8, 8, seed, {1, 1, 1, 1}, 0.5f, {}});
+  EXPECT_LE(cache.size(), DirtTextures::kKeep + 1);
+  EXPECT_EQ(cache.Get({8, 8, 1, {1, 1, 1, 1}, 0.5f, {}}), held);
 }
 
 // A 40×20 patch: columns 0..19 clean (alpha 0), 20..23 faint (alpha 20, under the threshold),
