@@ -7,7 +7,7 @@ pkgs=(build-essential cmake pkg-config
   libsdl2-dev libsdl2-mixer-dev libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libstb-dev libpng-dev libcpp-httplib-dev libcli11-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgles-dev libopengl-dev libgl1-mesa-dri
-  xvfb xauth fonts-dejavu-core ca-certificates python3 clang-format
+  xvfb xauth xdotool fonts-dejavu-core ca-certificates python3 clang-format
   openjdk-17-jdk-headless
   clang-14 libclang-rt-14-dev llvm-14  # the fuzzers: clang, libFuzzer, the sanitizers' symbolizer
   clickhouse-server)

@@ -12,12 +12,14 @@
 #include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/camera.hpp"
+#include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_state.hpp"
+#include "game/objects/zem_box.hpp"
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_room.hpp"
 #include "game/objects/zem_trash.hpp"
@@ -135,6 +137,69 @@ TEST_F(ShippedRoomsTest, AHeldItemSteeredAtAnySideStaysInTheRoom) {
     }
     EXPECT_FALSE(Log::CapturedTexts().empty());
     for (const std::string& line : Log::CapturedTexts()) EXPECT_EQ(line.find("left the room"), std::string::npos);
+  }
+}
+
+// The drag rig measured in the shipped room: the finger crosses the screen from each item of
+// the first level towards the bin's mouth in steps the rig follows whole (at most 2 units on
+// the drag plane), on a path clear of the room. Every physics step the held item covers the
+// finger's step on the drag plane, no more and no less; and the floor point under the item
+// keeps to the floor point under the finger, so an item is let go where the finger points.
+TEST_F(ShippedRoomsTest, AHeldItemCoversTheFingersStepAndKeepsUnderTheFinger) {
+  Open(0);
+  Object* bin = main->level()->Find("Bin");
+  ASSERT_NE(bin, nullptr);
+  const Vec3 mouth = bin->GetComponent<Zem_Box>()->_PART->transform().position();
+  bin->Destroy();  // measured on its own: no catch ends the trip
+  Frame();
+  PhysicsWorld& world = engine().System<PhysicsWorld>();
+  const Camera& camera = *Camera::main();
+  // Where the finger's ray meets the drag plane, and the horizontal plane at a height.
+  auto onPlane = [&](Vec2 finger, Vec3& point) {
+    const Ray ray = camera.ScreenPointToRay(finger);
+    for (const RaycastHit& h : world.RaycastAll(ray.origin, ray.direction, 1000.0f))
+      if (h.collider && h.collider->object().GetComponent<Zem_HitTarget>()) return point = h.point, true;
+    return false;
+  };
+  auto atHeight = [&](Vec2 finger, float y) {
+    const Ray ray = camera.ScreenPointToRay(finger);
+    return ray.origin + ray.direction * ((y - ray.origin.y) / ray.direction.y);
+  };
+  auto flat = [](Vec3 v) { return Vec2(v.x, v.z); };
+  Input& input = Input::Get();
+  for (Zem_Trash* item : main->trash()) {
+    SCOPED_TRACE(item->object().name());
+    const Vec3 rest = item->transform().position();
+    const Vec2 from = Screen(rest), to = Screen(mouth);
+    input.InjectTouchDown(0, from);
+    for (int i = 0; i < 10 && !(main->dragged() && main->dragged()->ready()); ++i) Frame();
+    ASSERT_EQ(main->dragged(), item);
+    constexpr int kSteps = 16;
+    Vec3 plane;
+    ASSERT_TRUE(onPlane(from, plane));
+    for (int i = 1; i <= kSteps; ++i) {
+      const Vec2 finger = from + (to - from) * (float(i) / kSteps);
+      Vec3 next;
+      ASSERT_TRUE(onPlane(finger, next));
+      const Vec2 step = flat(next - plane);
+      ASSERT_LE(glm::length(step), 2.0f) << "a step the rig cuts is not a measurement";
+      const Vec3 before = item->transform().position();
+      input.InjectTouchMove(0, finger);
+      Frame();
+      const Vec2 moved = flat(item->transform().position() - before);
+      EXPECT_LT(glm::length(moved - step), 0.01f * glm::length(step) + 1e-3f)
+          << "step " << i << ": the finger " << glm::length(step) << ", the item " << glm::length(moved);
+      plane = next;
+    }
+    // The floor under the finger at the item's resting height, from the press to now.
+    const Vec2 fingerTravel = flat(atHeight(to, rest.y) - atHeight(from, rest.y));
+    const Vec2 itemTravel = flat(item->transform().position() - rest);
+    EXPECT_NEAR(glm::length(itemTravel) / glm::length(fingerTravel), 1.0f, 0.05f)
+        << "the item moved " << glm::length(itemTravel) << " on the floor, the finger " << glm::length(fingerTravel);
+    EXPECT_LT(glm::distance(flat(item->transform().position()), flat(atHeight(to, rest.y))), 0.4f)
+        << "the item is let go where the finger points";
+    input.InjectTouchUp(0);
+    Frame(60);
   }
 }
 
