@@ -203,6 +203,56 @@ TEST_F(ShippedRoomsTest, AHeldItemCoversTheFingersStepAndKeepsUnderTheFinger) {
   }
 }
 
+// The next button on the level-complete panel builds the next room before that frame's
+// physics steps, while the room just played goes only at the end of the frame: by then that
+// room is out of the physics world, so no ray meets it and the new room's first step is the
+// one a fresh start of the same template takes.
+TEST_F(ShippedRoomsTest, TheNextRoomsFirstStepIsTheOneOfAFreshStart) {
+  for (int played = 0; played < kTemplates; ++played) {
+    const int next = (played + 1) % kTemplates;
+    SCOPED_TRACE("template " + std::to_string(played) + " then " + std::to_string(next));
+    // A fresh start of the next template: its items after the first step.
+    Open(next);
+    std::vector<std::pair<std::string, Vec3>> fresh;
+    for (Zem_Trash* t : main->trash()) fresh.emplace_back(t->object().name(), t->transform().position());
+
+    Open(played);
+    app::AutoplayBot bot(engine(), 1);
+    for (int i = 0; i < 60 * 120 && Zem_State::stage() != Stages::win && !bot.failed(); ++i) {
+      bot.BeforeFrame();
+      engine().RunFrame(1.0f / 60.0f);
+    }
+    ASSERT_FALSE(bot.failed()) << bot.failure();
+    ASSERT_EQ(Zem_State::stage(), Stages::win);
+    for (int i = 0; i < 60; ++i) engine().RunFrame(1.0f / 60.0f);  // the panel up, the walls back
+    const Object* room = main->level();
+    main->OnNext();  // as the button does, before the frame's physics steps
+    ASSERT_NE(main->level(), room);
+    auto inRoom = [&](const Object* o) {
+      for (; o; o = o->parent())
+        if (o == room) return true;
+      return false;
+    };
+    int hits = 0, old = 0;
+    for (float x = -4; x <= 4; x += 1)
+      for (float z = -4.5f; z <= 4.5f; z += 1)
+        for (const RaycastHit& h : engine().System<PhysicsWorld>().RaycastAll({x, 20, z}, {0, -1, 0}, 40)) {
+          ++hits;
+          old += h.collider && inRoom(&h.collider->object());
+        }
+    EXPECT_GT(hits, 0) << "the new room is there";
+    EXPECT_EQ(old, 0) << "rays meet the room just played";
+
+    Frame();  // the new room's first physics step
+    ASSERT_EQ(main->trash().size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      SCOPED_TRACE(fresh[i].first);
+      EXPECT_EQ(main->trash()[i]->object().name(), fresh[i].first);
+      EXPECT_LT(glm::distance(main->trash()[i]->transform().position(), fresh[i].second), 1e-3f);
+    }
+  }
+}
+
 // Items put beyond each side and under the floor come back into the room at rest, and the
 // bot, which plays through the touch path only, still drops every one of them in the bin.
 TEST_F(ShippedRoomsTest, AnItemPutOutsideComesBackAndIsStillBinned) {

@@ -231,7 +231,13 @@ void Zem_Main::OnNext() {
   const bool first = _STORAGE && _STORAGE->current_level == 0;
   switch (Zem_State::stage()) {
     case Stages::win:
-      if (_level) _level->Destroy();
+      if (_level) {
+        // The next button runs before this frame's physics steps, and a destroyed object only
+        // goes at the end of the frame: switched off first, the old room leaves the physics
+        // world (and the hub) now, so the new room's first step meets none of it.
+        _level->SetActive(false);
+        _level->Destroy();
+      }
       if (_STORAGE) _STORAGE->Load();
       StartLevel();
       break;
@@ -251,7 +257,7 @@ void Zem_Main::OnNext() {
         } else {
           zem::Log::Warning("Zem_Main: the first level needs two dirt patches for its hint", &object());
         }
-        Write(_HINT_TEXT, "touct and move");
+        Write(_HINT_TEXT, "touch and move");
       }
       break;
     case Stages::finish_trash:

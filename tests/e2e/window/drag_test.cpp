@@ -156,14 +156,13 @@ TEST_P(WindowDragTest, EveryItemOfTheFirstLevelLandsInTheBin) {
       << "' 2>/dev/null && break; sleep 0.1; done\n"
       << "wid=$(xdotool search --sync --pid $game | head -n 1)\n"
       << "sleep 2\n";  // the level's opening fade, the items settling
-    for (const Drag& d : drags)
-      s << DragCommands(d, c.seconds) << "\nsleep 1.5\necho \"" << d.item << " $(drops)\"\n";
+    for (const Drag& d : drags) s << DragCommands(d, c.seconds) << "\nsleep 1.5\necho \"" << d.item << " $(drops)\"\n";
     s << "kill -TERM $game\nwait $game\n";
   }
   const fs::path out = dir / "out.txt";
-  const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -n " + std::to_string(c.display) +
-                              " -s '-screen 0 " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                              "x24' bash '" + script.string() + "' > '" + out.string() + "' 2>&1";
+  const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -n " + std::to_string(c.display) + " -s '-screen 0 " +
+                              std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24' bash '" + script.string() +
+                              "' > '" + out.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
 
@@ -183,15 +182,14 @@ TEST_P(WindowDragTest, EveryItemOfTheFirstLevelLandsInTheBin) {
   if (!HasFailure()) fs::remove_all(dir, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Aims, WindowDragTest,
-    ::testing::Values(DragCase{Aim::FingerOnMouth, 0.12, "FingerOnMouthFast", 180},
-                      DragCase{Aim::FingerOnMouth, 0.4, "FingerOnMouth", 185},
-                      DragCase{Aim::FingerOnMouth, 1.2, "FingerOnMouthSlow", 190},
-                      DragCase{Aim::ItemOverMouth, 0.12, "ItemOverMouthFast", 195},
-                      DragCase{Aim::ItemOverMouth, 0.4, "ItemOverMouth", 200},
-                      DragCase{Aim::ItemOverMouth, 1.2, "ItemOverMouthSlow", 205}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Aims, WindowDragTest,
+                         ::testing::Values(DragCase{Aim::FingerOnMouth, 0.12, "FingerOnMouthFast", 180},
+                                           DragCase{Aim::FingerOnMouth, 0.4, "FingerOnMouth", 185},
+                                           DragCase{Aim::FingerOnMouth, 1.2, "FingerOnMouthSlow", 190},
+                                           DragCase{Aim::ItemOverMouth, 0.12, "ItemOverMouthFast", 195},
+                                           DragCase{Aim::ItemOverMouth, 0.4, "ItemOverMouth", 200},
+                                           DragCase{Aim::ItemOverMouth, 1.2, "ItemOverMouthSlow", 205}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zem::test
