@@ -308,8 +308,11 @@ void Zem_Main::OnWin() {
   if (_WIN_PART) _WIN_PART->Play();
   Write(_CAPTION_TEXT, "");
   ShowStagePanel("LEVEL COMPLETE");
+  // The HUD's count of rooms, which goes on past the last template, read before the counter moves.
+  const std::int32_t rooms = _STORAGE->RoomsCompleted();
   _STORAGE->current_level += 1;
   _STORAGE->Save();
+  _STORAGE->SetRoomsCompleted(rooms < std::numeric_limits<std::int32_t>::max() ? rooms + 1 : rooms);
   if (_BRUSH) _BRUSH->object().SetActive(false);
   Zem_State::Vibrate(true);
   IDo("start_win");
