@@ -49,8 +49,8 @@ std::string Seconds(double s) {
   return buf;
 }
 
-// Stage screenshots: a picture of the room when a stage has just finished (its panel only
-// beginning to open), and one of the level-complete panel once its line has typed out.
+// Stage screenshots: a picture of the room once a stage has finished and its panel has
+// settled (popped in, its line typed out); the washing stage's is the level-complete panel.
 class StageShots {
  public:
   StageShots(Pictures& pictures, std::string dir, std::ostream& err)
@@ -290,19 +290,12 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   StageShots shots(pictures, shotDir, err);
   LevelTimer timer;
   timer.panelWait = AutoplayBot::kPanelWait;
-  std::string roomShot;
   auto shotName = [](const StageDone& s) { return "level" + std::to_string(s.level) + "-" + s.stage; };
-  timer.onStageEnd = [&](const StageDone& s) { roomShot = shots.Take(shotName(s)); };
   timer.onStageDone = [&](const StageDone& s) {
     std::ostringstream line;
     line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Seconds(s.seconds)
          << " s";
-    if (!roomShot.empty()) line << ", screenshot " << roomShot;
-    if (s.stage == "wash") {
-      const std::string panel = shots.Take(shotName(s) + "-panel");
-      if (!panel.empty()) line << " and " << panel;
-    }
-    roomShot.clear();
+    if (const std::string shot = shots.Take(shotName(s)); !shot.empty()) line << ", screenshot " << shot;
     out << line.str() << "\n" << std::flush;
   };
   std::unique_ptr<AutoplayBot> bot;
