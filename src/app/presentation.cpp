@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace zem::app {
 
-// Stage screenshots: a picture of the room when a stage has just finished (its panel only
-// beginning to open), and one of the level-complete panel once its line has typed out.
+// Stage screenshots: a picture of the room once a stage has finished and its panel has
+// settled (popped in, its line typed out); the washing stage's is the level-complete panel.
 class StageShots {
  public:
   StageShots(Pictures& pictures, std::string dir, std::ostream& err)
@@ -115,17 +115,11 @@ void Presentation::Open(GameSession& session, bool replaying) {
   shots_ = std::make_unique<StageShots>(*pictures_, shotDir_, err_);
   timer_.panelWait = AutoplayBot::kPanelWait;
   auto shotName = [](const StageDone& s) { return "level" + std::to_string(s.level) + "-" + s.stage; };
-  timer_.onStageEnd = [this, shotName](const StageDone& s) { roomShot_ = shots_->Take(shotName(s)); };
   timer_.onStageDone = [this, shotName](const StageDone& s) {
     std::ostringstream line;
     line << "level " << s.level << " (template " << s.templ << "): " << s.stage << " done in " << Decimals(s.seconds, 2)
          << " s";
-    if (!roomShot_.empty()) line << ", screenshot " << roomShot_;
-    if (s.stage == "wash") {
-      const std::string panel = shots_->Take(shotName(s) + "-panel");
-      if (!panel.empty()) line << " and " << panel;
-    }
-    roomShot_.clear();
+    if (const std::string shot = shots_->Take(shotName(s)); !shot.empty()) line << ", screenshot " << shot;
     out_ << line.str() << "\n" << std::flush;
   };
   if (autoplay > 0) bot_ = std::make_unique<AutoplayBot>(engine, autoplay);

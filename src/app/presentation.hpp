@@ -65,7 +65,7 @@ class Presentation {
   std::unique_ptr<Renderer> window_;
   std::unique_ptr<Pictures> pictures_;
   std::unique_ptr<StageShots> shots_;
-  std::string shotDir_, roomShot_;
+  std::string shotDir_;
   LevelTimer timer_;
   std::unique_ptr<AutoplayBot> bot_;
   std::unique_ptr<FrameClock> clock_;

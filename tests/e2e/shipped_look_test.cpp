@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay_bot.hpp"
 #include "app/game_session.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/camera.hpp"
@@ -28,6 +29,7 @@
 #include "game/objects/zem_trash.hpp"
 #include "game/ui/zem_btn.hpp"
 #include "game/ui/zem_sound.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -290,6 +292,30 @@ TEST_F(ShippedLookTest, TheHudNamesTheLevel) {
     EXPECT_EQ(session->engine().Find("Canvas/LevelLabel")->GetComponent<Text>()->text,
               "LEVEL " + std::to_string(level + 1));
   }
+}
+
+// The HUD counts the rooms played, also past the last template, where the level list (and
+// the analytics level number) starts again at the first one.
+TEST_F(ShippedLookTest, TheHudCountsOnPastTheLastRoom) {
+  Open(kTemplates - 1);
+  const auto label = [&] { return session->engine().Find("Canvas/LevelLabel")->GetComponent<Text>()->text; };
+  EXPECT_EQ(label(), "LEVEL " + std::to_string(kTemplates)) << "save data from before the count";
+  app::AutoplayBot bot(session->engine(), 1);
+  for (int i = 0; i < 60 * 120 && Zem_State::stage() != Stages::win && !bot.failed(); ++i) {
+    bot.BeforeFrame();
+    session->engine().RunFrame(1.0f / 60.0f);
+  }
+  ASSERT_EQ(Zem_State::stage(), Stages::win) << bot.failure();
+  main->OnNext();
+  Frame();
+  EXPECT_EQ(main->level()->name(), "Level1");
+  EXPECT_EQ(label(), "LEVEL " + std::to_string(kTemplates + 1));
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__rooms_completed"), kTemplates);
+  EXPECT_EQ(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level"), kTemplates) << "as the level saved it";
+  std::string started;
+  for (const auto& e : sdk::Analytics::StandIn(session->engine())->Events())
+    if (e.kind == sdk::AnalyticsEvent::Kind::Progression && e.status == sdk::ProgressionStatus::Start) started = e.p0;
+  EXPECT_EQ(started, "1");
 }
 
 // Every button of the scene shrinks while pressed and springs back when released.

@@ -27,7 +27,12 @@ endforeach()
 # --frames N in a window: exactly N frames.
 add_test(NAME e2e_window_frames COMMAND test_e2e_window --gtest_filter=FramesAsked.*)
 set_tests_properties(e2e_window_frames PROPERTIES LABELS "e2e;window" TIMEOUT 300
-  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+# Drags aimed at the bin with a real mouse (xdotool) in a 540 x 960 window: every item of the
+# first level, the pointer ending on the bin's mouth or the item drawn over it, at three speeds.
+add_test(NAME e2e_window_drag COMMAND test_e2e_window --gtest_filter=Aims/WindowDragTest.*)
+set_tests_properties(e2e_window_drag PROPERTIES LABELS "e2e;window" TIMEOUT 900
+  SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 # Installs this build tree into a temporary prefix and plays a level with the installed program
 # from another working directory.

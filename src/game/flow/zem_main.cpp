@@ -252,7 +252,13 @@ void Zem_Main::OnNext() {
   const bool first = _STORAGE && _STORAGE->current_level == 0;
   switch (Zem_State::stage()) {
     case Stages::win:
-      if (_level) _level->Destroy();
+      if (_level) {
+        // The next button runs before this frame's physics steps, and a destroyed object only
+        // goes at the end of the frame: switched off first, the old room leaves the physics
+        // world (and the hub) now, so the new room's first step meets none of it.
+        _level->SetActive(false);
+        _level->Destroy();
+      }
       if (_STORAGE) _STORAGE->Load();
       StartLevel();
       break;
@@ -272,7 +278,7 @@ void Zem_Main::OnNext() {
         } else {
           zem::Log::Warning("Zem_Main: the first level needs two dirt patches for its hint", &object());
         }
-        Write(_HINT_TEXT, "touct and move");
+        Write(_HINT_TEXT, "touch and move");
       }
       break;
     case Stages::finish_trash:
@@ -323,8 +329,11 @@ void Zem_Main::OnWin() {
   if (_WIN_PART) _WIN_PART->Play();
   Write(_CAPTION_TEXT, "");
   ShowStagePanel("LEVEL COMPLETE");
+  // The HUD's count of rooms, which goes on past the last template, read before the counter moves.
+  const std::int32_t rooms = _STORAGE->RoomsCompleted();
   _STORAGE->current_level += 1;
   _STORAGE->Save();
+  _STORAGE->SetRoomsCompleted(rooms < std::numeric_limits<std::int32_t>::max() ? rooms + 1 : rooms);
   if (_BRUSH) _BRUSH->object().SetActive(false);
   Zem_State::Vibrate(true);
   IDo("start_win");

@@ -25,6 +25,15 @@ class Zem_Storage : public zem::Component {
   // Store keys: the version prefix followed by "_money" / "_current_level".
   std::string MoneyKey() const { return _game_ver + "_money"; }
   std::string CurrentLevelKey() const { return _game_ver + "_current_level"; }
+  // The rooms the player has completed, counted on past the last template (the level counter
+  // wraps there), under the version prefix followed by "_rooms_completed". Kept apart from
+  // Load and Save, whose two keys keep their meaning.
+  std::string RoomsCompletedKey() const { return _game_ver + "_rooms_completed"; }
+  // The stored count; a player whose save data predates it has completed as many rooms as
+  // the level counter says.
+  std::int32_t RoomsCompleted() const;
+  // Stores the count (a negative one as 0).
+  void SetRoomsCompleted(std::int32_t rooms);
 
   std::int32_t money = 0;
   std::int32_t current_level = 0;

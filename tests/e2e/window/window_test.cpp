@@ -101,7 +101,7 @@ TEST_P(WindowTest, BotFinishesEveryLevelInAWindowOfThatSize) {
     EXPECT_EQ(PngSize(e.path()), std::make_pair(std::uint32_t(c.width), std::uint32_t(c.height)));
     ++pictures;
   }
-  EXPECT_EQ(pictures, 4 * levels) << "one screenshot per stage, one of each level-complete panel";
+  EXPECT_EQ(pictures, 3 * levels) << "one screenshot per stage, once its panel has settled";
   fs::remove_all(dir, ec);
 }
 

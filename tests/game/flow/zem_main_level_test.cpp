@@ -133,7 +133,7 @@ TEST_F(ZemMainTest, TutorialLinesFollowTheStagesOfTheFirstTemplate) {
   EXPECT_EQ(Line("Canvas/HintLine"), "");
   main->OnNext();
   EXPECT_TRUE(Hand()->activeSelf());
-  EXPECT_EQ(Line("Canvas/HintLine"), "touct and move");
+  EXPECT_EQ(Line("Canvas/HintLine"), "touch and move");
 }
 
 TEST_F(ZemMainTest, HelpIsIgnoredWhileTheOutlinesAreOn) {
@@ -276,6 +276,90 @@ TEST_F(ZemMainTest, NextAfterTheLevelReplacesTheRoomAtTheTopOfTheScene) {
   int rooms = 0;
   for (Object* root : engine->roots()) rooms += root->GetComponentInChildren<Zem_Trash>() != nullptr;
   EXPECT_EQ(rooms, 1);
+}
+
+// What a listener of the hub sees at each of the controller's sends, through a whole level and
+// into the next: which side effects come before the send and which after it.
+TEST_F(ZemMainTest, EachSendComesBetweenTheSideEffectsBeforeAndAfterIt) {
+  struct Seen {
+    std::string send;
+    int counter;         // the stored level counter
+    std::size_t events;  // progression events reported so far
+    bool brush, panel;   // the brush's object and the stage panel shown
+    std::string caption, percent;
+    std::size_t pulses;  // haptic pulses so far
+    bool firstRoom;      // the first level's room is active
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  Object* firstRoom = nullptr;  // taken at the first send, when the room exists
+  struct Listener {
+    std::function<void(const char*)> Note;
+    void StartTrash() { Note("start_trash"); }
+    void FinishTrash() { Note("finish_trash"); }
+    void StartMove() { Note("start_move"); }
+    void FinishMove() { Note("finish_move"); }
+    void StartWash() { Note("start_wash"); }
+    void FinishWash() { Note("finish__wash"); }
+    void StartWin() { Note("start_win"); }
+  } listener{[&](const char* send) {
+    if (!firstRoom && main) firstRoom = main->level();
+    seen.push_back({send, int(KeyValueStore::Default().GetInt("Zem_cleaner_004__current_level")), Progressions().size(),
+                    engine->Find("Brush")->activeSelf(), engine->Find("Canvas/Stage")->activeSelf(),
+                    Line("Canvas/Play/Caption"), Percent(), Haptics::Recorded().size(),
+                    firstRoom && firstRoom->activeInHierarchy()});
+  }};
+  Zem_State::evt_main_start_trash.Subscribe<&Listener::StartTrash>(&listener);
+  Zem_State::evt_main_finish_trash.Subscribe<&Listener::FinishTrash>(&listener);
+  Zem_State::evt_main_start_move.Subscribe<&Listener::StartMove>(&listener);
+  Zem_State::evt_main_finish_move.Subscribe<&Listener::FinishMove>(&listener);
+  Zem_State::evt_main_start_wash.Subscribe<&Listener::StartWash>(&listener);
+  Zem_State::evt_main_finish_wash.Subscribe<&Listener::FinishWash>(&listener);
+  Zem_State::evt_main_start_win.Subscribe<&Listener::StartWin>(&listener);
+
+  Load(0);
+  SkipToWash();
+  WashAll();
+  Frame();
+  ASSERT_EQ(Zem_State::stage(), Stages::win);
+  main->OnNext();
+
+  const std::string trash = "PICKUP THE TRASH", move = "CORRECT THE FURNITURE", wash = "WASH AWAY THE DIRT";
+  const std::vector<Seen> expected = {
+      // send counter, events, brush, panel, caption, percent, pulses, first room
+      {"start_trash", 0, 1, false, false, trash, "0 %", 0, true},     // the start reported first
+      {"finish_trash", 0, 1, false, false, trash, "100 %", 0, true},  // the panel comes after
+      {"start_move", 0, 1, false, false, "", "100 %", 0, true},       // bar and caption after
+      {"finish_move", 0, 1, false, false, move, "100 %", 0, true},
+      {"start_wash", 0, 1, true, false, "", "0 %", 0, true},  // the brush is on before
+      // The completion is reported before it, the save comes after; the bar catches up
+      // after both sends, in the same step.
+      {"finish__wash", 0, 2, true, false, wash, "0 %", 0, true},
+      {"start_win", 1, 2, false, true, "", "0 %", 1, true},         // saved, brush off, vibrated
+      {"start_trash", 1, 3, false, false, trash, "0 %", 1, false},  // the room played is off
+  };
+  EXPECT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < std::min(seen.size(), expected.size()); ++i) {
+    SCOPED_TRACE(expected[i].send + " (send " + std::to_string(i) + ")");
+    const Seen& a = seen[i];
+    const Seen& e = expected[i];
+    EXPECT_EQ(a.send, e.send);
+    EXPECT_EQ(a.counter, e.counter);
+    EXPECT_EQ(a.events, e.events);
+    EXPECT_EQ(a.brush, e.brush);
+    EXPECT_EQ(a.panel, e.panel);
+    EXPECT_EQ(a.caption, e.caption);
+    EXPECT_EQ(a.percent, e.percent);
+    EXPECT_EQ(a.pulses, e.pulses);
+    EXPECT_EQ(a.firstRoom, e.firstRoom);
+  }
+  Zem_State::evt_main_start_trash.Unsubscribe<&Listener::StartTrash>(&listener);
+  Zem_State::evt_main_finish_trash.Unsubscribe<&Listener::FinishTrash>(&listener);
+  Zem_State::evt_main_start_move.Unsubscribe<&Listener::StartMove>(&listener);
+  Zem_State::evt_main_finish_move.Unsubscribe<&Listener::FinishMove>(&listener);
+  Zem_State::evt_main_start_wash.Unsubscribe<&Listener::StartWash>(&listener);
+  Zem_State::evt_main_finish_wash.Unsubscribe<&Listener::FinishWash>(&listener);
+  Zem_State::evt_main_start_win.Unsubscribe<&Listener::StartWin>(&listener);
 }
 
 // Each finished repair moves the bar by one piece's share, read while the stage still runs.

@@ -6,6 +6,7 @@
 #include "game/objects/stage_fixture.hpp"
 #include "game/objects/zem_bin_catch.hpp"
 #include "game/objects/zem_box.hpp"
+#include "game/objects/zem_markers.hpp"
 
 namespace zem::test {
 namespace {
@@ -59,6 +60,30 @@ TEST_F(BinCatchTest, SpansFromAboveTheMouthToTheLineOfSight) {
   cam.transform().SetPosition({0, 18, -20});
   Step();
   EXPECT_LT(c.sightPoint().z, sight.z);
+}
+
+// With a drag plane below the mouth the box also reaches to where a finger on the mouth meets
+// the plane, beyond the mouth as the camera sees it.
+TEST_F(BinCatchTest, ReachesWhereAFingerOnTheMouthMeetsTheDragPlane) {
+  Object& cam = engine->CreateObject("Camera");
+  cam.transform().SetPosition({0, 18, -11});
+  cam.AddComponent<Camera>();
+  Object& plane = Unbuilt("DragPlane", {0, 0.5f, 0});
+  plane.AddComponent<Zem_HitTarget>();
+  Build(plane);
+  Zem_BinCatch& c = MakeBin({1.8f, 0.7f, -3.4f});
+  Step();
+  const Vec3 mouth(1.8f, 1.4f, -3.4f), eye(0, 18, -11);
+  const Vec3 sight = eye + (mouth - eye) * ((18 - 5.4f) / (18 - 1.4f));
+  const Vec3 finger = eye + (mouth - eye) * ((18 - 0.5f) / (18 - 1.4f));
+  ASSERT_GT(finger.z, mouth.z);
+  Vec3 lo, hi;
+  WorldBox(*c.area(), lo, hi);
+  EXPECT_NEAR(lo.x, sight.x - 0.45f, 1e-3f);
+  EXPECT_NEAR(lo.z, sight.z - 0.45f, 1e-3f);
+  EXPECT_NEAR(hi.x, finger.x + 0.45f, 1e-3f);
+  EXPECT_NEAR(hi.z, finger.z + 0.45f, 1e-3f);
+  EXPECT_NEAR(lo.y, 5.4f - 1.2f, 1e-3f);
 }
 
 TEST_F(BinCatchTest, WithoutACameraItStandsOverTheMouth) {

@@ -23,6 +23,7 @@ void UI::Describe(zem::data::TypeBuilder<UI>& t) {
       .Field("age16", &UI::age16, Required)
       .Field("agree", &UI::agree, Required)
       .Field("playImage", &UI::playImage, Required)
+      .Field("playHint", &UI::playHint)
       .Field("playColor", &UI::playColor)
       .Field("lockedPlayColor", &UI::lockedPlayColor)
       .Method("ShowConsent", &UI::ShowConsent)
@@ -39,6 +40,7 @@ void UI::OnStart() {
   age16->valueChanged.Subscribe<&UI::UpdatePlayButton>(this);
   agree->valueChanged.Subscribe<&UI::UpdatePlayButton>(this);
   playImage->color = lockedPlayColor;
+  if (playHint) playHint->SetActive(!(age16->isOn() && agree->isOn()));
 }
 
 void UI::UpdateToggles() {
@@ -106,7 +108,11 @@ void UI::Hide() {
   object().SetActive(false);
 }
 
-void UI::UpdatePlayButton(bool) { playImage->color = age16->isOn() && agree->isOn() ? playColor : lockedPlayColor; }
+void UI::UpdatePlayButton(bool) {
+  const bool both = age16->isOn() && agree->isOn();
+  playImage->color = both ? playColor : lockedPlayColor;
+  if (playHint) playHint->SetActive(!both);
+}
 
 void UI::OnAcceptTracking() {
   if (!age16->isOn() || !agree->isOn()) return;

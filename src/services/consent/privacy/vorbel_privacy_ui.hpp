@@ -47,6 +47,9 @@ class VorbelPrivacyUI : public zem::Component {
   zem::Toggle* age16 = nullptr;
   zem::Toggle* agree = nullptr;
   zem::Image* playImage = nullptr;
+  // The line that asks for both ticks (optional): shown while a box is unticked, gone once
+  // both are ticked.
+  zem::Object* playHint = nullptr;
   zem::Color playColor{1, 1, 1, 1};
   zem::Color lockedPlayColor{0.5f, 0.5f, 0.5f, 1};
   // The partner buttons have been built.

@@ -110,8 +110,17 @@ TEST_F(PrivacySceneTest, FormIsAcceptedByTappingBothTogglesThenPlay) {
   sdk::DesktopAds* ads = sdk::Ads::StandIn(session->engine());
   Tap("PrivacyCanvas/ConsentForm/Card/Play");  // locked
   EXPECT_TRUE(Shown("PrivacyCanvas/ConsentForm"));
+  // The line asking for both ticks stays while one is missing and goes with the second.
+  const std::string hint = "PrivacyCanvas/ConsentForm/Card/Hint";
+  EXPECT_TRUE(Shown(hint));
   Tap("PrivacyCanvas/ConsentForm/Card/Age16");
+  EXPECT_TRUE(Shown(hint));
   Tap("PrivacyCanvas/ConsentForm/Card/Agree");
+  EXPECT_FALSE(Shown(hint));
+  Tap("PrivacyCanvas/ConsentForm/Card/Agree");
+  EXPECT_TRUE(Shown(hint)) << "unticked again: asked again";
+  Tap("PrivacyCanvas/ConsentForm/Card/Agree");
+  EXPECT_FALSE(Shown(hint));
   EXPECT_TRUE(At("PrivacyCanvas/ConsentForm/Card/Age16")->GetComponent<Toggle>()->isOn());
   EXPECT_TRUE(At("PrivacyCanvas/ConsentForm/Card/Agree")->GetComponent<Toggle>()->isOn());
   Tap("PrivacyCanvas/ConsentForm/Card/Play");
