@@ -506,6 +506,8 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        // A line break in a field of several lines (a field of one line does not take it).
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) ui.TypeText("\n");
         if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
           // Paste: the field takes what it accepts of the clipboard (one line, its limit).
           if (char* clip = SDL_GetClipboardText()) {
