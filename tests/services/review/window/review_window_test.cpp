@@ -87,7 +87,7 @@ TEST_F(ReviewWindowTest, DebugKeysOpenTheDialogsAndTheFieldTakesTypingAndPaste) 
     Key(SDLK_v, KMOD_LCTRL);
     Frames(2);
     EXPECT_EQ(feedback->description->text, "sos the lamp falls\nover");  // the description has lines
-    Key(SDLK_RETURN);  // Enter breaks the line
+    Key(SDLK_RETURN);                                                    // Enter breaks the line
     Text("ok");
     Frames(2);
     EXPECT_EQ(feedback->description->text, "sos the lamp falls\nover\nok");
