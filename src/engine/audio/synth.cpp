@@ -98,6 +98,7 @@ void Wrap(Clip& clip, float seconds) {
   if (n == 0 || clip.samples.size() <= n) return;
   for (std::size_t i = n; i < clip.samples.size(); ++i) clip.samples[i % n] += clip.samples[i];
   clip.samples.resize(n);
+  clip.samples.shrink_to_fit();
 }
 
 void Normalize(Clip& clip, float peak) {

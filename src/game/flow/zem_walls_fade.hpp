@@ -36,7 +36,7 @@ class Zem_WallsFade : public zem::Component {
 
   struct Piece {
     zem::Ref<zem::MeshRenderer> renderer;
-    float alpha = 1;  // the wall's own
+    float alpha = 1;   // the wall's own
     float height = 0;  // world height of the piece at the start
   };
   zem::Ref<zem::Object> copy_;

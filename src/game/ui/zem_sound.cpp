@@ -112,15 +112,17 @@ Clip Zem_Sound::Make(const std::string& name) {
     Add(c, 0, Noise{.seconds = 1.25f, .lowpass = 700, .decay = 0, .gain = 0.2f, .seed = 9});
     s::MakeLoop(c, 0.25f);
   } else if (name == kMusic) {
-    // 100 beats a minute, two beats a chord: C, A minor, F, G. The tails of the last chord
-    // ring on into the first (Wrap), so the loop has no seam.
-    constexpr float kBeat = 0.6f, kLoop = 8 * kBeat;
-    c = s::Silence(name, kLoop + 1.6f);
+    // 100 beats a minute, a beat a chord: C, A minor, F, G. The tails of the last chord ring
+    // on into the first (Wrap), so the loop has no seam. Short: the window keeps it twice
+    // (these samples and the device's copy) for the whole run.
+    constexpr float kBeat = 0.6f, kLoop = 4 * kBeat;
+    c = s::Silence(name, kLoop + 1.2f);
     const int chords[4][3] = {{-9, -5, -2}, {-12, -9, -5}, {-16, -12, -9}, {-14, -10, -7}};
     for (int k = 0; k < 4; ++k) {
-      const float at = float(k) * 2 * kBeat;
+      const float at = float(k) * kBeat;
       for (int n : chords[k])  // the pad
-        Add(c, at, Tone{.from = Note(n), .to = Note(n), .seconds = 1.6f, .attack = 0.3f, .decay = 0.9f, .gain = 0.12f});
+        Add(c, at,
+            Tone{.from = Note(n), .to = Note(n), .seconds = 1.0f, .attack = 0.15f, .decay = 0.45f, .gain = 0.12f});
       const float root = Note(chords[k][0] - 12);  // the bass
       Add(c, at,
           Tone{.from = root,
@@ -130,8 +132,8 @@ Clip Zem_Sound::Make(const std::string& name) {
                .decay = 0.5f,
                .gain = 0.28f,
                .wave = Wave::Triangle});
-      const int arpeggio[4] = {0, 1, 2, 1};  // eighths an octave up
-      for (int i = 0; i < 4; ++i) {
+      const int arpeggio[2] = {k % 2 ? 2 : 0, 1};  // eighths an octave up
+      for (int i = 0; i < 2; ++i) {
         Tone pluck = Bell(Note(chords[k][arpeggio[i]] + 12), 0.55f, 0.11f, 0.16f);
         pluck.harmonics = 0.2f;
         Add(c, at + float(i) * kBeat / 2, pluck);
