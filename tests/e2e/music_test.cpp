@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRate = 44100;  // the device: 16-bit stereo at this rate
+constexpr int kRate = 44100;  // the device: 16-bit mono at this rate
 
 // Plays `frames` frames in an offscreen window; returns the samples the device played
-// (interleaved stereo), empty when nothing was written.
+// (one channel), empty when nothing was written.
 std::vector<std::int16_t> Hear(const fs::path& dir, int frames, bool mute) {
   const fs::path file = dir / "heard.raw";
   // The game must choose the X11 window itself, so the offscreen driver the tests default to
@@ -42,7 +42,7 @@ std::vector<std::int16_t> Hear(const fs::path& dir, int frames, bool mute) {
 
 // The loudness (RMS, full scale 1) of each tenth of a second.
 std::vector<double> Loudness(const std::vector<std::int16_t>& samples) {
-  const std::size_t window = kRate / 10 * 2;
+  const std::size_t window = kRate / 10;
   std::vector<double> out;
   for (std::size_t at = 0; at + window <= samples.size(); at += window) {
     double sum = 0;

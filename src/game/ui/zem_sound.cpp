@@ -1,5 +1,9 @@
 #include "game/ui/zem_sound.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -197,7 +201,18 @@ bool Zem_Sound::clipsReady() const {
 }
 
 const Zem_Sound::Clips& Zem_Sound::clips() {
-  if (making_.valid()) clips_ = making_.get();
+  if (!making_.valid()) return clips_;
+  clips_ = making_.get();
+  // The back-end's copies made now: the samples made here go (for the music, most of them).
+  zem::audio::Backend& backend = zem::audio::Audio::Current();
+  for (zem::audio::ClipRef* c : {&clips_.click, &clips_.pickUp, &clips_.landing, &clips_.repair, &clips_.stage,
+                                 &clips_.win, &clips_.scrub, &clips_.music})
+    *c = backend.Keep(std::move(*c));
+#if defined(__GLIBC__)
+  // They were made on a thread of their own, in its malloc arena, which keeps the pages
+  // (1.2 MiB) for good unless asked to give them back.
+  malloc_trim(0);
+#endif
   return clips_;
 }
 
