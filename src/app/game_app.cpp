@@ -23,6 +23,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/device/frame_snapshot.hpp"
 #include "engine/device/links.hpp"
 #include "engine/device/screen_capture.hpp"
 #include "engine/input/input.hpp"
@@ -287,6 +288,9 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
     if (why) *why = failure;
     return failure.empty();
   });
+  FrameSnapshot::SetTaker(engine, [&pictures](const FrameSnapshot::Region& region, FrameSnapshot::Deliver deliver) {
+    return pictures.Snapshot(region, std::move(deliver));
+  });
   StageShots shots(pictures, shotDir, err);
   LevelTimer timer;
   timer.panelWait = AutoplayBot::kPanelWait;
@@ -370,6 +374,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;
   const std::string unwritten = pictures.Flush();  // the run ends when its pictures are on disk
   ScreenCapture::SetCapturer(engine, {});
+  FrameSnapshot::SetTaker(engine, {});
   report.wallSeconds = WallSeconds() - wall0;
   report.gameSeconds = engine.clock().time - game0;
   report.levels = timer.levels();
