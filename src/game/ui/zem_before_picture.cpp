@@ -51,12 +51,12 @@ void Zem_BeforePicture::OnFrame() {
   region.y = int(std::lround((1 - bottom) * float(screen.height)));
   region.height = int(std::lround((bottom - top) * float(screen.height)));
   region.shrink = _SHRINK;
-  zem::FrameSnapshot::Request(engine(), region,
-                              [self = zem::Ref<Zem_BeforePicture>(this), level = level_](
-                                  std::shared_ptr<zem::Texture> picture) {
-                                Zem_BeforePicture* me = self.Get();
-                                if (me && me->level_ == level) me->picture_ = std::move(picture);
-                              });
+  zem::FrameSnapshot::Request(
+      engine(), region,
+      [self = zem::Ref<Zem_BeforePicture>(this), level = level_](std::shared_ptr<zem::Texture> picture) {
+        Zem_BeforePicture* me = self.Get();
+        if (me && me->level_ == level) me->picture_ = std::move(picture);
+      });
 }
 
 void Zem_BeforePicture::OnStartWin() {

@@ -41,6 +41,6 @@ class Zem_BeforePicture : public zem::Component {
   void OnStartWin();
 
   std::shared_ptr<zem::Texture> picture_;
-  float wait_ = -1;         // seconds until the picture is asked for; < 0: not waiting
+  float wait_ = -1;          // seconds until the picture is asked for; < 0: not waiting
   std::uint64_t level_ = 0;  // counts level starts, so a picture of an earlier one is dropped
 };
