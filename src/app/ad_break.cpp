@@ -14,11 +14,13 @@
 #include "engine/core/object.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/data/registry_impl.hpp"
+#include "engine/store/store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
 #include "sdk/ads/ads_sdk.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
 #include "services/core/vorbel_analytics_manager.hpp"
+#include "services/core/vorbel_session_manager.hpp"
 
 namespace zem::app {
 namespace {
@@ -41,6 +43,10 @@ std::optional<float> ParseSeconds(const std::string& text) {
 }
 
 }  // namespace
+
+bool AdBreak::SparedForANewPlayer(std::int32_t sessionCount, int levelsLeft) {
+  return sessionCount == 1 && levelsLeft <= kFirstSessionLevelsWithoutAds;
+}
 
 void AdBreak::Describe(data::TypeBuilder<AdBreak>& t) {
   t.Custom("holdLimitSeconds", "positive number",
@@ -101,6 +107,12 @@ void AdBreak::AfterNext() {
   if (!levelWon_) return;  // a stage panel's next button, not the level's
   levelWon_ = false;
   if (holding_) return;
+  ++levelsLeft_;
+  const std::int32_t session = KeyValueStore::Default().GetInt(VorbelSDK::VorbelSessionManager::SessionCountKey, 0);
+  if (SparedForANewPlayer(session, levelsLeft_)) {
+    Log::Info("ad break: level " + std::to_string(levelsLeft_) + " of a first session; no interstitial yet");
+    return;
+  }
   const float clock = Ads::timeSinceLastInterstitialAd.get();
   const float interval = PacingInterval();
   if (clock < interval) return;

@@ -12,6 +12,12 @@
 // number ≥ 0) when present, else kDefaultInterval; it is also written to the manager's
 // minTimeBetweenInterstitialAds so that ShouldShowInterstitialAd agrees.
 //
+// A new player is spared: in the first session (the session tracker's "VSM_SessionCount" is
+// 1) the breaks after the first kFirstSessionLevelsWithoutAds levels of the run ask for
+// nothing, whatever the pacing clock says; from the next level on, and in every later
+// session from its first level, the pacing alone decides. Without a session count in the
+// store (no tracker) nobody is spared.
+//
 // The hold. When InitializedAds.Interstitial is true at the call, the manager promises
 // InterstitialAdFinished (at once when nothing is loaded). Unless it came inside the call,
 // play is held until it comes: the scaled time scale is 0 (no physics step, no touch control,
@@ -48,6 +54,11 @@ class AdBreak : public Component {
   static void Describe(data::TypeBuilder<AdBreak>& t);
 
   static constexpr float kDefaultInterval = 30.0f;
+  static constexpr int kFirstSessionLevelsWithoutAds = 2;
+
+  // Whether the break after the levelsLeft-th level of this run (1 for the first) asks for
+  // nothing in session number sessionCount (0: none counted).
+  static bool SparedForANewPlayer(std::int32_t sessionCount, int levelsLeft);
 
   // Scene field: real seconds a hold waits for the end of the interstitial (> 0; the loader
   // refuses anything else).
@@ -79,6 +90,7 @@ class AdBreak : public Component {
   void EndHold(const std::string& why);
 
   bool levelWon_ = false;
+  int levelsLeft_ = 0;  // won levels left through the next button in this run
   bool asking_ = false, finishedWhileAsking_ = false;
   bool holding_ = false;
   double holdStart_ = 0;

@@ -123,12 +123,17 @@ struct Pictures::Impl {
   }
 
   // Headless with a started renderer: the lists of this moment go to its thread.
-  bool DrawOnItsThread(const std::string& path, std::string* error) {
+  // The started renderer, once open (waited for at the first use).
+  bool DrawerOpen() {
     if (!drawerChecked) {
       drawerChecked = true;
       offscreenFailed = !drawer->WaitOpen(&offscreenError);
     }
-    if (offscreenFailed) {
+    return !offscreenFailed;
+  }
+
+  bool DrawOnItsThread(const std::string& path, std::string* error) {
+    if (!DrawerOpen()) {
       if (error) *error = offscreenError;
       return false;
     }
@@ -207,6 +212,36 @@ bool Pictures::Take(const std::string& path, std::string* error) {
     impl_->pending = path;
   }
   ++impl_->taken;
+  return true;
+}
+
+bool Pictures::Snapshot(const FrameSnapshot::Region& asked, FrameSnapshot::Deliver deliver) {
+  Impl& m = *impl_;
+  if (m.window) {
+    const FrameSnapshot::Region r = FrameSnapshot::Clamp(asked, m.engine.screen.width, m.engine.screen.height);
+    if (r.width == 0 || r.height == 0 || m.window->framesDrawn() == 0) return false;
+    std::shared_ptr<Texture> picture = FrameSnapshot::Picture(r);
+    for (int row = 0; row < picture->height(); ++row) {
+      int width = 0;
+      const std::vector<unsigned char> band = m.window->ReadRowsAsDrawn(r.y + row * r.shrink, r.shrink, width);
+      if (band.empty()) return false;
+      FrameSnapshot::ShrinkBand(*picture, row, band.data(), width, r);
+    }
+    deliver(std::move(picture));
+    return true;
+  }
+  if (!m.drawer || !m.DrawerOpen()) return false;
+  DrawLists lists;
+  BuildDrawLists(m.engine, lists);
+  lists.ui.clear();
+  m.drawer->Draw(std::move(lists), [asked, deliver = std::move(deliver)](std::vector<unsigned char>&& rgba, int width,
+                                                                         int height, const std::string&) {
+    const FrameSnapshot::Region r = FrameSnapshot::Clamp(asked, width, height);
+    deliver(rgba.empty() || r.width == 0 || r.height == 0 ? nullptr : FrameSnapshot::Shrink(rgba.data(), width, r));
+  });
+  // Waited for: headless play runs far ahead of the wall clock, and the picture is wanted
+  // within the level (once a level, so this costs a picture run little).
+  m.drawer->Wait();
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/device/frame_snapshot.hpp"
+
 namespace zem {
 class Engine;
 class Renderer;
@@ -45,6 +47,12 @@ class Pictures {
   std::string Flush();
   // Pictures drawn so far (headless: draws of the offscreen renderer).
   int taken() const;
+  // A small picture of a region of the frame just drawn, for the engine's FrameSnapshot: with a
+  // window, read back from it a few rows at a time (never the whole frame at once) and handed
+  // to deliver at once; headless, the room of this moment without the UI over it, drawn on the
+  // picture renderer's thread (only where one was started) and handed over from there before
+  // this returns. False when nothing draws here.
+  bool Snapshot(const FrameSnapshot::Region& region, FrameSnapshot::Deliver deliver);
 
  private:
   struct Impl;

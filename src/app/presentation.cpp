@@ -11,6 +11,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/device/frame_snapshot.hpp"
 #include "engine/device/links.hpp"
 #include "engine/device/screen_capture.hpp"
 #include "engine/render/renderer.hpp"
@@ -112,6 +113,11 @@ void Presentation::Open(GameSession& session, bool replaying) {
     if (why) *why = failure;
     return failure.empty();
   });
+  // Small pictures of a moment of play the game asks for (the room as a level began).
+  FrameSnapshot::SetTaker(
+      engine, [pictures = pictures_.get()](const FrameSnapshot::Region& region, FrameSnapshot::Deliver deliver) {
+        return pictures->Snapshot(region, std::move(deliver));
+      });
   shots_ = std::make_unique<StageShots>(*pictures_, shotDir_, err_);
   timer_.panelWait = AutoplayBot::kPanelWait;
   auto shotName = [](const StageDone& s) { return "level" + std::to_string(s.level) + "-" + s.stage; };
@@ -144,6 +150,7 @@ FrameHooks Presentation::Hooks() {
 std::string Presentation::Close() {
   const std::string unwritten = pictures_->Flush();  // the run ends when its pictures are on disk
   ScreenCapture::SetCapturer(*engine_, {});
+  FrameSnapshot::SetTaker(*engine_, {});
   return unwritten;
 }
 

@@ -10,6 +10,7 @@
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_storage.hpp"
 #include "game/flow/zem_walls_back.hpp"
+#include "game/flow/zem_walls_fade.hpp"
 #include "game/objects/game_object_types.hpp"
 #include "game/ui/game_ui_types.hpp"
 
@@ -25,4 +26,5 @@ void RegisterGameTypes(zem::data::Registry& registry) {
   registry.Register<Zem_Main>();
   registry.Register<Zem_DropHelp>();
   registry.Register<Zem_WallsBack>();
+  registry.Register<Zem_WallsFade>();
 }

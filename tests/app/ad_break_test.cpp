@@ -14,10 +14,12 @@
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
 #include "engine/input/input.hpp"
+#include "engine/store/store.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/ads/ads_fixture.hpp"
+#include "services/core/vorbel_session_manager.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -149,6 +151,41 @@ TEST_F(AdBreakTest, AsksOnlyWhenALevelWasLeftAndTheIntervalHasPassed) {
   LeaveWonLevel(b);
   EXPECT_EQ(b.asked(), 1);
   EXPECT_EQ(Asked(Kind::ShowInterstitial), 1u);
+}
+
+// A new player plays the first two levels of the first session without an interstitial,
+// however long they took; a later session, or one nobody counted, is paced from its first level.
+TEST_F(AdBreakTest, TheFirstSessionsFirstTwoLevelsGoWithoutAnInterstitial) {
+  struct Case {
+    std::optional<int> session;  // the stored "VSM_SessionCount"; nullopt: none
+    std::vector<int> asked;      // the break's asks after levels 1, 2, 3, 4
+  };
+  const Case cases[] = {
+      {1, {0, 0, 1, 2}},
+      {2, {1, 2, 3, 4}},
+      {7, {1, 2, 3, 4}},
+      {std::nullopt, {1, 2, 3, 4}},
+  };
+  // Nothing loads, so each ask ends inside the call and the next level may ask again.
+  MakeStarted([](Manager& m) { m.InterstitialAdUnitAndroid = ""; });
+  Run(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session ? "session " + std::to_string(*c.session) : "no session count");
+    KeyValueStore& store = KeyValueStore::Default();
+    store.Delete(VorbelSDK::VorbelSessionManager::SessionCountKey);
+    if (c.session) store.SetInt(VorbelSDK::VorbelSessionManager::SessionCountKey, *c.session);
+    AdBreak& b = MakeBreak();
+    Run(1);
+    std::vector<int> asked;
+    for (std::size_t level = 0; level < c.asked.size(); ++level) {
+      Paced();
+      LeaveWonLevel(b);
+      asked.push_back(b.asked());
+    }
+    EXPECT_EQ(asked, c.asked);
+    b.object().Destroy();
+    Run(1);
+  }
 }
 
 // "minAdsTime" of the remote configuration sets the interval; anything but a number of seconds

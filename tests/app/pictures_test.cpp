@@ -14,6 +14,7 @@
 #include "engine/core/graphics.hpp"
 #include "engine/core/object.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/ui/ui.hpp"
 #include "scene_test.hpp"
 
 namespace zem::app {
@@ -162,6 +163,71 @@ TEST_F(PicturesTest, APictureNotReadBackYetIsWrittenWhenThePicturesGo) {
   const Picture p = Load(path);
   ASSERT_EQ(p.width, 96);
   EXPECT_GT(p.At(48, 32)[0], 200);
+}
+
+// A snapshot of a region of the frame is that region of the picture of the same moment, each
+// texel the mean of its block (row 0 at the bottom, as a texture's), from a started headless
+// renderer without the UI over it and from a window with it; a run that draws nothing takes none.
+TEST_F(PicturesTest, ASnapshotIsItsRegionOfTheFrameShrunk) {
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& badge = engine->CreateObject("Badge", &canvas);
+  auto& rect = badge.AddComponent<RectTransform>();
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {0.25f, 0.25f};
+  rect.sizeDelta = {0, 0};
+  badge.AddComponent<Image>().color = {0.1f, 0.9f, 0.1f, 1};  // green, over the bottom-left corner
+  const FrameSnapshot::Region region{8, 4, 80, 56, 4};
+  auto snap = [&](Pictures& pictures, const std::string& name, Picture& whole) {
+    std::shared_ptr<Texture> got;
+    std::string error;
+    Step();
+    EXPECT_TRUE(pictures.Snapshot(region, [&](std::shared_ptr<Texture> t) { got = std::move(t); }));
+    EXPECT_TRUE(pictures.Take((dir / name).string(), &error)) << error;
+    EXPECT_EQ(pictures.Flush(), "");
+    whole = Load(dir / name);
+    return got;
+  };
+  for (const bool windowed : {false, true}) {
+    SCOPED_TRACE(windowed ? "window" : "headless");
+    std::unique_ptr<Renderer> window;
+    if (windowed) {
+      WindowOptions o;
+      o.width = 96;
+      o.height = 64;
+      o.hidden = o.offscreen = true;
+      std::string why;
+      window = Renderer::Create(*engine, o, &why);
+      if (!window) GTEST_SKIP() << why;
+    }
+    Pictures pictures(*engine, window.get(),
+                      windowed ? nullptr : Pictures::StartOffscreen(engine->screen.width, engine->screen.height));
+    Picture whole;
+    const std::shared_ptr<Texture> t = snap(pictures, windowed ? "window.png" : "headless.png", whole);
+    if (whole.rgba.empty()) GTEST_SKIP() << "no GL context here";
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->width(), 20);
+    ASSERT_EQ(t->height(), 14);
+    // Away from the badge both ways; under it only the window's frame matches the picture.
+    for (const auto& [cx, cy] : {std::pair{10, 7}, {19, 13}, {3, 11}, {windowed ? 0 : 12, 0}}) {
+      // The block of texel (cx, cy), counted from the bottom, in the picture's rows from the top.
+      for (int k = 0; k < 3; ++k) {
+        int sum = 0;
+        for (int dy = 0; dy < 4; ++dy)
+          for (int dx = 0; dx < 4; ++dx) sum += whole.At(8 + cx * 4 + dx, 63 - (4 + cy * 4 + dy))[std::size_t(k)];
+        EXPECT_NEAR(int(t->texel(cx, cy)[k]), sum / 16, 1) << cx << "," << cy << " channel " << k;
+      }
+      EXPECT_EQ(t->texel(cx, cy)[3], 255);
+    }
+    const std::uint8_t* corner = t->texel(0, 0);  // under the badge
+    if (windowed)
+      EXPECT_GT(corner[1], 200) << "the window's frame as drawn, UI and all";
+    else
+      EXPECT_LT(corner[1], 40) << "the room alone: the UI is left out";
+    if (windowed) engine->SetDrawFrames(true);
+  }
+  Pictures none(*engine, nullptr);
+  EXPECT_FALSE(none.Snapshot(region, [](std::shared_ptr<Texture>) {})) << "nothing draws here";
 }
 
 }  // namespace

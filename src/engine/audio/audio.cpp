@@ -93,31 +93,49 @@ const MixerLibrary& Mixer() {
 
 // SDL2_mixer keeps one device for the whole process.
 bool gMixerOpen = false;
-constexpr float kMasterVolume = 0.7f;  // headroom: the mixer clips where voices add up past full scale
+constexpr float kMasterVolume = 0.7f;
+// One channel: every clip is mono, and SDL makes what the device plays of it; a chunk takes
+// half the memory of a stereo one.
+constexpr int kDeviceChannels = 1;  // headroom: the mixer clips where voices add up past full scale
 }  // namespace
 
 struct MixerAudio::Impl {
   // A clip in the device's format. The mixer reads pcm without owning it, so it lives until
-  // the device is closed (the game makes a handful of clips at start-up).
+  // the device is closed (the game makes a handful of clips at start-up). It belongs to the
+  // clip it was made from (or, once kept, to the clip without samples that Keep returned):
+  // a clip gone, its address may come again with other samples, so a chunk whose clip has
+  // expired is not looked up any more.
   struct Chunk {
-    ClipRef clip;
-    std::vector<Sint16> pcm;  // interleaved stereo
+    std::weak_ptr<const Clip> clip;
+    std::vector<Sint16> pcm;  // interleaved, kDeviceChannels a frame
     Mix_Chunk* chunk = nullptr;
   };
   std::map<const Clip*, Chunk> chunks;
+  std::vector<Chunk> retired;                     // their clips gone; a channel may still play them
   std::array<VoiceId, kMixerChannels> voiceOn{};  // the voice each channel was last given
   VoiceId next = 1;
   std::string driver;
 
+  // The chunk made for clip (nullptr when there is none), a chunk of an expired clip at its
+  // address retired.
+  Chunk* Find(const Clip* clip) {
+    auto it = chunks.find(clip);
+    if (it == chunks.end()) return nullptr;
+    if (!it->second.clip.expired()) return &it->second;
+    retired.push_back(std::move(it->second));
+    chunks.erase(it);
+    return nullptr;
+  }
+
   Mix_Chunk* ChunkOf(const ClipRef& clip) {
-    auto it = chunks.find(clip.get());
-    if (it != chunks.end()) return it->second.chunk;
+    if (Chunk* c = Find(clip.get())) return c->chunk;
+    if (clip->samples.empty()) return nullptr;
     Chunk c;
     c.clip = clip;
-    c.pcm.resize(clip->samples.size() * 2);
+    c.pcm.resize(clip->samples.size() * kDeviceChannels);
     for (std::size_t i = 0; i < clip->samples.size(); ++i) {
       const float x = std::clamp(clip->samples[i], -1.0f, 1.0f);
-      c.pcm[2 * i] = c.pcm[2 * i + 1] = Sint16(std::lround(x * 32767.0f));
+      for (int k = 0; k < kDeviceChannels; ++k) c.pcm[kDeviceChannels * i + k] = Sint16(std::lround(x * 32767.0f));
     }
     c.chunk = Mixer().QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), Uint32(c.pcm.size() * sizeof(Sint16)));
     if (!c.chunk) return nullptr;
@@ -139,7 +157,7 @@ std::unique_ptr<MixerAudio> MixerAudio::Open(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("audio driver: ") + SDL_GetError());
   // No changes allowed: SDL converts to what the device wants, so every chunk is made in
   // this one format.
-  if (Mixer().OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, 512, nullptr, 0) != 0) {
+  if (Mixer().OpenAudioDevice(kSampleRate, AUDIO_S16SYS, kDeviceChannels, 512, nullptr, 0) != 0) {
     const std::string why = std::string("audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return fail(why);
@@ -157,7 +175,9 @@ MixerAudio::~MixerAudio() {
   Mixer().HaltChannel(-1);
   Mixer().CloseAudio();  // the audio thread has stopped: the chunks can go
   for (auto& [clip, c] : impl_->chunks) Mixer().FreeChunk(c.chunk);
+  for (Impl::Chunk& c : impl_->retired) Mixer().FreeChunk(c.chunk);
   impl_->chunks.clear();
+  impl_->retired.clear();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   gMixerOpen = false;
 }
@@ -166,8 +186,20 @@ const std::string& MixerAudio::driver() const { return impl_->driver; }
 
 int MixerAudio::playing() const { return Mixer().Playing(-1); }
 
+ClipRef MixerAudio::Keep(ClipRef clip) {
+  if (!clip || !impl_->ChunkOf(clip)) return clip;
+  auto named = std::make_shared<Clip>();
+  named->name = clip->name;
+  Impl::Chunk c = std::move(impl_->chunks.at(clip.get()));
+  impl_->chunks.erase(clip.get());
+  ClipRef kept = std::move(named);
+  c.clip = kept;
+  impl_->chunks.emplace(kept.get(), std::move(c));
+  return kept;
+}
+
 VoiceId MixerAudio::Play(ClipRef clip, float volume, bool loop) {
-  if (!clip || clip->samples.empty()) return 0;
+  if (!clip) return 0;
   Mix_Chunk* chunk = impl_->ChunkOf(clip);
   if (!chunk) return 0;
   const int channel = Mixer().PlayChannelTimed(-1, chunk, loop ? -1 : 0, -1);

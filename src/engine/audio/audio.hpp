@@ -3,7 +3,7 @@
 // in a loop through the given engine's back-end, chosen by the engine's owner (Audio::Use):
 //  - MixerAudio: SDL2_mixer on SDL's audio device (Debian: libsdl2-mixer-dev, found with
 //    pkg-config as SDL2_mixer). Each voice is one mixer channel; a clip becomes a mixer
-//    chunk (16-bit stereo, made once per clip) the first time it plays.
+//    chunk (16-bit, made once per clip) when it is kept (Keep) or the first time it plays.
 //  - NullAudio: plays nothing and records what was asked (headless runs, --mute, tests). The
 //    default when nothing was chosen.
 // Everything is called on the main thread; the mixer mixes on SDL's audio thread.
@@ -36,6 +36,10 @@ class Backend {
   virtual void Stop(VoiceId voice) = 0;
   // False when nothing is heard (no device): callers may skip making samples.
   virtual bool audible() const = 0;
+  // Takes the clip into the back-end's own form now and returns what the caller keeps and
+  // plays from then on: the clip itself, or, where the back-end copied the samples, a clip
+  // of the same name without them (so that a loop is not held twice for the whole run).
+  virtual ClipRef Keep(ClipRef clip) { return clip; }
 };
 
 // Plays nothing; keeps a record of what was asked.
@@ -62,10 +66,10 @@ class NullAudio : public Backend {
   VoiceId next_ = 1;
 };
 
-// SDL2_mixer on SDL's audio device: 44.1 kHz, 16-bit stereo, kMixerChannels voices at once
-// (a clip asked for while all of them sound is dropped: Play returns 0). Open fails, with a
-// message, when SDL has no audio device; SDL_AUDIODRIVER=dummy opens one that nobody hears.
-// One MixerAudio at a time per process: SDL2_mixer has a single device.
+// SDL2_mixer on SDL's audio device: 44.1 kHz, 16-bit mono (SDL makes the device's channels of it), kMixerChannels
+// voices at once (a clip asked for while all of them sound is dropped: Play returns 0). Open fails, with a message,
+// when SDL has no audio device; SDL_AUDIODRIVER=dummy opens one that nobody hears. One MixerAudio at a time per
+// process: SDL2_mixer has a single device.
 class MixerAudio : public Backend {
  public:
   static constexpr int kMixerChannels = 16;
@@ -77,6 +81,8 @@ class MixerAudio : public Backend {
   // another by now) is left alone.
   void Stop(VoiceId voice) override;
   bool audible() const override { return true; }
+  // The device's copy is made here; the clip returned has the name only.
+  ClipRef Keep(ClipRef clip) override;
   // The device's driver ("pulseaudio", "alsa", "dummy"...).
   const std::string& driver() const;
   // Voices sounding now.

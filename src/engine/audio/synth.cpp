@@ -93,6 +93,14 @@ void MakeLoop(Clip& clip, float seconds) {
   clip.samples.resize(keep);
 }
 
+void Wrap(Clip& clip, float seconds) {
+  const std::size_t n = Sample(seconds);
+  if (n == 0 || clip.samples.size() <= n) return;
+  for (std::size_t i = n; i < clip.samples.size(); ++i) clip.samples[i % n] += clip.samples[i];
+  clip.samples.resize(n);
+  clip.samples.shrink_to_fit();
+}
+
 void Normalize(Clip& clip, float peak) {
   float top = 0;
   for (float x : clip.samples) top = std::max(top, std::fabs(x));

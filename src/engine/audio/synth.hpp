@@ -45,6 +45,10 @@ void Add(Clip& clip, float start, const Tone& tone);
 void Add(Clip& clip, float start, const Noise& noise);
 // Fades both ends of a clip over `seconds` into each other, so that it loops without a click.
 void MakeLoop(Clip& clip, float seconds);
+// Folds everything after `seconds` back onto the clip's start and cuts it there: notes that
+// ring over the loop's end sound on at its beginning, so the loop has no seam at all. A clip
+// no longer than that is left alone.
+void Wrap(Clip& clip, float seconds);
 // Scales the clip so that its loudest sample is `peak`.
 void Normalize(Clip& clip, float peak);
 

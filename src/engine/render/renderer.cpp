@@ -268,14 +268,19 @@ struct Renderer::Impl {
     width = height = 0;
     if (!drawn || context == nullptr) return {};
     const int w = gpu->frameWidth(), h = gpu->frameHeight();
-    std::vector<unsigned char> rows(std::size_t(w) * std::size_t(h) * 4);
+    std::vector<unsigned char> rows = ReadRows(0, h);
+    width = w;
+    height = h;
+    return rows;
+  }
+  // Rows y .. y + count − 1 of it (bottom-up, whole rows, count within the frame).
+  std::vector<unsigned char> ReadRows(int y, int count) {
+    std::vector<unsigned char> rows(std::size_t(gpu->frameWidth()) * std::size_t(count) * 4);
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, gpu->outputFramebuffer());
     if (gpu->drawsToWindow()) api.ReadBuffer(GL_BACK);  // kept over the swap
     api.PixelStorei(GL_PACK_ALIGNMENT, 4);
-    api.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    api.ReadPixels(0, y, gpu->frameWidth(), count, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     api.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    width = w;
-    height = h;
     return rows;
   }
 };
@@ -527,6 +532,8 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_BACKSPACE) ui.Backspace();
+        // A line break in a field of several lines (a field of one line does not take it).
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) ui.TypeText("\n");
         if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & KMOD_CTRL) && SDL_HasClipboardText()) {
           // Paste: the field takes what it accepts of the clipboard (one line, its limit).
           if (char* clip = SDL_GetClipboardText()) {
@@ -600,6 +607,16 @@ std::vector<unsigned char> Renderer::ReadPixelsAsDrawn(int& width, int& height) 
   Impl& m = *impl_;
   if (m.context != nullptr) SDL_GL_MakeCurrent(m.window, m.context);
   return m.ReadBack(width, height);
+}
+
+std::vector<unsigned char> Renderer::ReadRowsAsDrawn(int y, int count, int& width) {
+  Impl& m = *impl_;
+  width = 0;
+  if (!m.drawn || m.context == nullptr) return {};
+  SDL_GL_MakeCurrent(m.window, m.context);
+  if (y < 0 || count <= 0 || y + count > m.gpu->frameHeight()) return {};
+  width = m.gpu->frameWidth();
+  return m.ReadRows(y, count);
 }
 
 void Renderer::AsRead(std::vector<unsigned char>& rows, int w, int h) {

@@ -220,6 +220,10 @@ class Renderer : public EngineSystem {
   // The same as GL holds them: bottom row first, alpha as drawn (not made opaque). For a caller
   // that turns them round elsewhere (a worker thread).
   std::vector<unsigned char> ReadPixelsAsDrawn(int& width, int& height);
+  // Rows y .. y + count − 1 of the last drawn frame (row 0 at the bottom) as GL holds them, so
+  // that a part of the frame is read without a copy of all of it; width is the frame's. Empty
+  // before the first frame or when the rows are not all in the frame.
+  std::vector<unsigned char> ReadRowsAsDrawn(int y, int count, int& width);
   // Turns rows read by ReadPixelsAsDrawn into ReadPixels' order and alpha, in place.
   static void AsRead(std::vector<unsigned char>& rgba, int width, int height);
   // The draw lists of the last frame.

@@ -67,6 +67,7 @@ void AppendTextQuads(const Text& text, RenderAssets& assets, DrawLists& lists) {
   style.align = text.align;
   style.valign = text.valign;
   style.bold = text.bold;
+  style.showEnd = text.showEnd;
   LayoutText(text.text, rt->ScreenRect(), style, assets.glyphs(), lists);
 }
 
@@ -106,6 +107,14 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
     if (cps[i] == U' ') {
       lastSpace = i;
       widthAtSpace = width;
+    } else if (next > maxWidth && (lastSpace == std::size_t(-1) || lastSpace <= begin) && i > begin) {
+      // A word wider than the line: it breaks before this glyph.
+      lines.push_back({begin, i, width});
+      begin = i;
+      lastSpace = std::size_t(-1);
+      width = g.advance;
+      prevIndex = g.index;
+      continue;
     } else if (next > maxWidth && lastSpace != std::size_t(-1) && lastSpace > begin) {
       lines.push_back({begin, lastSpace, widthAtSpace});
       begin = lastSpace + 1;
@@ -126,6 +135,12 @@ void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& sty
 
   const float lineHeight = atlas.lineHeight() * k;
   const float ascent = atlas.ascent() * k, descent = atlas.descent() * k;
+  if (style.showEnd && lines.size() > 1) {
+    // Only the last lines that fit the rect's height: the text scrolls up as it grows.
+    const std::size_t fit =
+        std::size_t(std::max(1.0f, std::floor((rect.size().y - (ascent - descent)) / lineHeight) + 1));
+    if (lines.size() > fit) lines.erase(lines.begin(), lines.end() - std::ptrdiff_t(fit));
+  }
   const float block = ascent - descent + float(lines.size() - 1) * lineHeight;
   float baseline = 0;
   switch (style.valign) {

@@ -22,11 +22,13 @@ struct TextStyle {
   TextAlign align = TextAlign::Center;
   TextVAlign valign = TextVAlign::Middle;
   bool bold = false;
+  bool showEnd = false;  // more lines than the rect is tall: only the last ones that fit
   Color color{1, 1, 1, 1};
 };
 // Lays out UTF-8 text in a pixel rect: lines break at "\n" and, when a line is wider than
-// the rect, at the last space before the overflow (a single long word overflows). Appends
-// one glyph-run quad per visible glyph to lists.ui.
+// the rect, at the last space before the overflow (a word wider than the rect breaks where
+// it reaches the edge). With showEnd, lines that do not fit the rect's height are left out
+// from the top. Appends one glyph-run quad per visible glyph to lists.ui.
 void LayoutText(const std::string& utf8, const Rect2& rect, const TextStyle& style, GlyphAtlas& atlas,
                 DrawLists& lists);
 

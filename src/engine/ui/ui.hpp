@@ -103,6 +103,8 @@ class Text : public Graphic {
   TextAlign align = TextAlign::Center;
   TextVAlign valign = TextVAlign::Middle;
   bool bold = false;
+  // Taller than its rect: show the last lines that fit (a text being typed), not the first.
+  bool showEnd = false;
 };
 
 // Multiplies the alpha of everything below it; can block pointer input.
@@ -180,14 +182,18 @@ class Dropdown : public Selectable {
 class InputField : public Selectable {
  public:
   ZEM_COMPONENT(InputField);
-  std::string text;               // UTF-8
-  int characterLimit = 0;         // 0 = none
+  std::string text;        // UTF-8
+  int characterLimit = 0;  // 0 = none
+  // Several lines: Enter types a line break ("\r\n" and "\r" arrive as "\n"), and the text
+  // component shows the end of a text taller than it (Text::showEnd). One line otherwise.
+  bool multiLine = false;
   Text* textComponent = nullptr;  // shows the text
   Text* placeholder = nullptr;    // shown while empty
   bool focused() const;
   void Focus();
   void Blur();
-  // Typing, as the window delivers it (UTF-8) and backspace (removes one code point).
+  // Typing, as the window delivers it (UTF-8; other control characters are not typed) and
+  // backspace (removes one code point).
   void Type(const std::string& utf8);
   void Backspace();
   Event<const std::string&> valueChanged;

@@ -76,6 +76,7 @@ void CopyComponents(const Object& from, Object& to, ComponentMap& made, std::vec
       n.align = t->align;
       n.valign = t->valign;
       n.bold = t->bold;
+      n.showEnd = t->showEnd;
       copy = &n;
     } else if (auto* g = dynamic_cast<const CanvasGroup*>(c)) {
       auto& n = to.AddComponent<CanvasGroup>();

@@ -46,7 +46,8 @@ void RegisterUiTypes(data::Registry& registry) {
                  {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
       .EnumField("valign", &Text::valign,
                  {{"top", TextVAlign::Top}, {"middle", TextVAlign::Middle}, {"bottom", TextVAlign::Bottom}})
-      .Field("bold", &Text::bold);
+      .Field("bold", &Text::bold)
+      .Field("showEnd", &Text::showEnd);
 
   registry.Register<CanvasGroup>()
       .Field("alpha", &CanvasGroup::alpha)
@@ -82,6 +83,7 @@ void RegisterUiTypes(data::Registry& registry) {
   SelectableFields(field)
       .Field("text", &InputField::text)
       .Field("characterLimit", &InputField::characterLimit)
+      .Field("multiLine", &InputField::multiLine)
       .Field("textComponent", &InputField::textComponent)
       .Field("placeholder", &InputField::placeholder)
       .Method("Focus", &InputField::Focus);

@@ -93,11 +93,17 @@ void InputField::Blur() {
 }
 
 void InputField::Type(const std::string& utf8) {
-  // One line of text: control characters (newlines, tabs, escapes) are not typed.
+  // Control characters (tabs, escapes; newlines on one line) are not typed.
   std::string accepted;
   std::size_t count = DecodeUtf8(text).size();
-  for (char32_t cp : DecodeUtf8(utf8)) {
-    if (cp < 0x20 || cp == 0x7F) continue;
+  const std::vector<char32_t> typed = DecodeUtf8(utf8);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    char32_t cp = typed[i];
+    if (multiLine && cp == U'\r') {
+      if (i + 1 < typed.size() && typed[i + 1] == U'\n') continue;  // the \n that follows counts
+      cp = U'\n';
+    }
+    if ((cp < 0x20 && !(multiLine && cp == U'\n')) || cp == 0x7F) continue;
     if (characterLimit > 0 && count >= std::size_t(characterLimit)) break;
     AppendUtf8(accepted, cp);  // invalid input arrives as U+FFFD: the text stays valid UTF-8
     ++count;
@@ -127,7 +133,10 @@ void InputField::OnCreate() { Refresh(); }
 void InputField::OnDisable() { Blur(); }
 
 void InputField::Refresh() {
-  if (textComponent != nullptr) textComponent->text = text;
+  if (textComponent != nullptr) {
+    textComponent->text = text;
+    if (multiLine) textComponent->showEnd = true;
+  }
   if (placeholder != nullptr) placeholder->SetEnabled(text.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/data/registry.hpp"
 #include "game/ui/make_screenshot_by_mouse_click.hpp"
+#include "game/ui/zem_before_picture.hpp"
 #include "game/ui/zem_btn.hpp"
 #include "game/ui/zem_fade.hpp"
 #include "game/ui/zem_fb.hpp"
@@ -27,4 +28,5 @@ void RegisterGameUiTypes(zem::data::Registry& registry) {
   registry.Register<Zem_PopIn>();
   registry.Register<Zem_Fade>();
   registry.Register<Zem_Sound>();
+  registry.Register<Zem_BeforePicture>();
 }

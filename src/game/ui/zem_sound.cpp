@@ -1,12 +1,20 @@
 #include "game/ui/zem_sound.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
 
 #include "engine/audio/synth.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
+#include "engine/input/input.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_state.hpp"
 #include "game/objects/zem_brush_fx.hpp"
@@ -107,16 +115,48 @@ Clip Zem_Sound::Make(const std::string& name) {
               .seed = 5});
     Add(c, 0, Noise{.seconds = 1.25f, .lowpass = 700, .decay = 0, .gain = 0.2f, .seed = 9});
     s::MakeLoop(c, 0.25f);
+  } else if (name == kMusic) {
+    // 100 beats a minute, a beat a chord: C, A minor, F, G. The tails of the last chord ring
+    // on into the first (Wrap), so the loop has no seam. Short: the window keeps it twice
+    // (these samples and the device's copy) for the whole run.
+    constexpr float kBeat = 0.6f, kLoop = 4 * kBeat;
+    c = s::Silence(name, kLoop + 1.2f);
+    const int chords[4][3] = {{-9, -5, -2}, {-12, -9, -5}, {-16, -12, -9}, {-14, -10, -7}};
+    for (int k = 0; k < 4; ++k) {
+      const float at = float(k) * kBeat;
+      for (int n : chords[k])  // the pad
+        Add(c, at,
+            Tone{.from = Note(n), .to = Note(n), .seconds = 1.0f, .attack = 0.15f, .decay = 0.45f, .gain = 0.12f});
+      const float root = Note(chords[k][0] - 12);  // the bass
+      Add(c, at,
+          Tone{.from = root,
+               .to = root,
+               .seconds = 1.15f,
+               .attack = 0.02f,
+               .decay = 0.5f,
+               .gain = 0.28f,
+               .wave = Wave::Triangle});
+      const int arpeggio[2] = {k % 2 ? 2 : 0, 1};  // eighths an octave up
+      for (int i = 0; i < 2; ++i) {
+        Tone pluck = Bell(Note(chords[k][arpeggio[i]] + 12), 0.55f, 0.11f, 0.16f);
+        pluck.harmonics = 0.2f;
+        Add(c, at + float(i) * kBeat / 2, pluck);
+      }
+    }
+    s::Wrap(c, kLoop);
   } else {
     c.name = name;
     return c;
   }
-  s::Normalize(c, name == kScrub ? 0.35f : name == kClick ? 0.4f : 0.8f);
+  s::Normalize(c, name == kScrub ? 0.35f : name == kClick ? 0.4f : name == kMusic ? 0.5f : 0.8f);
   return c;
 }
 
 void Zem_Sound::Describe(zem::data::TypeBuilder<Zem_Sound>& t) {
-  t.Field("_BRUSH_FX", &Zem_Sound::_BRUSH_FX).Field("_VOLUME", &Zem_Sound::_VOLUME).Method("Click", &Zem_Sound::Click);
+  t.Field("_BRUSH_FX", &Zem_Sound::_BRUSH_FX)
+      .Field("_VOLUME", &Zem_Sound::_VOLUME)
+      .Field("_MUSIC_VOLUME", &Zem_Sound::_MUSIC_VOLUME)
+      .Method("Click", &Zem_Sound::Click);
 }
 
 void Zem_Sound::OnCreate() { MakeClips(); }
@@ -128,6 +168,7 @@ void Zem_Sound::MakeClips() {
   const bool audible = zem::audio::Audio::Of(engine()).audible();
   if ((clips_.click || making_.valid()) && audible == audible_) return;
   audible_ = audible;
+  musicVoice_ = 0;  // a voice of the back-end before
   auto make = [](bool audible) {
     auto one = [audible](const char* name) {
       if (audible) return std::make_shared<const Clip>(Make(name));
@@ -143,6 +184,7 @@ void Zem_Sound::MakeClips() {
     c.stage = one(kStage);
     c.win = one(kWin);
     c.scrub = one(kScrub);
+    c.music = one(kMusic);
     return c;
   };
   if (making_.valid()) making_.wait();  // one maker at a time; its clips are outdated now
@@ -154,8 +196,23 @@ void Zem_Sound::MakeClips() {
   making_ = std::async(std::launch::async, make, true);
 }
 
+bool Zem_Sound::clipsReady() const {
+  return !making_.valid() || making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 const Zem_Sound::Clips& Zem_Sound::clips() {
-  if (making_.valid()) clips_ = making_.get();
+  if (!making_.valid()) return clips_;
+  clips_ = making_.get();
+  // The back-end's copies made now: the samples made here go (for the music, most of them).
+  zem::audio::Backend& backend = zem::audio::Audio::Of(engine());
+  for (zem::audio::ClipRef* c : {&clips_.click, &clips_.pickUp, &clips_.landing, &clips_.repair, &clips_.stage,
+                                 &clips_.win, &clips_.scrub, &clips_.music})
+    *c = backend.Keep(std::move(*c));
+#if defined(__GLIBC__)
+  // They were made on a thread of their own, in its malloc arena, which keeps the pages
+  // (1.2 MiB) for good unless asked to give them back.
+  malloc_trim(0);
+#endif
   return clips_;
 }
 
@@ -175,6 +232,26 @@ void Zem_Sound::OnDisable() {
   Zem_State::evt_main_start_win.Unsubscribe<&Zem_Sound::OnWin>(this);
   zem::audio::Audio::Stop(engine(), scrubVoice_);
   scrubVoice_ = 0;
+  zem::audio::Audio::Stop(engine(), musicVoice_);
+  musicVoice_ = 0;
+}
+
+void Zem_Sound::SetMusic(bool on) {
+  if (on == musicOn_) return;
+  musicOn_ = on;
+  zem::Log::Info(on ? "music on" : "music off (M switches it on again)");
+  RunMusic();
+}
+
+void Zem_Sound::RunMusic() {
+  if (!musicOn_ || !isActiveAndEnabled()) {
+    zem::audio::Audio::Stop(engine(), musicVoice_);
+    musicVoice_ = 0;
+    return;
+  }
+  // Only where it is heard, and not before it is made: the first frames do not wait for it.
+  if (musicVoice_ || !audible_ || !zem::audio::Audio::Of(engine()).audible() || !clipsReady()) return;
+  musicVoice_ = zem::audio::Audio::Loop(engine(), clips().music, std::clamp(_MUSIC_VOLUME * _VOLUME, 0.0f, 1.0f));
 }
 
 void Zem_Sound::Play(zem::audio::ClipRef Clips::*clip, float volume) {
@@ -190,6 +267,10 @@ void Zem_Sound::OnWin() { Play(&Clips::win); }
 
 void Zem_Sound::OnFrame() {
   MakeClips();
+  const zem::Input* input = engine().GetSystem<zem::Input>();
+  const zem::UiSystem* ui = engine().GetSystem<zem::UiSystem>();
+  if (input && input->keyDown('m') && !(ui && ui->focusedField)) SetMusic(!musicOn_);
+  RunMusic();
   const Zem_Main* main = object().GetComponent<Zem_Main>();
   Zem_Trash* held = main ? main->dragged() : nullptr;
   Zem_Trash* ready = held && held->ready() ? held : nullptr;

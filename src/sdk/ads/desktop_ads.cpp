@@ -202,7 +202,6 @@ const Vec2 kStretchMin{0, 0}, kStretchMax{1, 1}, kCentre{0.5f, 0.5f};
 const Color kWhite{1, 1, 1, 1};
 const Color kInk{0.11f, 0.21f, 0.34f, 1};
 const Color kAccent{1.0f, 0.62f, 0.11f, 1};
-const Color kCloseOff{0.42f, 0.47f, 0.55f, 1};
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -299,7 +298,6 @@ struct DesktopAds::State {
     Ref<Object> root;
     Ref<Text> countdown;
     Ref<Button> close;
-    Ref<Image> closeImage;
   };
   std::optional<OnScreen> showing;
 
@@ -476,7 +474,7 @@ struct DesktopAds::State {
     ad.countdown = &countText;
 
     Object& close = Widget(engine, root, "Close", {1, 1}, {1, 1}, {1, 1}, {-45, -45}, {130, 130});
-    ad.closeImage = &AddImage(close, kCloseOff, "circle");
+    AddImage(close, kWhite, "circle");
     auto& closeButton = close.AddComponent<Button>();
     closeButton.interactable = false;
     closeButton.onClick.AddListener([this, weak] {
@@ -485,6 +483,7 @@ struct DesktopAds::State {
     ad.close = &closeButton;
     AddText(Widget(engine, close, "Cross", kStretchMin, kStretchMax, kCentre, {0, 6}, {0, 0}), "\u00D7", 120,
             Color{0.08f, 0.1f, 0.16f, 1}, true);
+    close.SetActive(false);  // shown once the countdown has ended (Refresh)
   }
 
   // The end of the countdown: a rewarded ad earns its reward.
@@ -518,8 +517,11 @@ struct DesktopAds::State {
       else
         t->text = ad.rewarded ? "No reward this time" : "You can close the ad";
     }
-    if (Button* b = ad.close.Get()) b->interactable = ad.watched;
-    if (Image* i = ad.closeImage.Get()) i->color = ad.watched ? kWhite : kCloseOff;
+    // The close button is there only once it closes the ad; until then the countdown says when.
+    if (Button* b = ad.close.Get()) {
+      b->interactable = ad.watched;
+      if (b->object().activeSelf() != ad.watched) b->object().SetActive(ad.watched);
+    }
     if (!windowed && now - ad.shownAt >= double(script.headlessCloseSeconds)) Close(now);
   }
 

@@ -11,9 +11,10 @@
 //
 // What it shows: a shown interstitial or rewarded ad is a full-screen test ad, a canvas of
 // engine UI widgets the stand-in puts in the scene (a dark backdrop that takes every press, a
-// card saying "TEST AD" with the format, unit and network, a countdown and a round close
-// button in the top right corner). The countdown is the length of the "video": when it ends
-// a rewarded ad earns its scripted reward and the close button becomes active. In a window
+// card saying "TEST AD" with the format, unit and network, and a countdown in the top left
+// corner). The countdown is the length of the "video": when it ends a rewarded ad earns its
+// scripted reward and a round close button appears in the top right corner; before that
+// there is none to press. In a window
 // (SetWindowed) the ad stays until the player presses that button; headless (the start) it
 // closes itself headlessCloseSeconds after it was shown, as if the player had closed it. A
 // banner is a strip across the bottom (or top) of the screen, bannerHeight canvas units tall,
@@ -180,7 +181,8 @@ class DesktopAds : public AdsSdk {
   // The objects drawn: the full-screen ad while one is shown, and the banner strip of a unit
   // (its canvas object, inactive while hidden or not loaded); nullptr when there is none.
   Object* FullscreenAdObject() const;
-  // The full-screen ad's close button (interactable once its countdown has ended), or nullptr.
+  // The full-screen ad's close button (shown and interactable once its countdown has ended),
+  // or nullptr.
   Button* FullscreenAdCloseButton() const;
   Object* BannerObject(const std::string& adUnitId) const;
 

@@ -111,6 +111,20 @@ TEST_F(AudioTest, TheMixerPlaysVoicesOnItsChannels) {
   EXPECT_EQ(m.playing(), 1) << "a voice stopped twice stops nothing else";
   EXPECT_EQ(Audio::Play(*engine, std::make_shared<const Clip>(Clip{"empty", {}})), 0u) << "nothing to play";
 
+  // Kept: the device's copy plays, and the samples given to it are not held any more.
+  Clip b = synth::Silence("beep", 0.5f);
+  synth::Add(b, 0, synth::Tone{.seconds = 0.5f});
+  auto given = std::make_shared<const Clip>(std::move(b));
+  const std::weak_ptr<const Clip> samples = given;
+  const ClipRef kept = m.Keep(std::move(given));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->name, "beep");
+  EXPECT_TRUE(kept->samples.empty());
+  EXPECT_TRUE(samples.expired()) << "the samples went once the device had its copy";
+  const VoiceId beep = Audio::Play(*engine, kept);
+  EXPECT_NE(beep, 0u) << "the kept clip plays from the device's copy";
+  Audio::Stop(*engine, beep);
+
   // Every channel taken: one more voice is dropped, and a stopped one frees its channel.
   std::vector<VoiceId> voices{once};
   while (int(voices.size()) < MixerAudio::kMixerChannels) voices.push_back(Audio::Play(*engine, clip));

@@ -100,6 +100,40 @@ TEST_F(TextLayoutTest, WrapsAtSpacesWhenWiderThanTheRect) {
   EXPECT_GT(InkBox(lists).size().y, oneLine.size().y * 1.5f) << "a newline starts a line";
 }
 
+// A word wider than the rect breaks at its edge instead of running past it; a text taller
+// than its rect shows its last lines when asked to (a field being typed into), its first ones
+// otherwise.
+TEST_F(TextLayoutTest, LongWordsBreakAtTheEdgeAndShowEndKeepsTheLastLines) {
+  TextStyle style;
+  style.pixelSize = 30;
+  style.align = TextAlign::Left;
+  style.valign = TextVAlign::Top;
+  const Rect2 narrow{{0, 0}, {200, 2000}};
+  const std::string word(60, 'w');
+  LayoutText(word, narrow, style, atlas(), lists);
+  EXPECT_EQ(lists.ui.size(), 60u) << "every letter drawn";
+  const Rect2 ink = InkBox(lists);
+  const float slack = render::GlyphAtlas::kPadding * 30 / render::GlyphAtlas::kBakeSize + 4;
+  EXPECT_LT(ink.max.x, narrow.max.x + slack) << "nothing past the edge";
+  EXPECT_GT(ink.size().y, 200.0f) << "several lines";
+
+  // Ten lines in a rect three lines tall.
+  std::string lines;
+  for (char c = 'a'; c < 'a' + 10; ++c) lines += std::string(1, c) + (c < 'a' + 9 ? "\n" : "");
+  const Rect2 short3{{0, 0}, {600, 3 * atlas().lineHeight() * 30 / render::GlyphAtlas::kBakeSize + 2}};
+  for (bool showEnd : {false, true}) {
+    lists.Clear();
+    style.showEnd = showEnd;
+    LayoutText(lines, short3, style, atlas(), lists);
+    if (showEnd) {
+      EXPECT_EQ(lists.ui.size(), 3u) << "the last three lines";
+      EXPECT_GT(InkBox(lists).min.y, short3.min.y - slack) << "inside the rect";
+    } else {
+      EXPECT_EQ(lists.ui.size(), 10u) << "every line, running below the rect";
+    }
+  }
+}
+
 TEST_F(TextLayoutTest, CyrillicAndBadBytesStillLayOut) {
   TextStyle style;
   LayoutText("Уборка", {{0, 0}, {600, 100}}, style, atlas(), lists);

@@ -264,6 +264,32 @@ TEST_F(InputFieldTest, LimitCountsCodePointsAndControlCharactersAreDropped) {
   EXPECT_EQ(changes.size(), 1u);
 }
 
+// A field of several lines takes line breaks, however the keyboard or a paste sends them, and
+// has its text show its end; other control characters stay out.
+TEST_F(InputFieldTest, AFieldOfSeveralLinesTakesLineBreaks) {
+  struct Case {
+    const char* typed;
+    const char* single;  // what a field of one line keeps
+    const char* multi;   // what a field of several lines keeps
+  };
+  const Case cases[] = {
+      {"one\ntwo", "onetwo", "one\ntwo"},
+      {"a\r\nb\rc", "abc", "a\nb\nc"},
+      {"\n\n", "", "\n\n"},
+      {"tab\there\x1b", "tabhere", "tabhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    for (bool multi : {false, true}) {
+      field->multiLine = multi;
+      field->text.clear();
+      field->Type(c.typed);
+      EXPECT_EQ(field->text, multi ? c.multi : c.single);
+    }
+  }
+  EXPECT_TRUE(field->textComponent->showEnd);
+}
+
 TEST_F(InputFieldTest, DestroyedFocusedFieldLeavesNoFocus) {
   field->Focus();
   field->object().Destroy();

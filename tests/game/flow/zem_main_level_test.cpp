@@ -13,6 +13,7 @@
 #include "engine/paint/paint.hpp"
 #include "engine/physics/physics.hpp"
 #include "game/flow/zem_main_fixture.hpp"
+#include "game/flow/zem_walls_fade.hpp"
 #include "game/objects/zem_dirty.hpp"
 #include "game/objects/zem_trash.hpp"
 #include "game/ui/zem_figures.hpp"
@@ -22,6 +23,48 @@ namespace zem::test {
 namespace {
 
 using sdk::ProgressionStatus;
+
+// The walls go off the moment the wash stage starts; what the player sees fade is a copy of
+// their meshes that draws and nothing else, gone after the fade.
+TEST_F(ZemMainTest, WallsGoOffAtTheWashStartAndOnlyAFadingCopyOfTheirMeshesStays) {
+  Load(0);
+  auto& fade = engine->Find("Game")->AddComponent<Zem_WallsFade>();
+  fade._TIME = 0.4f;
+  Zem_State::DoAction("trash", "drop");
+  Zem_State::DoAction("trash", "drop");
+  main->OnNext();
+  Zem_State::DoAction("rep", "repair");
+  EXPECT_EQ(fade.fading(), nullptr) << "nothing before the wash stage";
+  main->OnNext();
+  ASSERT_EQ(Zem_State::stage(), Stages::wash);
+  Object* wall = LevelObject("Wall");
+  EXPECT_FALSE(wall->activeSelf()) << "off at once";
+  Object* copy = fade.fading();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->children().size(), 1u);
+  Object& piece = *copy->children()[0];
+  EXPECT_EQ(piece.components().size(), 1u) << "a mesh renderer alone: no collider, no wall";
+  auto* mesh = piece.GetComponent<MeshRenderer>();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->mesh, wall->GetComponent<MeshRenderer>()->mesh);
+  EXPECT_TRUE(mesh->material.transparent);
+  EXPECT_NEAR(glm::distance(piece.transform().lossyScale(), wall->transform().lossyScale()), 0, 1e-5);
+  EXPECT_NEAR(glm::distance(piece.transform().position(), wall->transform().position()), 0, 1e-5);
+  EXPECT_EQ(copy->parent(), nullptr) << "not part of the level";
+
+  float alpha = 1;
+  for (int i = 0; i < 10; ++i) {  // 0.2 s
+    Frame();
+    ASSERT_TRUE(mesh->object().IsAlive());
+    EXPECT_LT(mesh->material.color.w, alpha);
+    alpha = mesh->material.color.w;
+  }
+  EXPECT_GT(alpha, 0.1f);
+  EXPECT_LT(piece.transform().position().y, wall->transform().position().y) << "sinking";
+  Frame(12);
+  EXPECT_EQ(fade.fading(), nullptr) << "gone after the fade";
+  EXPECT_FALSE(wall->activeSelf());
+}
 
 TEST_F(ZemMainTest, LevelRunsThroughItsStagesWithCaptionsPanelsAndAnalytics) {
   Load(0);

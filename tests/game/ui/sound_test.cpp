@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/graphics.hpp"
+#include "engine/input/input.hpp"
 #include "engine/paint/paint.hpp"
+#include "engine/ui/ui.hpp"
 #include "game/flow/zem_state.hpp"
 #include "game/objects/zem_brush.hpp"
 #include "game/objects/zem_brush_fx.hpp"
@@ -96,13 +99,77 @@ TEST_F(SoundTest, AnAudibleBackEndGetsTheClipsMadeBesidePlay) {
   Audio::Use(*engine, nullptr);  // the recorder again, for the fixture
 }
 
+// The music: a loop under the effects where sound is heard, started without waiting for it
+// to be made, switched off and on by the M key (not while a text field takes the keys), and
+// never asked of a silent back-end.
+TEST_F(SoundTest, MusicLoopsUnderTheEffectsAndTheMKeySwitchesItAlone) {
+  struct Voice {
+    std::string clip;
+    float volume;
+    bool loop, stopped = false;
+  };
+  struct Heard : audio::Backend {
+    std::vector<Voice> voices;
+    audio::VoiceId Play(audio::ClipRef clip, float volume, bool loop) override {
+      voices.push_back({clip->name, volume, loop});
+      return audio::VoiceId(voices.size());
+    }
+    void Stop(audio::VoiceId v) override { voices.at(v - 1).stopped = true; }
+    bool audible() const override { return true; }
+    int Sounding(const std::string& name) const {
+      return int(
+          std::count_if(voices.begin(), voices.end(), [&](const Voice& v) { return v.clip == name && !v.stopped; }));
+    }
+  };
+  auto& sound = engine->CreateObject("Game").AddComponent<Zem_Sound>();
+  Step(3);
+  EXPECT_TRUE(Audio::Recorder(*engine)->played().empty()) << "a silent back-end: no music";
+
+  auto owned = std::make_unique<Heard>();
+  Heard* heard = owned.get();
+  Audio::Use(*engine, std::move(owned));
+  Step();         // the clips are being made
+  sound.Click();  // waits for them
+  Step();
+  ASSERT_EQ(heard->Sounding(Zem_Sound::kMusic), 1);
+  const Voice music = heard->voices.back();
+  EXPECT_TRUE(music.loop);
+  EXPECT_LT(music.volume, heard->voices.front().volume) << "under the effects";
+
+  auto& input = Input::Of(*engine);
+  input.PressKey('m');
+  Step();
+  EXPECT_EQ(heard->Sounding(Zem_Sound::kMusic), 0);
+  EXPECT_FALSE(sound.musicOn());
+  Zem_State::DoAction("trash", "drop");
+  EXPECT_EQ(heard->voices.back().clip, Zem_Sound::kLanding) << "the effects go on";
+  Step(5);
+  EXPECT_EQ(heard->Sounding(Zem_Sound::kMusic), 0) << "off stays off";
+  input.PressKey('m');
+  Step();
+  EXPECT_EQ(heard->Sounding(Zem_Sound::kMusic), 1);
+
+  // Typing an m into a text field is not the music key.
+  Object& field = engine->CreateObject("Field");
+  field.AddComponent<RectTransform>();
+  auto& f = field.AddComponent<InputField>();
+  f.Focus();
+  input.PressKey('m');
+  Step();
+  EXPECT_EQ(heard->Sounding(Zem_Sound::kMusic), 1);
+
+  sound.SetEnabled(false);
+  EXPECT_EQ(heard->Sounding(Zem_Sound::kMusic), 0) << "stopped with the component";
+  Audio::Use(*engine, nullptr);  // the recorder again, for the fixture
+}
+
 TEST(SoundClipsTest, EveryClipIsMadeAndNoneClips) {
   for (const char* name : {Zem_Sound::kClick, Zem_Sound::kPickUp, Zem_Sound::kLanding, Zem_Sound::kRepair,
-                           Zem_Sound::kStage, Zem_Sound::kWin, Zem_Sound::kScrub}) {
+                           Zem_Sound::kStage, Zem_Sound::kWin, Zem_Sound::kScrub, Zem_Sound::kMusic}) {
     const audio::Clip c = Zem_Sound::Make(name);
     EXPECT_EQ(c.name, name);
     EXPECT_GT(c.seconds(), 0.03f) << name;
-    EXPECT_LT(c.seconds(), 2.0f) << name;
+    EXPECT_LT(c.seconds(), name == std::string(Zem_Sound::kMusic) ? 6.0f : 2.0f) << name;
     float peak = 0;
     for (float x : c.samples) peak = std::max(peak, std::fabs(x));
     EXPECT_GT(peak, 0.3f) << name;

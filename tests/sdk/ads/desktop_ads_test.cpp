@@ -166,8 +166,8 @@ TEST_F(AdsStandInTest, AnswerWithoutLatencyArrivesAtTheNextFrameNotInsideTheRequ
   EXPECT_EQ(heard.lines, (std::vector<std::string>{"rewarded loaded r"}));
 }
 
-// A shown rewarded ad in the window: the player sees the test ad with a countdown and a close
-// button that works once the countdown has ended; the reward comes at the end, then the close.
+// A shown rewarded ad in the window: the player sees the test ad with a countdown, and a close
+// button once the countdown has ended; the reward comes at the end, then the close.
 TEST_F(AdsStandInTest, WindowedRewardedAdCountsDownGrantsItsRewardAndClosesByItsButton) {
   Script(R"({"initializeSeconds": 0, "loadSeconds": 0, "countdownSeconds": 3,
              "reward": {"label": "gems", "amount": 7}, "rewarded": {"revenue": 0.02}})");
@@ -185,6 +185,7 @@ TEST_F(AdsStandInTest, WindowedRewardedAdCountsDownGrantsItsRewardAndClosesByIts
   EXPECT_EQ(ad->Find("Card/Format")->GetComponent<Text>()->text, "Rewarded video");
   EXPECT_EQ(countdown->text, "Reward in 3 s");
   EXPECT_FALSE(close->interactable);
+  EXPECT_FALSE(close->object().activeInHierarchy()) << "no close button to press before the end";
   EXPECT_EQ(ads->Showing()->placement, "shop");
   Step(70);  // 1.17 s
   EXPECT_EQ(countdown->text, "Reward in 2 s");
@@ -196,6 +197,7 @@ TEST_F(AdsStandInTest, WindowedRewardedAdCountsDownGrantsItsRewardAndClosesByIts
   EXPECT_EQ(heard.lines.back(), "rewarded reward r 7 gems");
   EXPECT_EQ(countdown->text, "Reward earned: 7 gems");
   EXPECT_TRUE(close->interactable);
+  EXPECT_TRUE(close->object().activeInHierarchy());
   Step(600);
   EXPECT_TRUE(ads->Showing()) << "in the window only the player closes it";
   Press(ad->Find("Close"));

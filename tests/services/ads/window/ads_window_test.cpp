@@ -148,10 +148,10 @@ TEST_F(AdsWindowTest, BannerAlongTheBottomAndARewardedVideoFromTheDebugKey) {
   EXPECT_NEAR(cardPixel.b, 77, 12) << "the card";
   const Rect2 close = ad->Find("Close")->GetComponent<RectTransform>()->ScreenRect();
   const Pixel waiting = At(close.center().x + close.size().x * 0.3f, close.center().y);
-  EXPECT_NEAR(waiting.r, 107, 12) << "the close button is grey while the countdown runs";
+  EXPECT_LT(std::max({waiting.r, waiting.g, waiting.b}), 40) << "no close button while the countdown runs";
   EXPECT_EQ(ad->Find("Countdown")->GetComponent<Text>()->text, "Reward in 4 s");
 
-  // At the end of the countdown the reward is granted (in the log) and the button turns white;
+  // At the end of the countdown the reward is granted (in the log) and the white button comes;
   // in the window the ad stays until the player presses it.
   Frames(4 * 60 + 10);
   Draw();

@@ -86,7 +86,11 @@ TEST_F(ReviewWindowTest, DebugKeysOpenTheDialogsAndTheFieldTakesTypingAndPaste) 
   if (SDL_SetClipboardText(" the lamp falls\nover") == 0) {
     Key(SDLK_v, KMOD_LCTRL);
     Frames(2);
-    EXPECT_EQ(feedback->description->text, "sos the lamp fallsover");  // one line
+    EXPECT_EQ(feedback->description->text, "sos the lamp falls\nover");  // the description has lines
+    Key(SDLK_RETURN);                                                    // Enter breaks the line
+    Text("ok");
+    Frames(2);
+    EXPECT_EQ(feedback->description->text, "sos the lamp falls\nover\nok");
   } else {
     ADD_FAILURE() << "no clipboard here: " << SDL_GetError();
   }
