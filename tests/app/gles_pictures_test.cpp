@@ -25,7 +25,8 @@ struct Picture {
 
 // The pictures of lists drawn by a picture renderer of that kind, opened for them alone: the
 // video driver holds one kind of GL at a time, so the two kinds never overlap.
-std::vector<Picture> DrawAll(const WindowOptions& o, bool gles, const std::vector<std::pair<std::string, DrawLists>>& all) {
+std::vector<Picture> DrawAll(const WindowOptions& o, bool gles,
+                             const std::vector<std::pair<std::string, DrawLists>>& all) {
   WindowOptions options = o;
   options.gles = gles;
   PictureRenderer r(options);

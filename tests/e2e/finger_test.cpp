@@ -42,7 +42,7 @@ TEST(Fingers, TheBotFinishesALevelWithFingerEventsThroughTheWindow) {
   int pushed = 0, lifts = 0;
   bot.SetFinger([&](app::AutoplayBot::FingerEvent what, Vec2 p) {
     SDL_Event e{};
-    e.type = what == app::AutoplayBot::FingerEvent::Down ? SDL_FINGERDOWN
+    e.type = what == app::AutoplayBot::FingerEvent::Down   ? SDL_FINGERDOWN
              : what == app::AutoplayBot::FingerEvent::Move ? SDL_FINGERMOTION
                                                            : SDL_FINGERUP;
     e.tfinger.touchId = 1;
@@ -57,7 +57,7 @@ TEST(Fingers, TheBotFinishesALevelWithFingerEventsThroughTheWindow) {
   int frames = 0;
   window->RunWindowed([&] {
     if (bot.done() || bot.failed() || ++frames > 60 * 60)  // a minute on the wall clock engine.RequestQuit();
-    bot.BeforeFrame();
+      bot.BeforeFrame();
   });
   ASSERT_TRUE(bot.done()) << bot.failure();
   EXPECT_EQ(bot.levelsCompleted(), 1);
