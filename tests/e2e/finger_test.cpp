@@ -54,11 +54,12 @@ TEST(Fingers, TheBotFinishesALevelWithFingerEventsThroughTheWindow) {
     ++pushed;
     lifts += e.type == SDL_FINGERUP;
   });
-  int frames = 0;
-  window->RunWindowed([&] {
-    if (bot.done() || bot.failed() || ++frames > 60 * 60)  // a minute on the wall clock engine.RequestQuit();
-      bot.BeforeFrame();
-  });
+  // Frames of 1/60 s, each after the window's events are pumped (no wall clock: a fixed run).
+  for (int frame = 0; frame < 60 * 240 && !bot.done() && !bot.failed(); ++frame) {
+    bot.BeforeFrame();
+    ASSERT_TRUE(window->PumpEvents());
+    engine.RunFrame(1.0f / 60.0f);
+  }
   ASSERT_TRUE(bot.done()) << bot.failure();
   EXPECT_EQ(bot.levelsCompleted(), 1);
   EXPECT_GT(pushed, 20);
