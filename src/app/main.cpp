@@ -1,6 +1,7 @@
 // zem-cleaner: the game's command line.
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
                  "the ad manager's settings and the ad stand-in's script in place of the scene's "
                  "(default: data/settings/ads.json)");
   cli.add_flag("--mute", o.mute, "no sound (headless runs are silent anyway)");
+  bool gles = false;
+  cli.add_flag("--gles", gles,
+               "draw with OpenGL ES 3.0, as on a phone (desktop OpenGL 3.3 when there is no ES); the same as "
+               "ZEM_GLES=1");
   std::string window;
   cli.add_option("--window", window, "window size WxH in pixels, e.g. 720x1280 or 1920x1080 (default 540x960)")
       ->check([](const std::string& text) {
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
           ->check(CLI::Range(0, 1000000));
   CLI11_PARSE(cli, argc, argv);
   if (!window.empty()) zem::app::ParseWindowSize(window, o.width, o.height);
+  // Every renderer of the run reads it: the window's, the pictures' and the capture's.
+  if (gles) setenv("ZEM_GLES", "1", 1);
   if (lint->count() > 0) return zem::app::RunLint(lintScene.empty() ? o.scene : lintScene, std::cout, std::cerr);
   if (edit->count() > 0) return zem::editor::RunEditMode(o, editLevel, std::cout, std::cerr);
   return zem::app::RunApp(o, std::cout, std::cerr);

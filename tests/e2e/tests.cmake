@@ -19,7 +19,8 @@ add_executable(test_e2e_window ${window_srcs})
 target_link_libraries(test_e2e_window PRIVATE app nlohmann_json::nlohmann_json test_support zem_gtest_main)
 target_compile_definitions(test_e2e_window PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
 add_dependencies(test_e2e_window zem-cleaner)
-foreach(size 720x1280 1080x2400)
+# 720x1280_gles: drawn with OpenGL ES 3.0, as on a phone.
+foreach(size 720x1280 1080x2400 720x1280_gles)
   add_test(NAME e2e_window_${size} COMMAND test_e2e_window --gtest_filter=*/${size})
   set_tests_properties(e2e_window_${size} PROPERTIES LABELS "e2e;window" TIMEOUT 900
     SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

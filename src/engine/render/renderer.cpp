@@ -86,6 +86,12 @@ bool HaveDisplay() {
 
 }  // namespace
 
+bool GlesFirst(const WindowOptions& options) {
+  if (options.gles) return *options.gles;
+  const char* v = std::getenv("ZEM_GLES");
+  return v != nullptr && std::strcmp(v, "1") == 0;
+}
+
 struct Renderer::Impl {
   Renderer* owner = nullptr;
   RenderHook* hook = nullptr;
@@ -101,6 +107,11 @@ struct Renderer::Impl {
   bool presentAgain = true;   // a window or input event came: present the picture even if unchanged
   long long framesDrawn = 0;
   bool buttons[3] = {};
+  // The finger the input follows (a phone's touch screen): the first one put down while none
+  // was followed; the others are not seen until it is lifted.
+  bool fingerDown = false;
+  SDL_TouchID fingerTouch = 0;
+  SDL_FingerID finger = 0;
   std::string description;
   std::unique_ptr<render::GlScene> gpu;
   DrawLists lists;  // of the picture on screen
@@ -144,7 +155,9 @@ struct Renderer::Impl {
       int profile, major, minor;
       bool gles;
     };
-    const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true}};
+    const Attempt desktop{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, false}, es{SDL_GL_CONTEXT_PROFILE_ES, 3, 0, true};
+    const bool esFirst = GlesFirst(o);
+    const Attempt attempts[] = {esFirst ? es : desktop, esFirst ? desktop : es};
     std::string reasons;
     for (const Attempt& a : attempts) {
       SDL_GL_ResetAttributes();
@@ -207,7 +220,8 @@ struct Renderer::Impl {
     description = std::string(reinterpret_cast<const char*>(api.GetString(GL_VERSION))) + ", " + renderer + " (" +
                   SDL_GetCurrentVideoDriver() +
                   (gpu->samples() > 0 ? ", " + std::to_string(gpu->samples()) + "× MSAA" : std::string()) +
-                  (gpu->drawsToWindow() ? ", drawn in the window's kept back buffer" : std::string()) + ")";
+                  (gpu->drawsToWindow() ? ", drawn in the window's kept back buffer" : std::string()) +
+                  (gles != esFirst ? std::string("; ") + reasons : std::string()) + ")";
     SDL_StartTextInput();
     return true;
   }
@@ -437,6 +451,16 @@ bool PictureRenderer::WaitOpen(std::string* error) {
   return s.open;
 }
 
+bool PictureRenderer::isGles() {
+  WaitOpen(nullptr);
+  return state_->open && state_->impl->gles;
+}
+
+std::string PictureRenderer::description() {
+  WaitOpen(nullptr);
+  return state_->open ? state_->impl->description : std::string();
+}
+
 void PictureRenderer::Draw(DrawLists&& lists, Done done) {
   State& s = *state_;
   s.copies.Take(lists);
@@ -459,6 +483,8 @@ void PictureRenderer::Wait() {
 }
 
 bool Renderer::isOffscreen() const { return std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0; }
+
+bool Renderer::isGles() const { return impl_->gles; }
 
 std::string Renderer::description() const { return impl_->description; }
 
@@ -485,6 +511,12 @@ bool Renderer::PumpEvents() {
     m.DrawableSize(dw, dh);
     float sx = ww > 0 ? float(dw) / float(ww) : 1.0f, sy = wh > 0 ? float(dh) / float(wh) : 1.0f;
     return Vec2((float(x) + 0.5f) * sx, (float(wh - y) - 0.5f) * sy);
+  };
+  // A finger's place, 0 to 1 across the window from its top-left corner, in drawable pixels.
+  auto fingerPixel = [&](float x, float y) {
+    int dw = 0, dh = 0;
+    m.DrawableSize(dw, dh);
+    return Vec2(std::clamp(x, 0.0f, 1.0f) * float(dw), (1.0f - std::clamp(y, 0.0f, 1.0f)) * float(dh));
   };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -516,6 +548,7 @@ bool Renderer::PumpEvents() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // made by SDL from a finger, which comes itself
         int index = e.button.button == SDL_BUTTON_LEFT     ? 0
                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
@@ -525,8 +558,29 @@ bool Renderer::PumpEvents() {
         break;
       }
       case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         input.SetMouse(mousePixel(e.motion.x, e.motion.y), m.buttons[0], m.buttons[1], m.buttons[2]);
         break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const SDL_TouchFingerEvent& f = e.tfinger;
+        if (f.touchId == SDL_MOUSE_TOUCHID) break;  // made by SDL from the mouse, which comes itself
+        const bool followed = m.fingerDown && f.touchId == m.fingerTouch && f.fingerId == m.finger;
+        if (e.type == SDL_FINGERDOWN && !m.fingerDown) {
+          m.fingerDown = true;
+          m.fingerTouch = f.touchId;
+          m.finger = f.fingerId;
+          input.InjectTouchDown(0, fingerPixel(f.x, f.y));
+        } else if (e.type == SDL_FINGERMOTION && followed) {
+          input.InjectTouchMove(0, fingerPixel(f.x, f.y));
+        } else if (e.type == SDL_FINGERUP && followed) {
+          input.InjectTouchMove(0, fingerPixel(f.x, f.y));
+          input.InjectTouchUp(0);
+          m.fingerDown = false;
+        }
+        break;
+      }
       case SDL_TEXTINPUT:
         ui.TypeText(e.text.text);
         break;

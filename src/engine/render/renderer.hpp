@@ -1,7 +1,7 @@
 #pragma once
 // Drawing: an SDL2 window (or an offscreen surface when there is no display) with an
-// OpenGL 3.3 core context; draws the cameras' view of mesh renderers, particles, the outline
-// pass and the UI canvases. The only place that touches SDL video or GL.
+// OpenGL 3.3 core or OpenGL ES 3.0 context (the one a phone has); draws the cameras' view of mesh renderers, particles,
+// the outline pass and the UI canvases. The only place that touches SDL video or GL.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,7 +35,14 @@ struct WindowOptions {
   // neither copied to a window nor presented, and its passes are not drawn one at a time (the
   // driver's pipelining kept: the binning of a pass goes on while the one before is shaded).
   bool picturesOnly = false;
+  // The GL asked for first: OpenGL ES 3.0 (true) or desktop OpenGL 3.3 core (false), the other
+  // one when that cannot be had. Unset: ES when the environment says ZEM_GLES=1 (so that a
+  // whole test run or program draws on ES), else desktop.
+  std::optional<bool> gles;
 };
+
+// Whether options ask for OpenGL ES 3.0 first (their gles, else ZEM_GLES).
+bool GlesFirst(const WindowOptions& options);
 
 // The texture a draw list entry is drawn with: one held by its DrawLists' `textures`, or
 // none (plain colour). Entries get theirs from DrawLists::UseTexture, so a non-empty ref
@@ -199,9 +206,11 @@ class Renderer : public EngineSystem {
   static std::unique_ptr<Renderer> Create(Engine& engine, const WindowOptions& options, std::string* error);
   ~Renderer() override;
 
-  // Pumps window events into Input and the UI (mouse as first touch, text input, resize,
-  // close). Mouse positions become drawable pixels with the origin bottom-left. Returns
-  // false once the window was closed.
+  // Pumps window events into Input and the UI (mouse as first touch, a touch screen's first
+  // finger as an injected touch, text input, resize, close). Mouse and finger positions become
+  // drawable pixels with the origin bottom-left. The mouse events SDL makes from fingers and
+  // the finger events it makes from the mouse are left out, so one finger is one touch.
+  // Returns false once the window was closed.
   bool PumpEvents();
   // Builds the draw lists and, when they differ from the frame on screen, draws what changed
   // (only the pixels under changed UI when nothing 3D changed, where the driver keeps the
@@ -263,6 +272,8 @@ class Renderer : public EngineSystem {
   void* glContext() const;
 
   bool isOffscreen() const;
+  // Whether the context is OpenGL ES (asked for, or the fallback).
+  bool isGles() const;
   // "OpenGL 4.5 (Core Profile) Mesa …, llvmpipe …" — for logs.
   std::string description() const;
 
@@ -311,6 +322,9 @@ class PictureRenderer {
 
   // Waits until the renderer is open. False, with the reason, when it could not be opened.
   [[nodiscard]] bool WaitOpen(std::string* error);
+  // Once open: whether it draws with OpenGL ES, and the GL it draws with ("OpenGL ES 3.2 Mesa …").
+  bool isGles();
+  std::string description();
   // Queues lists to be drawn after those queued before (only what differs from the picture
   // drawn last is drawn again) and read back; they are first pointed at copies of what they
   // name (DrawListCopies), so the engine may change or destroy it at once.

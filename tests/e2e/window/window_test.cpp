@@ -25,10 +25,12 @@ using nlohmann::json;
 
 struct WindowCase {
   int width, height;
-  int display;  // where xvfb-run starts looking for a free display number
+  int display;        // where xvfb-run starts looking for a free display number
+  bool gles = false;  // drawn with OpenGL ES 3.0, as on a phone (--gles)
 };
 
-std::string Name(const WindowCase& c) { return std::to_string(c.width) + "x" + std::to_string(c.height); }
+std::string Size(const WindowCase& c) { return std::to_string(c.width) + "x" + std::to_string(c.height); }
+std::string Name(const WindowCase& c) { return Size(c) + (c.gles ? "_gles" : ""); }
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -79,11 +81,11 @@ TEST_P(WindowTest, BotFinishesEveryLevelInAWindowOfThatSize) {
   const fs::path report = dir / "report.json", shots = dir / "shots", out = dir / "out.txt";
   // The game must choose the X11 window itself, so the offscreen driver the tests default to
   // is taken out of its environment.
-  const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -n " + std::to_string(c.display) + " -s '-screen 0 " +
-                              Name(c) + "x24' '" + ZEM_CLEANER_EXE + "' --window " + Name(c) + " --autoplay " +
-                              std::to_string(levels) + " --report '" + report.string() + "' --screenshots '" +
-                              shots.string() + "' --data-dir '" + (dir / "data").string() + "' > '" + out.string() +
-                              "' 2>&1";
+  const std::string command = "env -u SDL_VIDEODRIVER -u ZEM_GLES xvfb-run -a -n " + std::to_string(c.display) +
+                              " -s '-screen 0 " + Size(c) + "x24' '" + ZEM_CLEANER_EXE + "' --window " + Size(c) +
+                              (c.gles ? " --gles" : "") + " --autoplay " + std::to_string(levels) + " --report '" +
+                              report.string() + "' --screenshots '" + shots.string() + "' --data-dir '" +
+                              (dir / "data").string() + "' > '" + out.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadText(out);
 
@@ -93,6 +95,13 @@ TEST_P(WindowTest, BotFinishesEveryLevelInAWindowOfThatSize) {
   EXPECT_EQ(r.value("levels_completed", 0), levels) << ReadText(out);
   EXPECT_EQ(r.value("windowed", false), true) << "the run fell back to headless:\n" << ReadText(out);
   EXPECT_EQ(r.value("screen", json()), json({{"width", c.width}, {"height", c.height}}));
+  // The log names the GL the window draws with: "drawing with OpenGL ES 3.2 Mesa …".
+  const std::string log = ReadText(dir / "data" / "zem-cleaner.log");
+  const std::size_t drawing = log.find("drawing with ");
+  ASSERT_NE(drawing, std::string::npos) << log;
+  const std::string gl = log.substr(drawing, log.find('\n', drawing) - drawing);
+  EXPECT_EQ(gl.find("drawing with OpenGL ES 3") != std::string::npos, c.gles) << gl;
+  EXPECT_NE(gl.find("(x11"), std::string::npos) << gl;
 
   int pictures = 0;
   std::error_code ec;
@@ -105,7 +114,9 @@ TEST_P(WindowTest, BotFinishesEveryLevelInAWindowOfThatSize) {
   fs::remove_all(dir, ec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, WindowTest, ::testing::Values(WindowCase{720, 1280, 140}, WindowCase{1080, 2400, 160}),
+INSTANTIATE_TEST_SUITE_P(Phones, WindowTest,
+                         ::testing::Values(WindowCase{720, 1280, 140}, WindowCase{1080, 2400, 160},
+                                           WindowCase{720, 1280, 180, true}),
                          [](const auto& info) { return Name(info.param); });
 
 }  // namespace

@@ -25,6 +25,30 @@ void PushMouseButton(bool down, int x, int y) {
   SDL_PushEvent(&e);
 }
 
+// A finger on a touch screen at (x, y), 0 to 1 across the window from its top-left corner.
+void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y, SDL_TouchID device = 1) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = device;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  e.tfinger.pressure = 1;
+  SDL_PushEvent(&e);
+}
+
+// The mouse button event SDL makes from a finger (or a real one).
+void PushMouseButtonOf(Uint32 which, bool down, int x, int y) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.which = which;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
 void PushText(const char* utf8) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
@@ -65,6 +89,57 @@ TEST_F(RenderTest, LeftButtonBecomesTheFirstTouchInBottomLeftPixels) {
   ASSERT_TRUE(renderer->PumpEvents());
   Step();
   EXPECT_EQ(input.touchCount(), 0);
+}
+
+// A phone's touch screen: the first finger is the touch, in drawable pixels from the
+// bottom-left; fingers put down while it is down are not seen; what SDL makes of a finger as
+// a mouse, and of the mouse as a finger, is left out, so one finger is one touch.
+TEST_F(RenderTest, TheFirstFingerIsTheOnlyTouch) {
+  Input& input = Input::Of(*engine);
+  struct Expect {
+    int touches;
+    Vec2 at;
+  };
+  auto check = [&](const char* what, Expect want) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(renderer->PumpEvents());
+    Step();
+    ASSERT_EQ(input.touchCount(), want.touches);
+    if (want.touches == 0) return;
+    EXPECT_NEAR(input.touch(0).position.x, want.at.x, 0.01f);
+    EXPECT_NEAR(input.touch(0).position.y, want.at.y, 0.01f);
+  };
+
+  PushFinger(SDL_FINGERDOWN, 7, 0.25f, 0.75f);
+  PushMouseButtonOf(SDL_TOUCH_MOUSEID, true, 135, 720);  // SDL's mouse twin of that finger
+  check("down", {1, {135, 240}});
+  EXPECT_FALSE(input.mouseButton(0)) << "the finger's mouse twin is no button press";
+
+  PushFinger(SDL_FINGERMOTION, 7, 0.5f, 0.5f);
+  check("moved", {1, {270, 480}});
+
+  PushFinger(SDL_FINGERDOWN, 8, 0.9f, 0.1f);  // a second finger
+  PushFinger(SDL_FINGERMOTION, 8, 0.8f, 0.2f);
+  check("a second finger down", {1, {270, 480}});
+  PushFinger(SDL_FINGERUP, 8, 0.8f, 0.2f);
+  check("the second finger up", {1, {270, 480}});
+
+  PushFinger(SDL_FINGERUP, 7, 0.5f, 0.5f);
+  PushMouseButtonOf(SDL_TOUCH_MOUSEID, false, 270, 480);
+  check("the first finger up", {0, {}});
+
+  PushFinger(SDL_FINGERDOWN, 9, 0.1f, 0.2f);  // down and up within one frame: still one press
+  PushFinger(SDL_FINGERUP, 9, 0.1f, 0.2f);
+  check("a quick tap", {1, {54, 768}});
+  check("after the tap", {0, {}});
+
+  PushMouseButtonOf(0, true, 10, 20);  // the real mouse, and SDL's finger twin of it
+  PushFinger(SDL_FINGERDOWN, 0, 10.5f / 540, 20.5f / 960, SDL_MOUSE_TOUCHID);
+  check("the mouse", {1, {10.5f, 960 - 20.5f}});
+  EXPECT_TRUE(input.mouseButton(0));
+  PushMouseButtonOf(0, false, 10, 20);
+  PushFinger(SDL_FINGERUP, 0, 10.5f / 540, 20.5f / 960, SDL_MOUSE_TOUCHID);
+  check("the mouse up", {0, {}});
 }
 
 TEST_F(RenderTest, QuickClickWithinOneFrameStillShows) {
