@@ -207,8 +207,9 @@ void Manager::InitializeAds() {
   if (ShouldShowBannerAds) InitializeBannerAds();
 }
 
-zem::Routine Manager::LoadLater(float seconds, void (Manager::*load)()) {
+zem::Routine Manager::LoadLater(float seconds, LoadState& state, void (Manager::*load)()) {
   co_await zem::WaitSeconds(seconds);
+  state.retrying = false;
   (this->*load)();
 }
 
@@ -236,17 +237,26 @@ void Manager::LoadInterstitial() {
     zem::Log::Warning("No Interstitial Ad Unit entered. Interstitial ads will not launch.");
     return;
   }
+  if (interstitialLoad_.Busy()) return;  // joins the load under way
+  interstitialLoad_.asked = true;
   sdk::Ads::Of(engine()).LoadInterstitial(*interstitialAdUnit);
   initializedAds.Interstitial = true;
 }
 
-void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) { interstitialAdsRetryAttempt = 0; }
+void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) {
+  interstitialLoad_.asked = false;
+  interstitialAdsRetryAttempt = 0;
+}
 
 void Manager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError& error) {
+  // The second handler of a doubled notification finds the failure taken care of.
+  if (!interstitialLoad_.asked) return;
+  interstitialLoad_.asked = false;
   interstitialAdsRetryAttempt = OneMore(interstitialAdsRetryAttempt);
   const float delay = RetryDelay(interstitialAdsRetryAttempt);
   zem::Log::Info(RetryLine("Interstitial", error, interstitialAdsRetryAttempt, delay));
-  StartRoutine(LoadLater(delay, &Manager::LoadInterstitial));
+  interstitialLoad_.retrying = true;
+  StartRoutine(LoadLater(delay, interstitialLoad_, &Manager::LoadInterstitial));
 }
 
 void Manager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
@@ -312,20 +322,29 @@ void Manager::LoadRewardedAd() {
     zem::Log::Warning("No Rewarded Video Ad Unit entered. Rewarded Video ads will not launch.");
     return;
   }
+  if (rewardedLoad_.Busy()) {  // joins the load under way
+    initializedAds.Rewarded = true;
+    return;
+  }
+  rewardedLoad_.asked = true;
   sdk::Ads::Of(engine()).LoadRewardedAd(*rewardedVideoAdUnit);
   initializedAds.Rewarded = true;
 }
 
 void Manager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInfo&) {
+  rewardedLoad_.asked = false;
   RewardedVideoLoaded.Raise();
   rewardedVideoAdsRetryAttempt = 0;
 }
 
 void Manager::OnRewardedAdLoadFailedEvent(const std::string&, const sdk::AdError& error) {
+  if (!rewardedLoad_.asked) return;  // a failure already taken care of
+  rewardedLoad_.asked = false;
   rewardedVideoAdsRetryAttempt = OneMore(rewardedVideoAdsRetryAttempt);
   const float delay = RetryDelay(rewardedVideoAdsRetryAttempt);
   zem::Log::Info(RetryLine("Rewarded video", error, rewardedVideoAdsRetryAttempt, delay));
-  StartRoutine(LoadLater(delay, &Manager::LoadRewardedAd));
+  rewardedLoad_.retrying = true;
+  StartRoutine(LoadLater(delay, rewardedLoad_, &Manager::LoadRewardedAd));
 }
 
 void Manager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
