@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -21,7 +17,7 @@
 #include "sdk/attribution/desktop_attribution.hpp"
 #include "services/ads/ads_settings.hpp"
 #include "services/ads/conversion_listener.hpp"
-#include "services/core/player_id.hpp"
+#include "services/core/shipped_records.hpp"
 
 namespace VorbelSDK {
 
@@ -52,19 +48,6 @@ std::string RetryLine(const char* kind, const sdk::AdError& error, std::int32_t 
 }
 
 std::int32_t OneMore(std::int32_t n) { return n == std::numeric_limits<std::int32_t>::max() ? n : n + 1; }
-
-// "2026-05-01T12:34:56.789Z"
-std::string UtcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, int(ms));
-  return buf;
-}
 
 const std::string& UnitOrEmpty(const std::optional<std::string>& unit) {
   static const std::string kEmpty;
@@ -424,25 +407,22 @@ void Manager::OnAdRevenuePaidEvent(const std::string& adUnitId, const sdk::AdInf
 
 void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo& adInfo) {
   const std::optional<sdk::SdkConfiguration> configuration = sdk::Ads::Of(engine()).Configuration();
-  const std::string id = zem::Outbox::NewId();
-  nlohmann::json record = {
-      {"id", id},
-      {"time_utc", UtcNow()},
-      {"ad_unit_id", adUnitId},
-      {"ad_format", adInfo.format},
-      {"network_name", adInfo.networkName},
-      {"network_placement", adInfo.networkPlacement},
-      {"placement", adInfo.placement},
-      {"creative_id", adInfo.creativeId},
-      {"revenue", std::isfinite(adInfo.revenue) ? nlohmann::json(adInfo.revenue) : nlohmann::json(nullptr)},
-      {"revenue_precision", adInfo.revenuePrecision},
-      {"application_id", applicationIdentifier_},
-      {"consent_dialog_state", sdk::ConsentDialogStateName(configuration ? configuration->consentDialogState
-                                                                         : sdk::ConsentDialogState::Unknown)},
-      {"player_id", PlayerID::ID()},
-  };
+  AdRevenueRecord record;
+  record.time =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  record.network = adInfo.networkName;
+  record.ad_unit = adUnitId;
+  record.format = adInfo.format;
+  record.placement = adInfo.placement;
+  record.network_placement = adInfo.networkPlacement;
+  record.creative_id = adInfo.creativeId;
+  record.revenue = adInfo.revenue;
+  record.precision = adInfo.revenuePrecision;
+  record.application_id = applicationIdentifier_;
+  record.consent_dialog_state =
+      sdk::ConsentDialogStateName(configuration ? configuration->consentDialogState : sdk::ConsentDialogState::Unknown);
   zem::Outbox outbox(zem::KeyValueStore::Default());
-  if (!outbox.Add("ilrd", record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), id))
+  if (!outbox.Add(AdRevenueRecord::kKind, record.Payload()))
     zem::Log::Error("VorbelAdvertisingManager: the revenue record of " + adUnitId +
                     " could not be kept in the outbox; it is lost");
 }

@@ -29,8 +29,10 @@
 // HideBannerAd pass the unit on unchecked.
 //
 // Revenue: every revenue notification (interstitial, rewarded, banner, medium rectangle)
-// becomes one impression-level revenue record in the store's outbox (kind "ilrd"); a sender
-// delivers it when a collector is configured, and with none nothing leaves the device.
+// becomes one impression-level revenue record (AdRevenueRecord, services/core/
+// shipped_records.hpp: the fields the collector's table has) in the store's outbox (kind
+// "ilrd"); a sender delivers it when a collector is configured, and with none nothing leaves
+// the device.
 //
 // Calling InitializeAds twice subscribes the interstitial handlers twice: every interstitial
 // notification is then handled twice (two finished events), as the publisher's A/B value
