@@ -9,8 +9,8 @@ namespace VorbelSDK {
 
 const std::vector<std::string>& AdRevenueRecord::FieldNames() {
   static const std::vector<std::string> kNames = {
-      "time",        "network",  "ad_unit",   "format",         "placement",           "network_placement",
-      "creative_id", "revenue",  "currency",  "precision",      "application_id",      "consent_dialog_state"};
+      "time",        "network", "ad_unit",  "format",    "placement",      "network_placement",
+      "creative_id", "revenue", "currency", "precision", "application_id", "consent_dialog_state"};
   return kNames;
 }
 
