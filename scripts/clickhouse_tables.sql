@@ -21,6 +21,8 @@ CREATE TABLE IF NOT EXISTS zem_events (
   payload String             -- a record that was not a plain JSON object, whole
 ) ENGINE = ReplacingMergeTree ORDER BY id;
 
+-- The columns of zem_ilrd are the fields of the ad manager's revenue record
+-- (src/services/core/shipped_records.hpp), under the same names.
 CREATE TABLE IF NOT EXISTS zem_ilrd (
   id String,
   player_id String,
@@ -29,8 +31,12 @@ CREATE TABLE IF NOT EXISTS zem_ilrd (
   ad_unit String,
   format String,
   placement String,
+  network_placement String,
+  creative_id String,
   revenue Nullable(Float64),
   currency String,
   precision String,
-  payload String
+  application_id String,
+  consent_dialog_state String,
+  payload String             -- a record that was not a plain JSON object, whole
 ) ENGINE = ReplacingMergeTree ORDER BY id;

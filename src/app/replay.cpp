@@ -1,6 +1,7 @@
 #include "app/replay.hpp"
 
 #include "app/decimals.hpp"
+#include "engine/web/redacted_url.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -277,7 +278,7 @@ void RunRecorder::Begin(Engine& engine, const RunSetup& setup) {
                {"scene_files", StampsJson(setup.sceneFiles)},
                {"settings", StampsJson(setup.settings)},
                {"remote_config_file", setup.remoteConfigFile},
-               {"remote_config_url", setup.remoteConfigUrl},
+               {"remote_config_url", web::RedactedUrl(setup.remoteConfigUrl)},
                {"remote_config_delay", setup.remoteConfigDelay},
                {"seed", setup.seed},
                {"headless", setup.headless},

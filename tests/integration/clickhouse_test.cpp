@@ -2,8 +2,10 @@
 // 127.0.0.1 with a throwaway directory, the tables of scripts/clickhouse_tables.sql, the
 // game playing two levels with the collector configured, killed once while a batch is in
 // the middle of being delivered (the server has taken it, the game has not seen the
-// answer), started again for two more levels; afterwards every analytics event and every
-// ad revenue record is in ClickHouse once its rows are folded by id, and the outbox is empty.
+// answer), started again for three more levels, with interstitials between levels; afterwards
+// every analytics event and every ad revenue record is in ClickHouse once its rows are folded
+// by id, each kind with its columns, the revenue records match the ad impressions, and the
+// outbox is empty.
 //
 // Skipped, saying so, where clickhouse-server is not installed (scripts/deps.sh installs it).
 #include <fcntl.h>
@@ -30,11 +32,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/shipping_bridge.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/store/outbox.hpp"
 #include "engine/store/store.hpp"
 #include "local_server.hpp"
 #include "scene_test.hpp"
+#include "sdk/analytics/analytics_sdk.hpp"
+#include "services/core/shipped_records.hpp"
 
 extern char** environ;
 
@@ -234,26 +239,40 @@ TEST(ClickHouseCollector, EveryEventAndAdRevenueRecordArrivesOnceAcrossAKilledRu
   ASSERT_TRUE(ch.Start(server, dir / "server", &why)) << why;
   for (const std::string& stmt : ReadStatements(SourcePath("scripts/clickhouse_tables.sql"))) ch.Query(stmt);
 
-  // Ad revenue records waiting in the game's outbox, as the ad service leaves them.
+  // Records an earlier run left in the game's outbox: a revenue record and a design event,
+  // written with the definitions the game ships them with.
   const fs::path data = dir / "game";
   fs::create_directories(data);
-  std::set<std::string> ilrd;
+  std::set<std::string> earlier;
   {
     Engine engine;
     KeyValueStore store((data / "store.sqlite3").string());
     Outbox outbox(store);
-    for (int i = 0; i < 25; ++i)
-      if (auto id = outbox.Add("ilrd", R"({"network":"sim","ad_unit":"unit-)" + std::to_string(i) +
-                                           R"(","format":"interstitial","revenue":0.0125,"currency":"USD"})"))
-        ilrd.insert(*id);
+    VorbelSDK::AdRevenueRecord record;
+    record.time = 1767225600;
+    record.network = "earlier";
+    record.ad_unit = "unit-0";
+    record.format = "banner";
+    record.revenue = 0.0625;
+    record.precision = "estimated";
+    if (auto id = outbox.Add(VorbelSDK::AdRevenueRecord::kKind, record.Payload())) earlier.insert(*id);
+    sdk::AnalyticsEvent design;
+    design.kind = sdk::AnalyticsEvent::Kind::Design;
+    design.id = "earlier:design";
+    design.value = 2.5f;
+    if (auto id = outbox.Add("event", app::EventPayload(design, 1767225600))) earlier.insert(*id);
   }
-  ASSERT_EQ(ilrd.size(), 25u);
+  ASSERT_EQ(earlier.size(), 2u);
+  // Ads between levels: interstitials (each paid for by the ad stand-in) once 3 s have passed.
+  const fs::path remoteConfig = dir / "remote_config.json";
+  std::ofstream(remoteConfig) << R"({"ads": "ads", "minAdsTime": "3"})";
 
   Proxy proxy(ch.port());
   ASSERT_TRUE(proxy.local.Start());
   const std::string exe = ZEM_CLEANER_EXE;
   auto game = [&](const std::string& collector) {
-    return Spawn({exe, "--headless", "--autoplay", "2", "--data-dir", data.string(), "--collector", collector},
+    return Spawn({exe, "--headless", "--autoplay", "3", "--data-dir", data.string(), "--collector", collector,
+                  "--remote-config", remoteConfig.string(), "--remote-config-delay", "0.1"},
                  dir / "game.log");
   };
 
@@ -294,19 +313,47 @@ TEST(ClickHouseCollector, EveryEventAndAdRevenueRecordArrivesOnceAcrossAKilledRu
   }
   for (const std::string& id : cutShort) EXPECT_EQ(sent.count(id), 2u) << id;
 
-  // Every event recorded by either run (the stand-in's file holds them all), and every ad
-  // revenue record, once after folding.
+  // Every event recorded by either run (the stand-in's file holds them all) and the earlier
+  // one, once after folding, each kind with its columns.
   const long long events = CountLines(data / "analytics.jsonl");
-  EXPECT_EQ(events, 2 * 2 * 2);  // start and completion of two levels, twice
-  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL"), events);
-  EXPECT_EQ(ch.Number("SELECT uniqExact(id) FROM zem_events"), events);
-  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL WHERE kind = 'progression' AND status = 'Complete'"), 4);
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL"), events + 1);
+  EXPECT_EQ(ch.Number("SELECT uniqExact(id) FROM zem_events"), events + 1);
   EXPECT_EQ(ch.Number("SELECT uniqExact(player_id) FROM zem_events"), 1);
-  std::string list;
-  for (const std::string& id : ilrd) list += (list.empty() ? "'" : ",'") + id + "'";
-  EXPECT_EQ(ch.Number("SELECT count() FROM zem_ilrd FINAL WHERE id IN (" + list + ")"), 25);
-  EXPECT_EQ(ch.Number("SELECT count() FROM zem_ilrd FINAL"), 25);
-  EXPECT_EQ(ch.Query("SELECT toString(round(sum(revenue), 4)) FROM zem_ilrd FINAL"), "0.3125\n");
+  EXPECT_EQ(ch.Number("SELECT countIf(time < toDateTime('2025-01-01 00:00:00')) FROM zem_events FINAL"), 0)
+      << "every row has its time";
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL WHERE kind = 'progression' AND status = 'Complete' "
+                      "AND p0 != ''"),
+            6);  // three levels, twice
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL WHERE kind = 'progression' AND status = 'Start'"), 6);
+  EXPECT_EQ(ch.Query("SELECT event_id, toString(value) FROM zem_events FINAL WHERE kind = 'design'"),
+            "earlier:design\t2.5\n");
+  const long long impressions = ch.Number("SELECT count() FROM zem_events FINAL WHERE kind = 'ad_impression'");
+  EXPECT_GE(impressions, 2) << "interstitials were shown";
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_events FINAL WHERE kind = 'ad_impression' AND (network = '' OR "
+                      "ad_unit = '' OR format = '' OR revenue IS NULL OR currency = '')"),
+            0);
+
+  // The revenue records the ad manager wrote match the impressions the analytics SDK
+  // reported, one for one: network, unit, format and revenue.
+  const std::string byImpression = " GROUP BY network, ad_unit, format ORDER BY network, ad_unit, format FORMAT TSV";
+  const std::string ilrd = ch.Query(
+      "SELECT network, ad_unit, format, count(), toString(round(sum(revenue), 6)) FROM zem_ilrd FINAL "
+      "WHERE network != 'earlier'" +
+      byImpression);
+  EXPECT_EQ(ilrd, ch.Query("SELECT network, ad_unit, format, count(), toString(round(sum(revenue), 6)) FROM "
+                           "zem_events FINAL WHERE kind = 'ad_impression'" +
+                           byImpression));
+  EXPECT_NE(ilrd.find("Zem Test Network\tb19e90dc0bc0487f\tinterstitial\t"), std::string::npos) << ilrd;
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_ilrd FINAL WHERE network != 'earlier'"), impressions);
+  EXPECT_EQ(ch.Number("SELECT count() FROM zem_ilrd FINAL WHERE precision = '' OR placement IS NULL OR "
+                      "application_id != 'com.zem.cleaner' OR creative_id = '' OR currency != 'USD' OR "
+                      "time < toDateTime('2025-01-01 00:00:00') OR payload != ''"),
+            1)  // the earlier record, which has no application id
+      << ch.Query("SELECT * FROM zem_ilrd FINAL FORMAT JSONEachRow");
+  EXPECT_EQ(ch.Query("SELECT network, ad_unit, format, toString(revenue), precision FROM zem_ilrd FINAL "
+                     "WHERE network = 'earlier' FORMAT TSV"),
+            "earlier\tunit-0\tbanner\t0.0625\testimated\n");
+  EXPECT_EQ(ch.Number("SELECT uniqExact(player_id) FROM zem_ilrd"), 1);
 
   proxy.local.Stop();
   fs::remove_all(dir);

@@ -1,6 +1,10 @@
 #include "sdk/analytics/analytics_sdk.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -14,6 +18,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
+#include "engine/web/redacted_url.hpp"
 #include "engine/web/web_request.hpp"
 #include "sdk/seam/sdk_seam.hpp"
 
@@ -87,6 +92,37 @@ std::string Unusable(const std::string& document, nlohmann::json* out) {
   if (!j.is_object()) return "not a JSON object of keys and values";
   *out = std::move(j);
   return "";
+}
+
+// Reads a configuration file whole: a regular file only, its size checked before anything is
+// read (a device or a pipe would never end).
+bool ReadConfigFile(const std::string& path, std::string* text, std::string* why) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    return false;
+  }
+  if (std::uintmax_t(st.st_size) > kMaxDocumentBytes) {
+    *why = "larger than 1 MiB";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *why = "cannot open it";
+    return false;
+  }
+  text->assign(std::size_t(st.st_size), '\0');
+  in.read(text->data(), std::streamsize(text->size()));
+  text->resize(std::size_t(in.gcount()));
+  if (in.bad()) {
+    *why = "a read failed";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -215,7 +251,7 @@ void DesktopAnalytics::Initialize() {
   }
   const float delay = rc.source.readyDelaySeconds > 0 ? rc.source.readyDelaySeconds : 0;
   rc.dueAt = engine->clock().unscaledTime + delay;
-  const std::string from = !rc.source.url.empty()    ? rc.source.url
+  const std::string from = !rc.source.url.empty()    ? web::RedactedUrl(rc.source.url)
                            : !rc.source.file.empty() ? rc.source.file
                                                      : std::string("nowhere (no source set)");
   std::ostringstream line;
@@ -232,7 +268,7 @@ std::optional<std::string> DesktopAnalytics::GetRemoteConfigsValueAsString(
     const std::string& key, const std::optional<std::string>& defaultValue) const {
   const RemoteConfig& rc = *rc_;
   auto it = rc.config.find(key);
-  if (!rc.ready || it == rc.config.end()) return defaultValue;
+  if (!rc.ready || it == rc.config.end() || it->is_null()) return defaultValue;  // null reads as absent
   return it->is_string() ? it->get<std::string>() : Dump(*it);
 }
 
@@ -285,16 +321,10 @@ void DesktopAnalytics::Load() {
     Log::Warning("analytics: no remote configuration source is set; there is no remote configuration");
     return;
   }
-  std::ifstream in(src.file, std::ios::binary);
-  std::string text;
-  if (in) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-  }
-  if (!in) {
-    Log::Error("analytics: cannot read the remote configuration file " + src.file +
-               "; there is no remote configuration");
+  std::string text, why;
+  if (!ReadConfigFile(src.file, &text, &why)) {
+    Log::Error("analytics: cannot read the remote configuration file " + src.file + " (" + why +
+               "); there is no remote configuration");
     return;
   }
   Apply(text, src.file);
@@ -304,10 +334,18 @@ void DesktopAnalytics::FetchEnded() {
   RemoteConfig& rc = *rc_;
   web::WebRequest fetch = std::move(*rc.fetch);
   rc.fetch.reset();
-  const std::string& url = rc.source.url;
+  const std::string url = web::RedactedUrl(rc.source.url);
   if (fetch.outcome() != web::Outcome::Success) {
     Log::Warning("analytics: fetching the remote configuration from " + url + " failed (" +
                  web::OutcomeName(fetch.outcome()) + ": " + fetch.error() + ")");
+    UseKept();
+    return;
+  }
+  // Only a configuration that makes the content ready ("{}" never does) replaces the kept one.
+  nlohmann::json fetched;
+  if (Unusable(fetch.body(), &fetched).empty() && Dump(fetched).size() < 3) {
+    Log::Warning("analytics: the remote configuration from " + url +
+                 " has no keys; the configuration kept from an earlier run is used");
     UseKept();
     return;
   }

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -21,7 +17,7 @@
 #include "sdk/attribution/desktop_attribution.hpp"
 #include "services/ads/ads_settings.hpp"
 #include "services/ads/conversion_listener.hpp"
-#include "services/core/player_id.hpp"
+#include "services/core/shipped_records.hpp"
 
 namespace VorbelSDK {
 
@@ -52,19 +48,6 @@ std::string RetryLine(const char* kind, const sdk::AdError& error, std::int32_t 
 }
 
 std::int32_t OneMore(std::int32_t n) { return n == std::numeric_limits<std::int32_t>::max() ? n : n + 1; }
-
-// "2026-05-01T12:34:56.789Z"
-std::string UtcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&secs, &utc);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_hour, utc.tm_min, utc.tm_sec, int(ms));
-  return buf;
-}
 
 const std::string& UnitOrEmpty(const std::optional<std::string>& unit) {
   static const std::string kEmpty;
@@ -207,8 +190,9 @@ void Manager::InitializeAds() {
   if (ShouldShowBannerAds) InitializeBannerAds();
 }
 
-zem::Routine Manager::LoadLater(float seconds, void (Manager::*load)()) {
+zem::Routine Manager::LoadLater(float seconds, LoadState& state, void (Manager::*load)()) {
   co_await zem::WaitSeconds(seconds);
+  state.retrying = false;
   (this->*load)();
 }
 
@@ -236,17 +220,26 @@ void Manager::LoadInterstitial() {
     zem::Log::Warning("No Interstitial Ad Unit entered. Interstitial ads will not launch.");
     return;
   }
+  if (interstitialLoad_.Busy()) return;  // joins the load under way
+  interstitialLoad_.asked = true;
   sdk::Ads::Of(engine()).LoadInterstitial(*interstitialAdUnit);
   initializedAds.Interstitial = true;
 }
 
-void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) { interstitialAdsRetryAttempt = 0; }
+void Manager::OnInterstitialLoadedEvent(const std::string&, const sdk::AdInfo&) {
+  interstitialLoad_.asked = false;
+  interstitialAdsRetryAttempt = 0;
+}
 
 void Manager::OnInterstitialLoadFailedEvent(const std::string&, const sdk::AdError& error) {
+  // The second handler of a doubled notification finds the failure taken care of.
+  if (!interstitialLoad_.asked) return;
+  interstitialLoad_.asked = false;
   interstitialAdsRetryAttempt = OneMore(interstitialAdsRetryAttempt);
   const float delay = RetryDelay(interstitialAdsRetryAttempt);
   zem::Log::Info(RetryLine("Interstitial", error, interstitialAdsRetryAttempt, delay));
-  StartRoutine(LoadLater(delay, &Manager::LoadInterstitial));
+  interstitialLoad_.retrying = true;
+  StartRoutine(LoadLater(delay, interstitialLoad_, &Manager::LoadInterstitial));
 }
 
 void Manager::OnInterstitialDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
@@ -312,20 +305,29 @@ void Manager::LoadRewardedAd() {
     zem::Log::Warning("No Rewarded Video Ad Unit entered. Rewarded Video ads will not launch.");
     return;
   }
+  if (rewardedLoad_.Busy()) {  // joins the load under way
+    initializedAds.Rewarded = true;
+    return;
+  }
+  rewardedLoad_.asked = true;
   sdk::Ads::Of(engine()).LoadRewardedAd(*rewardedVideoAdUnit);
   initializedAds.Rewarded = true;
 }
 
 void Manager::OnRewardedAdLoadedEvent(const std::string&, const sdk::AdInfo&) {
+  rewardedLoad_.asked = false;
   RewardedVideoLoaded.Raise();
   rewardedVideoAdsRetryAttempt = 0;
 }
 
 void Manager::OnRewardedAdLoadFailedEvent(const std::string&, const sdk::AdError& error) {
+  if (!rewardedLoad_.asked) return;  // a failure already taken care of
+  rewardedLoad_.asked = false;
   rewardedVideoAdsRetryAttempt = OneMore(rewardedVideoAdsRetryAttempt);
   const float delay = RetryDelay(rewardedVideoAdsRetryAttempt);
   zem::Log::Info(RetryLine("Rewarded video", error, rewardedVideoAdsRetryAttempt, delay));
-  StartRoutine(LoadLater(delay, &Manager::LoadRewardedAd));
+  rewardedLoad_.retrying = true;
+  StartRoutine(LoadLater(delay, rewardedLoad_, &Manager::LoadRewardedAd));
 }
 
 void Manager::OnRewardedAdDisplayedEvent(const std::string&, const sdk::AdInfo&) {}
@@ -405,25 +407,22 @@ void Manager::OnAdRevenuePaidEvent(const std::string& adUnitId, const sdk::AdInf
 
 void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo& adInfo) {
   const std::optional<sdk::SdkConfiguration> configuration = sdk::Ads::Of(engine()).Configuration();
-  const std::string id = zem::Outbox::NewId();
-  nlohmann::json record = {
-      {"id", id},
-      {"time_utc", UtcNow()},
-      {"ad_unit_id", adUnitId},
-      {"ad_format", adInfo.format},
-      {"network_name", adInfo.networkName},
-      {"network_placement", adInfo.networkPlacement},
-      {"placement", adInfo.placement},
-      {"creative_id", adInfo.creativeId},
-      {"revenue", std::isfinite(adInfo.revenue) ? nlohmann::json(adInfo.revenue) : nlohmann::json(nullptr)},
-      {"revenue_precision", adInfo.revenuePrecision},
-      {"application_id", applicationIdentifier_},
-      {"consent_dialog_state", sdk::ConsentDialogStateName(configuration ? configuration->consentDialogState
-                                                                         : sdk::ConsentDialogState::Unknown)},
-      {"player_id", PlayerID::ID()},
-  };
+  AdRevenueRecord record;
+  record.time =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  record.network = adInfo.networkName;
+  record.ad_unit = adUnitId;
+  record.format = adInfo.format;
+  record.placement = adInfo.placement;
+  record.network_placement = adInfo.networkPlacement;
+  record.creative_id = adInfo.creativeId;
+  record.revenue = adInfo.revenue;
+  record.precision = adInfo.revenuePrecision;
+  record.application_id = applicationIdentifier_;
+  record.consent_dialog_state =
+      sdk::ConsentDialogStateName(configuration ? configuration->consentDialogState : sdk::ConsentDialogState::Unknown);
   zem::Outbox outbox(zem::KeyValueStore::Default());
-  if (!outbox.Add("ilrd", record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), id))
+  if (!outbox.Add(AdRevenueRecord::kKind, record.Payload()))
     zem::Log::Error("VorbelAdvertisingManager: the revenue record of " + adUnitId +
                     " could not be kept in the outbox; it is lost");
 }

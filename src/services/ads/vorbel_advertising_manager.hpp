@@ -29,13 +29,16 @@
 // HideBannerAd pass the unit on unchecked.
 //
 // Revenue: every revenue notification (interstitial, rewarded, banner, medium rectangle)
-// becomes one impression-level revenue record in the store's outbox (kind "ilrd"); a sender
-// delivers it when a collector is configured, and with none nothing leaves the device.
+// becomes one impression-level revenue record (AdRevenueRecord, services/core/
+// shipped_records.hpp: the fields the collector's table has) in the store's outbox (kind
+// "ilrd"); a sender delivers it when a collector is configured, and with none nothing leaves
+// the device.
 //
 // Calling InitializeAds twice subscribes the interstitial handlers twice: every interstitial
-// notification is then handled twice (two finished events, two reloads), as the publisher's
-// A/B value "adsoskin" does. The manager writes plain engine log lines. Its static events and
-// fields belong to the current engine. Main thread only: the SDKs deliver their
+// notification is then handled twice (two finished events), as the publisher's A/B value
+// "adsoskin" does. Loads never pile up for it: at most one load or retry per ad kind is
+// under way, and a load asked for meanwhile joins it (one failure, one retry). The manager writes plain engine log
+// lines. Its static events and fields belong to the current engine. Main thread only: the SDKs deliver their
 // notifications on the frame thread.
 #include <cstdint>
 #include <functional>
@@ -189,6 +192,15 @@ class VorbelAdvertisingManager : public Singleton<VorbelAdvertisingManager> {
   void OnAwake() override;
 
  private:
+  // At most one load per ad kind is under way: asked of the SDK and not yet answered
+  // (`asked`), or a retry waiting for its delay (`retrying`). A load asked for meanwhile
+  // (the second handler of a doubled notification, a close while a retry waits) joins it.
+  struct LoadState {
+    bool asked = false;
+    bool retrying = false;
+    bool Busy() const { return asked || retrying; }
+  };
+
   void OnStart() override;
   void OnPhysicsStep() override;
   void OnDestroy() override;
@@ -200,7 +212,7 @@ class VorbelAdvertisingManager : public Singleton<VorbelAdvertisingManager> {
   void LoadInterstitial();
   void LoadRewardedAd();
   void SetupInitialRewards();
-  zem::Routine LoadLater(float seconds, void (VorbelAdvertisingManager::*load)());
+  zem::Routine LoadLater(float seconds, LoadState& state, void (VorbelAdvertisingManager::*load)());
   void UnsubscribeAll();
 
   void OnInterstitialLoadedEvent(const std::string& adUnitId, const zem::sdk::AdInfo& adInfo);
@@ -233,6 +245,7 @@ class VorbelAdvertisingManager : public Singleton<VorbelAdvertisingManager> {
   std::int32_t interstitialAdsRetryAttempt = 0;
   std::int32_t rewardedVideoAdsRetryAttempt = 0;
   AdsInitialized initializedAds;
+  LoadState interstitialLoad_, rewardedLoad_;
 
   // From the deployment settings.
   std::string sdkKey_;

@@ -86,6 +86,7 @@ void VorbelSessionManager::NewSession() {
     const float stored = store.GetFloat(LifetimeDurationKey);
     previousSessionsDuration = std::isfinite(stored) ? stored : 0;  // a damaged value is not carried on
   }
+  sessionStarted_ = true;
   store.Flush();
 
   Log("Session Count : " + std::to_string(sessionCount));
@@ -126,9 +127,17 @@ zem::Routine VorbelSessionManager::Evaluate() {
   }
 }
 
+// The total only grows: a quit before the session was counted (a start that failed, a
+// quit in the first frame) writes nothing, and a total below the stored one is not written.
 void VorbelSessionManager::SaveSessionTime() {
+  if (!sessionStarted_) return;
   zem::KeyValueStore& store = zem::KeyValueStore::Default();
-  store.SetFloat(LifetimeDurationKey, LifetimeDuration());
+  const float total = LifetimeDuration();
+  if (store.Has(LifetimeDurationKey)) {
+    const float stored = store.GetFloat(LifetimeDurationKey);
+    if (std::isfinite(stored) && !(total > stored)) return;
+  }
+  store.SetFloat(LifetimeDurationKey, total);
   store.Flush();
 }
 

@@ -107,6 +107,9 @@ class VorbelSessionManager : public Singleton<VorbelSessionManager> {
   std::int32_t dayCount = 0;
   float previousSessionsDuration = 0;
   std::optional<std::vector<Event>> events;
+  // NewSession has run: previousSessionsDuration holds the stored total. A quit before that
+  // has nothing to add and saves nothing.
+  bool sessionStarted_ = false;
 };
 
 }  // namespace VorbelSDK

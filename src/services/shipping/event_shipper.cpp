@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
+#include "engine/web/redacted_url.hpp"
 #include "services/core/player_id.hpp"
 
 namespace zem::shipping {
@@ -119,15 +120,7 @@ double EventShipper::Steady() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string EventShipper::collectorForLog() const {
-  std::string url = settings_.collectorUrl;
-  url = url.substr(0, url.find_first_of("?#"));
-  const std::size_t scheme = url.find("://");
-  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t at = url.find('@', hostStart);
-  if (at != std::string::npos && url.find('/', hostStart) > at) url.erase(hostStart, at + 1 - hostStart);
-  return url;
-}
+std::string EventShipper::collectorForLog() const { return web::RedactedUrl(settings_.collectorUrl); }
 
 std::string EventShipper::InsertUrl(const std::string& table) const {
   const std::string& base = settings_.collectorUrl;

@@ -41,6 +41,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/store/outbox.hpp"
 #include "engine/web/web_request.hpp"
+#include "services/core/shipped_records.hpp"
 
 namespace zem::shipping {
 
@@ -71,10 +72,10 @@ class EventShipper : public EngineSystem {
  public:
   // Record kinds this shipper sends.
   static constexpr const char* kEventKind = "event";
-  static constexpr const char* kIlrdKind = "ilrd";
-  // Stored consent flags (1 = allowed; absent = 1).
-  static constexpr const char* kAnalyticsTrackingKey = "AnalyticsTracking";
-  static constexpr const char* kAdvertisingTrackingKey = "AdvertisingTracking";
+  static constexpr const char* kIlrdKind = VorbelSDK::AdRevenueRecord::kKind;
+  // Stored consent flags (1 = allowed; absent = 1), as the privacy manager stores them.
+  static constexpr const char* kAnalyticsTrackingKey = VorbelSDK::ConsentKeys::AnalyticsTracking;
+  static constexpr const char* kAdvertisingTrackingKey = VorbelSDK::ConsentKeys::AdvertisingTracking;
 
   // The engine's shipper, made with the settings (replacing an earlier one), on the current
   // engine's default store. Returns nullptr and makes nothing when no collector is set.

@@ -203,6 +203,86 @@ TEST_F(RemoteConfigTest, MalformedFetchedDocumentKeepsTheKeptConfiguration) {
   EXPECT_EQ(KeyValueStore::Default().GetString(DesktopAnalytics::kKeptRemoteConfigKey), R"({"ads":"ads"})");
 }
 
+// A fetch that brings no usable configuration leaves the kept one in place and uses it: an
+// error status with a JSON body, no answer in time, a body over 1 MiB, and "{}" (which never
+// makes the configuration ready) after a good one.
+TEST_F(RemoteConfigTest, AFetchWithoutAUsableConfigurationFallsBackToTheKeptOne) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    int delayMs;
+  };
+  const Case cases[] = {{"error status with a JSON body", 503, R"({"ads":"none"})", 0},
+                        {"no answer in time", 200, R"({"ads":"none"})", 2500},
+                        {"over 1 MiB", 200, R"({"ads":")" + std::string(1100 * 1024, 'x') + R"("})", 0},
+                        {"no keys", 200, "{}", 0},
+                        {"no keys, spaced", 200, " { } ", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyValueStore::Default().SetString(DesktopAnalytics::kKeptRemoteConfigKey, R"({"ads":"ads"})");
+    test::LocalServer local;
+    local.server.Get("/config", [&](const httplib::Request&, httplib::Response& res) {
+      if (c.delayMs) local.Linger(c.delayMs / 1000.0);
+      res.status = c.status;
+      res.set_content(c.body, "application/json");
+    });
+    ASSERT_TRUE(local.Start());
+    UseStandIn();
+    RemoteConfigSource source = FromUrl(local.Url("/config"), 0);
+    source.fetchTimeoutSeconds = 1;
+    Start(source);
+    ASSERT_TRUE(RunUntil([&] { return sdk->IsRemoteConfigsReady(); }));
+    EXPECT_EQ(sdk->GetRemoteConfigsContentAsString(), R"({"ads":"ads"})");
+    EXPECT_EQ(KeyValueStore::Default().GetString(DesktopAnalytics::kKeptRemoteConfigKey), R"({"ads":"ads"})");
+    local.Stop();
+  }
+}
+
+TEST_F(RemoteConfigTest, ANullValueReadsAsAbsent) {
+  ASSERT_TRUE(sdk->SetRemoteConfigContent(R"({"ads": null, "n": 3})"));
+  EXPECT_EQ(sdk->GetRemoteConfigsValueAsString("ads", std::nullopt), std::nullopt);
+  EXPECT_EQ(sdk->GetRemoteConfigsValueAsString("ads", "d"), "d");
+  EXPECT_EQ(sdk->GetRemoteConfigsValueAsString("n", std::nullopt), "3");
+}
+
+// A file source is a regular file of at most 1 MiB, checked before it is read: a device
+// that never ends is refused at once.
+TEST_F(RemoteConfigTest, AFileSourceIsARegularFileCheckedBeforeReading) {
+  struct Case {
+    std::string path;
+    const char* why;
+  };
+  const Case cases[] = {{"/dev/zero", "not a regular file"},
+                        {dataDir.string(), "not a regular file"},
+                        {WriteFile("big.json", std::string(1024 * 1024 + 1, ' ')), "larger than 1 MiB"},
+                        {(dataDir / "missing.json").string(), "No such file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    UseStandIn();
+    Log::ClearCapture();
+    Start(FromFile(c.path, 0));
+    Step(3);
+    EXPECT_FALSE(sdk->IsRemoteConfigsReady());
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_EQ(test::CapturedLinesWith(c.why), 1);
+  }
+}
+
+// Credentials in the address never reach the log: not in the start line, not in a failure.
+TEST_F(RemoteConfigTest, TheAddressIsLoggedWithoutCredentials) {
+  Log::ClearCapture();
+  RemoteConfigSource source = FromUrl("http://user:secret@127.0.0.1:1/config?token=hunter2", 0);
+  source.fetchTimeoutSeconds = 1;
+  Start(source);
+  ASSERT_TRUE(RunUntil([&] { return test::CapturedLinesWith("failed") > 0; }));
+  for (const std::string& line : Log::CapturedTexts()) {
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+  }
+  EXPECT_EQ(test::CapturedLinesWith("http://127.0.0.1:1/config"), 2);
+}
+
 TEST_F(RemoteConfigTest, WithoutASourceOrAKeptConfigurationThereIsNone) {
   Start(FromFile("", 0));
   Step(5);

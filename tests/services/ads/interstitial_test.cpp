@@ -40,18 +40,45 @@ TEST_F(InterstitialTest, ClosedInterstitialRaisesFinishedOnceAndLoadsTheNextAtOn
   EXPECT_EQ(finished, 1);
 }
 
-// "adsoskin" starts interstitials twice: each notification is then handled twice.
-TEST_F(InterstitialTest, InitializeAdsTwiceHandlesEveryNotificationTwice) {
+// "adsoskin" starts interstitials twice: each notification is then handled twice, but a
+// load asked for while one is under way joins it.
+TEST_F(InterstitialTest, InitializeAdsTwiceHandlesEveryNotificationTwiceWithOneLoadAtATime) {
   VorbelAdvertisingManager& m = MakeStarted([](VorbelAdvertisingManager& m) { m.initializeByDefault = false; });
   m.InitializeAds();
   m.InitializeAds();
-  EXPECT_EQ(Asked(Kind::LoadInterstitial), 2u);
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 1u) << "the second start joins the first load";
   EXPECT_EQ(Asked(Kind::CreateBanner), 2u) << "banners are started again too";
   ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
   m.ShowInterstitialAd();
   ASSERT_TRUE(RunUntil([&] { return finished > 0; }));
-  EXPECT_EQ(finished, 2);
-  EXPECT_EQ(Asked(Kind::LoadInterstitial), 4u) << "two closes handled, two reloads";
+  EXPECT_EQ(finished, 2) << "two closes handled";
+  EXPECT_EQ(Asked(Kind::LoadInterstitial), 2u) << "one reload";
+}
+
+// Loads that fail for twenty minutes with the handlers doubled: one retry at a time, after
+// the same delays as with one start, and a close or a display failure while a retry waits
+// asks for nothing more.
+TEST_F(InterstitialTest, DoubledHandlersNeverPileUpLoadsOverManyMinutes) {
+  Script(R"({"initializeSeconds": 0, "loadSeconds": 0, "countdownSeconds": 1, "headlessCloseSeconds": 1,
+             "interstitial": {"loads": ["fill", "fail"]}})");
+  std::vector<double> failedAt;
+  ads->InterstitialEvents().loadFailed.Subscribe(
+      [&](const std::string&, const sdk::AdError&) { failedAt.push_back(engine->clock().time); });
+  VorbelAdvertisingManager& m = MakeStarted([](VorbelAdvertisingManager& m) { m.initializeByDefault = false; });
+  m.InitializeAds();
+  m.InitializeAds();
+  ASSERT_TRUE(RunUntil([&] { return ads->IsInterstitialReady("int"); }));
+  m.ShowInterstitialAd();  // closed after a second; every reload from now on fails
+  ASSERT_TRUE(RunUntil([&] { return failedAt.size() == 2; }));
+  m.ShowInterstitialAd();  // nothing loaded: finished at once, no load asked for
+  Run(int(20 * 60 / kDelta));
+  // 2 + 4 + 8 + 16 + 32 = 62 s, then one every 64 s.
+  EXPECT_GE(failedAt.size(), 20u);
+  EXPECT_LE(failedAt.size(), 25u);
+  EXPECT_GE(Asked(Kind::LoadInterstitial), failedAt.size() + 1) << "the first fill, and one load per failure";
+  EXPECT_LE(Asked(Kind::LoadInterstitial), failedAt.size() + 2) << "and at most one more under way";
+  for (std::size_t i = 1; i < failedAt.size(); ++i)
+    EXPECT_GE(failedAt[i] - failedAt[i - 1], 2.0) << "one failure at a time, " << i;
 }
 
 TEST_F(InterstitialTest, InitializeAdsBeforeTheSdkIsUpAsksForTheLoadAtOnce) {

@@ -2,6 +2,7 @@
 // outbox, which keeps it across a restart until a sender confirms delivery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@
 #include "ads_fixture.hpp"
 #include "engine/store/outbox.hpp"
 #include "engine/store/store.hpp"
-#include "services/core/player_id.hpp"
+#include "services/core/shipped_records.hpp"
 
 namespace zem::test {
 namespace {
@@ -21,18 +22,6 @@ using nlohmann::json;
 
 bool IsHex32(const std::string& s) {
   return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
-
-// "2026-05-01T12:34:56.789Z" as seconds since 1970, or -1.
-double ParseUtc(const std::string& s) {
-  std::tm t{};
-  int ms = 0;
-  if (s.size() != 24 || std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                                    &t.tm_hour, &t.tm_min, &t.tm_sec, &ms) != 7)
-    return -1;
-  t.tm_year -= 1900;
-  t.tm_mon -= 1;
-  return double(timegm(&t)) + ms / 1000.0;
 }
 
 class RevenueTest : public AdsManagerTest {
@@ -68,30 +57,35 @@ TEST_F(RevenueTest, EachRevenueNotificationIsOneRecordInTheOutboxThatSurvivesARe
       1000.0;
   const auto records = Records();
   const json banner = json::parse(records[0].payload);
-  EXPECT_EQ(banner["ad_format"], "banner");
-  EXPECT_EQ(banner["ad_unit_id"], "ban");
-  EXPECT_EQ(banner["revenue_precision"], "estimated");
+  EXPECT_EQ(banner["format"], "banner");
+  EXPECT_EQ(banner["ad_unit"], "ban");
+  EXPECT_EQ(banner["precision"], "estimated");
 
+  // The fields are the collector's columns; the id is the record's and the player id is
+  // added only when it is shipped.
   const OutboxRecord& r = records[1];
   EXPECT_EQ(r.kind, "ilrd");
-  const json j = json::parse(r.payload);
-  EXPECT_EQ(j["id"], r.id);
   EXPECT_TRUE(IsHex32(r.id)) << r.id;
   EXPECT_NE(r.id, records[0].id);
-  EXPECT_EQ(j["ad_unit_id"], "int");
-  EXPECT_EQ(j["ad_format"], "interstitial");
-  EXPECT_EQ(j["network_name"], "Test Net");
+  const json j = json::parse(r.payload);
+  EXPECT_EQ(j["ad_unit"], "int");
+  EXPECT_EQ(j["format"], "interstitial");
+  EXPECT_EQ(j["network"], "Test Net");
   EXPECT_EQ(j["network_placement"], "test-interstitial-placement");
   EXPECT_EQ(j["placement"], "");
   EXPECT_TRUE(j["creative_id"].is_string() && !j["creative_id"].get<std::string>().empty());
   EXPECT_DOUBLE_EQ(j["revenue"].get<double>(), 0.015);
-  EXPECT_EQ(j["revenue_precision"], "exact");
+  EXPECT_EQ(j["currency"], "USD");
+  EXPECT_EQ(j["precision"], "exact");
   EXPECT_EQ(j["application_id"], "com.zem.test");
   EXPECT_EQ(j["consent_dialog_state"], "applies");
-  EXPECT_EQ(j["player_id"], VorbelSDK::PlayerID::ID());
-  const double at = ParseUtc(j["time_utc"].get<std::string>());
-  EXPECT_NEAR(at, now, 60) << j["time_utc"];
-  EXPECT_EQ(j.size(), 13u) << j.dump();
+  EXPECT_FALSE(j.contains("id") || j.contains("player_id")) << j.dump();
+  EXPECT_NEAR(j["time"].get<double>(), now, 60);
+  std::vector<std::string> names;
+  for (const auto& [key, value] : j.items()) names.push_back(key);
+  std::vector<std::string> fields = VorbelSDK::AdRevenueRecord::FieldNames();
+  std::sort(fields.begin(), fields.end());
+  EXPECT_EQ(names, fields) << j.dump();
 
   // The next run with the same data directory finds both records waiting.
   const std::string payload = r.payload;

@@ -59,6 +59,7 @@ TEST_F(SessionTest, FirstRunCountsOneSessionAndDayZero) {
   EXPECT_EQ(Int("VSM_SessionCount"), 1);
   EXPECT_EQ(Int("VSM_DayCount"), 0);
   EXPECT_EQ(Int("VSM_LastDay"), 748);  // days since 15 May 2022
+  EXPECT_TRUE(Has("VSM_DayCount")) << "the first run stores its day count of 0";
   EXPECT_FALSE(Has("VSM_LifetimeDuration"));
   EXPECT_EQ(ServiceLines(), (std::vector<std::string>{"<b>[VorbelSessionManager]</b> Session Count : 1",
                                                       "<b>[VorbelSessionManager]</b> Day Count : 0"}));
@@ -114,12 +115,45 @@ TEST_F(SessionTest, DayNumbersCountWholeDaysFromMidMay2022TowardZero) {
 
 TEST_F(SessionTest, SameDayRunWritesOnlyTheSessionCount) {
   StartRun({2024, 6, 1, 9, 0, 0});
-  KeyValueStore::Default().SetInt("VSM_DayCount", 5);  // as a later day count would be
+  // Stored as floats, which read as whole numbers: a rewrite of the same numbers shows as the
+  // fraction gone.
+  KeyValueStore::Default().SetFloat("VSM_DayCount", 5.5f);  // as a later day count would be
   const int lastDay = Int("VSM_LastDay");
+  KeyValueStore::Default().SetFloat("VSM_LastDay", float(lastDay) + 0.25f);
   StartRun({2024, 6, 1, 10, 0, 0});
   EXPECT_EQ(Int("VSM_SessionCount"), 2);
-  EXPECT_EQ(Int("VSM_DayCount"), 5);  // read, not rewritten
-  EXPECT_EQ(Int("VSM_LastDay"), lastDay);
+  EXPECT_EQ(Int("VSM_DayCount"), 5);
+  EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_DayCount"), 5.5f) << "read, not rewritten";
+  EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_LastDay"), float(lastDay) + 0.25f) << "not rewritten";
+  EXPECT_EQ(ServiceLines().back(), "<b>[VorbelSessionManager]</b> Day Count : 5");
+}
+
+// The total only grows: a run that quits before its tracker started (a start that failed, a
+// quit in the first frame) saves nothing, and a total below the stored one is not written.
+TEST_F(SessionTest, QuitBeforeTheTrackerStartedKeepsTheStoredLifetime) {
+  StartRun({2024, 6, 1, 9, 0, 0});
+  KeyValueStore::Default().SetFloat("VSM_LifetimeDuration", 3600.0f);
+  engine.reset();
+  engine = std::make_unique<Engine>();
+  Log::SetStderr(false);
+  Device::SetDataDirectory(dataDir.string());
+  engine->CreateObject("Session").AddComponent<VorbelSessionManager>();
+  engine->Quit();  // before the first frame: the tracker never started
+  EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_LifetimeDuration"), 3600.0f);
+
+  StartRun({2024, 6, 1, 10, 0, 0});
+  KeyValueStore::Default().SetFloat("VSM_LifetimeDuration", 7200.0f);  // another run of the same data saved meanwhile
+  Step(59, kFrame);
+  engine->Quit();
+  EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_LifetimeDuration"), 7200.0f) << "never smaller";
+
+  KeyValueStore::Default().Delete("VSM_LifetimeDuration");
+  engine.reset();
+  engine = std::make_unique<Engine>();
+  Device::SetDataDirectory(dataDir.string());
+  engine->CreateObject("Session").AddComponent<VorbelSessionManager>();
+  engine->Quit();
+  EXPECT_FALSE(KeyValueStore::Default().Has("VSM_LifetimeDuration")) << "a tracker that never started saves nothing";
 }
 
 TEST_F(SessionTest, OrderlyQuitAddsTheRunsSecondsAndAKilledRunAddsNothing) {

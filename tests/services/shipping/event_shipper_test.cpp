@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,7 +22,9 @@
 #include "engine/store/store.hpp"
 #include "local_server.hpp"
 #include "scene_test.hpp"
+#include "services/consent/privacy/vorbel_privacy_manager.hpp"
 #include "services/core/player_id.hpp"
+#include "services/core/shipped_records.hpp"
 
 namespace zem::test {
 namespace {
@@ -205,6 +209,31 @@ TEST_F(Shipper, ConsentIsReadWhenABatchIsTakenAndOnlyOneCountsAsOn) {
   EXPECT_EQ(ilrd, std::size(cases));
 }
 
+// The choices as the privacy manager records them: a refusal holds that kind's records, and
+// taking it back lets them go.
+TEST_F(Shipper, ThePrivacyManagersRefusalsHoldWhatTheyCover) {
+  // Inactive: only its store operations are used, no SDK is reached.
+  auto& privacy = engine->CreateObject("Privacy", nullptr, false).AddComponent<VorbelSDK::VorbelPrivacyManager>();
+  EventShipper& shipper = Start();
+  privacy.SetAdvertisingTrackingOn(false);
+  privacy.SetAnalyticsTrackingOn(true);
+  shipper.Enqueue(EventShipper::kIlrdKind, R"({"revenue":0.5})");
+  shipper.Enqueue(EventShipper::kEventKind, R"({"p0":"1"})");
+  shipper.Drain(5);
+  EXPECT_EQ(collector.Rows("zem_events"), 1u);
+  EXPECT_EQ(collector.Rows("zem_ilrd"), 0u) << "advertising refused: no revenue record with the player id leaves";
+  privacy.SetAnalyticsTrackingOn(false);
+  shipper.Enqueue(EventShipper::kEventKind, R"({"p0":"2"})");
+  shipper.Drain(5);
+  EXPECT_EQ(collector.Rows("zem_events"), 1u);
+  EXPECT_EQ(Waiting(), 2u);
+  privacy.SetAdvertisingTrackingOn(true);
+  privacy.SetAnalyticsTrackingOn(true);
+  shipper.Drain(5);
+  EXPECT_EQ(collector.Rows("zem_events"), 2u);
+  EXPECT_EQ(collector.Rows("zem_ilrd"), 1u);
+}
+
 // The collector holds the request: frames go on meanwhile (were a frame waiting for the
 // network, this test would stand still until the collector let go).
 TEST_F(Shipper, FramesRunOnWhileTheCollectorHoldsTheRequest) {
@@ -263,6 +292,36 @@ TEST(ShipperRow, APlainObjectGainsIdAndPlayerAnythingElseShipsWhole) {
     EXPECT_EQ(row, c.row) << c.payload;
     EXPECT_EQ(row.find('\n'), std::string::npos);
   }
+}
+
+// The ad manager's revenue record ships as one plain row: its fields become columns.
+TEST(ShipperRow, ARevenueRecordShipsItsFieldsAsColumns) {
+  VorbelSDK::AdRevenueRecord record;
+  record.time = 1767225600;
+  record.network = "Net \"A\"";
+  record.ad_unit = "unit";
+  record.format = "rewarded";
+  record.revenue = 0.0125;
+  record.precision = "exact";
+  OutboxRecord r;
+  r.id = "r1";
+  r.payload = record.Payload();
+  const json row = json::parse(EventShipper::Row(r, "p"));
+  EXPECT_FALSE(row.contains("payload")) << row.dump();
+  EXPECT_EQ(row["id"], "r1");
+  EXPECT_EQ(row["player_id"], "p");
+  std::vector<std::string> names;
+  for (const auto& [key, value] : row.items())
+    if (key != "id" && key != "player_id") names.push_back(key);
+  std::vector<std::string> fields = VorbelSDK::AdRevenueRecord::FieldNames();
+  std::sort(fields.begin(), fields.end());
+  EXPECT_EQ(names, fields);
+  EXPECT_EQ(row["time"], 1767225600);
+  EXPECT_EQ(row["network"], "Net \"A\"");
+  EXPECT_DOUBLE_EQ(row["revenue"].get<double>(), 0.0125);
+  EXPECT_EQ(row["currency"], "USD");
+  record.revenue = std::nan("");
+  EXPECT_TRUE(json::parse(record.Payload())["revenue"].is_null());
 }
 
 TEST(ShipperLog, TheCollectorIsNamedWithoutCredentialsOrQuery) {

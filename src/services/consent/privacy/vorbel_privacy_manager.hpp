@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "services/consent/privacy/partner_privacy_policy.hpp"
+#include "services/core/shipped_records.hpp"
 #include "services/core/singleton.hpp"
 
 namespace zem::sdk {
@@ -36,8 +37,8 @@ class VorbelPrivacyManager : public Singleton<VorbelPrivacyManager> {
   ZEM_COMPONENT(VorbelPrivacyManager);
   static void Describe(zem::data::TypeBuilder<VorbelPrivacyManager>& t);
 
-  static constexpr const char* advertisingTrackingKey = "AdvertisingTracking";
-  static constexpr const char* analyticsTrackingKey = "AnalyticsTracking";
+  static constexpr const char* advertisingTrackingKey = ConsentKeys::AdvertisingTracking;
+  static constexpr const char* analyticsTrackingKey = ConsentKeys::AnalyticsTracking;
 
   // Scene: the partners, in the order their buttons appear.
   std::vector<PartnerPrivacyPolicy> partnerPolicies;

@@ -180,10 +180,11 @@ TEST_F(ABTestManagerTest, TheBuiltInTestStartsWhatTheRemoteValueContains) {
   const std::vector<Case> cases = {
       {R"({"ads": "ads"})", {"Test 'ads' : 'ads'", "Variation 'ads'"}, kAds},
       {R"({"ads": "oskin"})", {"Test 'ads' : 'oskin'", "Variation 'oskin'"}, kOverlay},
-      // "adsoskin" contains all three values: ads, overlay, then overlay and ads again.
+      // "adsoskin" contains all three values: ads, overlay, then overlay and ads again (the
+      // second start's interstitial load joins the first, which is still under way).
       {R"({"ads": "adsoskin"})",
        {"Test 'ads' : 'adsoskin'", "Variation 'ads'", "Variation 'oskin'", "Variation 'adsoskin'"},
-       Then({kAds, kOverlay, kOverlay, kAds})},
+       Then({kAds, kOverlay, kOverlay, {"ads CreateBanner ban"}})},
       // Ordinal and case-sensitive.
       {R"({"ads": "ADS Oskin"})", {"Test 'ads' : 'ADS Oskin'"}, {}},
       {R"({"ads": "none"})", {"Test 'ads' : 'none'"}, {}},
@@ -318,7 +319,9 @@ TEST_F(ABTestManagerTest, TestsAreEvaluatedOncePerReadyEvent) {
   engine->CreateObject("Analytics2").AddComponent<VorbelSDK::VorbelAnalyticsManager>();
   Step();
   EXPECT_EQ(marks, (Journal{"ads", "ads", "ads"}));
-  EXPECT_EQ(TakeJournal(), kAds);  // InitializeAds once more, as the built-in test says
+  // InitializeAds once more, as the built-in test says; its interstitial load joins the
+  // first one, which this SDK never answers.
+  EXPECT_EQ(TakeJournal(), Journal{"ads CreateBanner ban"});
 
   Log::ClearCapture();
   manager->object().Destroy();

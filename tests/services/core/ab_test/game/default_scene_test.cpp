@@ -65,5 +65,33 @@ INSTANTIATE_TEST_SUITE_P(Values, DefaultSceneABTest,
                                            Case{R"({"ads": "adsoskin"})", true, 2},
                                            Case{R"({"banner": "ads"})", false, 0}));
 
+// Every load fails (no fill) for ten minutes of game time. "adsoskin" starts interstitials
+// twice, so each notification is handled twice; the failed loads still come one at a time,
+// retried after 2, 4, ... 64 s, exactly as many as with "ads".
+TEST(DefaultSceneRetries, NoFillForTenMinutesRetriesAsOftenWithAdsoskinAsWithAds) {
+  std::vector<int> failures;
+  for (const char* value : {"ads", "adsoskin"}) {
+    SCOPED_TRACE(value);
+    const auto dir = TempDir("abtest-retries");
+    app::SessionOptions options;
+    options.dataDir = dir.string();
+    options.logToStderr = false;
+    options.captureLog = true;
+    options.remoteConfigDelay = 0.25f;
+    options.adsSettingsFile = SourcePath("data/settings/scenarios/no_fill.json");
+    options.remoteConfigFile = (dir / "remote_config.json").string();
+    std::ofstream(options.remoteConfigFile) << R"({"ads": ")" << value << R"("})";
+    std::string error;
+    auto session = app::GameSession::Open(options, &error);
+    ASSERT_TRUE(session) << error;
+    session->engine().RunFrames(6000, 0.1f);
+    failures.push_back(CapturedLinesWith("Interstitial ad failed to load"));
+    EXPECT_GE(failures.back(), 10) << "retried all along";
+    EXPECT_LE(failures.back(), 15) << "2+4+8+16+32 s, then one every 64 s";
+    EXPECT_EQ(CapturedLinesWith("Rewarded video ad failed to load"), failures.back());
+  }
+  EXPECT_EQ(failures[0], failures[1]);
+}
+
 }  // namespace
 }  // namespace zem::test
