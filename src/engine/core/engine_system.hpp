@@ -20,6 +20,7 @@ constexpr int kInput = -180;  // latches this frame's touches, mouse and keys
 constexpr int kAdsSdk = -170;
 constexpr int kAttributionSdk = -160;
 constexpr int kReviewSdk = -150;
+constexpr int kOverlayEvents = -145;  // the overlay plug-in's events, queued on its threads
 // After Input and every pump: the frame's presses, drags and typing reach widgets that already
 // show what the SDKs delivered (an ad on screen, a cover).
 constexpr int kUi = -140;

@@ -260,8 +260,9 @@ struct WebRequest::Worker {
     Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    const long redirects = std::clamp(long(s.limits.maxRedirects), 0L, 5L);
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, redirects > 0 ? 1L : 0L);
+    Curl().easy_setopt(e, CURLOPT_MAXREDIRS, redirects);
     Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(s.limits.connectSeconds));
@@ -313,7 +314,7 @@ struct WebRequest::Worker {
       t.End(Outcome::DataProcessingError, status, {}, detail);
     } else if (code != CURLE_OK) {
       t.End(Outcome::ConnectionError, status, {}, detail);
-    } else if (status >= 400) {
+    } else if (status >= 400 || (status >= 300 && t.settings.limits.maxRedirects <= 0)) {
       t.End(Outcome::ProtocolError, status, std::move(t.received), "HTTP status " + std::to_string(status));
     } else {
       t.End(Outcome::Success, status, std::move(t.received), {});

@@ -18,7 +18,7 @@
 // resumed.
 //
 // Safety: TLS peers and host names are verified against the system's certificates; only
-// http and https are allowed, also for redirects (at most 5); every request has a connect
+// http and https are allowed, also for redirects (at most 5, or none); every request has a connect
 // time limit, a total time limit and a cap on the response body. Errors are outcomes, never
 // exceptions. Each engine has its own worker, started by its first request and stopped with
 // the engine: a request still running then ends as a ConnectionError. Make, read and destroy
@@ -37,7 +37,8 @@ enum class Outcome {
   Success,              // a response with a status below 400
   ConnectionError,      // no complete response: refused, unreachable, host not found, TLS,
                         // a time limit passed, a malformed request
-  ProtocolError,        // a complete response with a status of 400 or more (body kept)
+  ProtocolError,        // a complete response with a status of 400 or more (body kept), or a
+                        // 3xx that is not followed (Limits::maxRedirects 0)
   DataProcessingError,  // a response that could not be taken in: larger than the cap, or
                         // in an encoding that could not be decoded
 };
@@ -48,6 +49,11 @@ struct Limits {
   float connectSeconds = 10;                       // to open the connection (TLS included)
   float totalSeconds = 30;                         // for the whole transfer
   std::size_t maxResponseBytes = 8 * 1024 * 1024;  // decoded body; more is a DataProcessingError
+  // Redirects followed, at most 5. With 0 none is followed and a 3xx answer ends as a
+  // ProtocolError: a request whose meaning a redirect would change (a POST turned into a
+  // bodiless GET by a 301 or 302, or sent to another host by a 307) must not count a
+  // redirect's answer as its own.
+  int maxRedirects = 5;
 };
 
 struct Header {

@@ -1,17 +1,73 @@
 #include "services/overlay/vorbel_oskin_manager.hpp"
 
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/core/engine.hpp"
+#include "engine/core/engine_system.hpp"
+#include "engine/core/log.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 
 namespace VorbelSDK {
 
 namespace {
+
+// Overlay events waiting for the main thread: filled on the plug-in's threads, emptied by
+// the engine's OverlayEvents system. Its own lock, no engine state.
+class EventQueue {
+ public:
+  // At most this many wait; more (a plug-in flooding a stalled game) are counted and dropped.
+  static constexpr std::size_t kMaxWaiting = 10000;
+
+  void Push(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (waiting_.size() < kMaxWaiting)
+      waiting_.push_back(name);
+    else
+      ++dropped_;
+  }
+  std::vector<std::string> Take(std::size_t* dropped) {
+    std::lock_guard lock(mutex_);
+    *dropped = std::exchange(dropped_, 0);
+    return std::exchange(waiting_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> waiting_;
+  std::size_t dropped_ = 0;
+};
+
+// Hands the queued events to analytics on the main thread, at the start of each frame.
+class OverlayEvents : public zem::EngineSystem {
+ public:
+  std::shared_ptr<EventQueue> queue = std::make_shared<EventQueue>();
+
+  void OnInput() override {
+    std::size_t dropped = 0;
+    const std::vector<std::string> names = queue->Take(&dropped);
+    if (dropped > 0)
+      engine().logSinks().Write(zem::LogLevel::Warning,
+                                "[VorbelOskinManager] " + std::to_string(dropped) +
+                                    " overlay events were dropped: too many waited for a frame",
+                                "");
+    if (names.empty()) return;
+    zem::sdk::AnalyticsSdk& analytics = zem::sdk::Analytics::Of(engine());
+    for (const std::string& name : names)
+      analytics.AddProgressionEvent(zem::sdk::ProgressionStatus::Complete, "Oskin", name, std::nullopt, std::nullopt);
+  }
+  int Order() const override { return zem::SystemOrder::kOverlayEvents; }
+};
+
 // Where overlay events go (see the header): set on the main thread, read on the plug-in's.
 std::mutex gEventsMutex;
-zem::sdk::AnalyticsSdk* gEventsTo = nullptr;
+std::shared_ptr<EventQueue> gEventsTo;
 const VorbelOskinManager* gEventsOwner = nullptr;
+
 }  // namespace
 
 void VorbelOskinManager::Describe(zem::data::TypeBuilder<VorbelOskinManager>& t) {
@@ -27,10 +83,8 @@ void VorbelOskinManager::OnAwake() {
 }
 
 void VorbelOskinManager::OnOskinEvent(const std::string& eventName) {
-  std::lock_guard lock(gEventsMutex);  // the manager's going waits for an event being written
-  if (gEventsTo)
-    gEventsTo->AddProgressionEvent(zem::sdk::ProgressionStatus::Complete, "Oskin", eventName, std::nullopt,
-                                   std::nullopt);
+  std::lock_guard lock(gEventsMutex);
+  if (gEventsTo) gEventsTo->Push(eventName);
 }
 
 void VorbelOskinManager::OnDestroy() {
@@ -50,7 +104,7 @@ void VorbelOskinManager::Initialize() {
     step = "subscribing to the overlay's events";
     {
       std::lock_guard lock(gEventsMutex);
-      gEventsTo = &zem::sdk::Analytics::Of(engine());
+      gEventsTo = engine().System<OverlayEvents>().queue;
       gEventsOwner = this;
     }
     Oskin::SubscribeToEvents(&VorbelOskinManager::OnOskinEvent);

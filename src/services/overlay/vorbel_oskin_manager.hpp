@@ -14,10 +14,11 @@
 // The launch result is ignored, so a failed or timed-out launch is neither logged nor retried.
 //
 // Each overlay event E becomes the progression GenericProgression("Oskin", E) in the analytics
-// SDK of the engine whose manager last initialized, on the thread the plug-in reports on (the
-// analytics SDK is safe there). That SDK is taken on the main thread when Initialize
-// subscribes; the plug-in's threads never look an engine up. Once the manager is gone, events
-// are dropped. Main thread otherwise.
+// SDK of the engine whose manager last initialized. The plug-in reports on threads of its own:
+// there the event is only queued (a queue of its own, under its own lock; the plug-in's
+// threads touch no engine state), and the engine's OverlayEvents system, added by Initialize
+// on the main thread, hands the queued events to analytics at the start of the next frame, in
+// the order they came. Once the manager is gone, events are dropped. Main thread otherwise.
 #include <cstdint>
 #include <string>
 
@@ -38,7 +39,8 @@ class VorbelOskinManager : public Singleton<VorbelOskinManager> {
 
   void Initialize();
 
-  // The event handler of every subscription: one Complete progression "Oskin", eventName.
+  // The event handler of every subscription, on any thread: queues one Complete progression
+  // "Oskin", eventName, for the next frame.
   static void OnOskinEvent(const std::string& eventName);
 
  protected:

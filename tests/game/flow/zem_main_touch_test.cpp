@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "engine/core/ref.hpp"
 #include "engine/physics/physics.hpp"
@@ -57,6 +59,40 @@ TEST_F(ZemMainTouchTest, PressPicksTheNearestItemAlongTheRayThroughWhatLiesInFro
   }
   EXPECT_EQ(LogCount("start"), 2);
   EXPECT_EQ(LogCount("free"), 2);
+}
+
+// The press step of a drag: the step that picks the item up also runs the drag step, so the
+// hand hides at once, the drag plane's point under the finger is where the next step measures
+// from, and the item is lifted where it lies, without a move across the plane.
+TEST_F(ZemMainTouchTest, ThePressStepPicksUpTheItemWhereItLies) {
+  Load(0);
+  ASSERT_TRUE(Hand()->activeSelf());
+  Down(Screen(LevelObject("TrashA")->transform().position()));
+  Frame();
+  EXPECT_FALSE(Hand()->activeSelf()) << "the press step's drag step hides the hand";
+  // That drag ends elsewhere, leaving its last plane point behind.
+  for (int i = 0; i < 10 && !main->dragged()->ready(); ++i) Frame();
+  MoveFinger(Screen({-1, 0.25f, 3}));
+  Frame(5);
+  Up();
+  Frame(30);
+  Zem_Trash* item = LevelComponent<Zem_Trash>("TrashB");
+  const Vec3 at = item->transform().position();
+  const Vec3 stale = main->startPosition();
+  Down(Screen(at));
+  Frame();  // the press step
+  ASSERT_EQ(main->dragged(), item);
+  EXPECT_TRUE(Near(main->startPosition(), Vec3(at.x, 5.3f, at.z), 0.05f))
+      << main->startPosition().x << ", " << main->startPosition().z;
+  EXPECT_FALSE(Near(main->startPosition(), stale, 0.5f));
+  EXPECT_NEAR(item->transform().position().x, at.x, 0.01f);
+  EXPECT_NEAR(item->transform().position().z, at.z, 0.01f);
+  // Held and still: the item stays over where it was picked up.
+  for (int i = 0; i < 10 && !item->ready(); ++i) Frame();
+  ASSERT_TRUE(item->ready());
+  Frame(5);
+  EXPECT_NEAR(item->transform().position().x, at.x, 0.05f);
+  EXPECT_NEAR(item->transform().position().z, at.z, 0.05f);
 }
 
 TEST_F(ZemMainTouchTest, HeldItemFollowsTheFingerAcrossTheDragPlane) {

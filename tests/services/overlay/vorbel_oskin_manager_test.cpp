@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <utility>
+
 #include "engine/core/action_list.hpp"
 #include "engine/data/scene_loader.hpp"
 #include "overlay_test.hpp"
@@ -96,6 +100,7 @@ TEST_F(OskinManagerTest, InitializeTwiceSubscribesAndLaunchesTwice) {
   EXPECT_EQ(FakeCount("launchCount"), 2);
   // This plug-in keeps every listener, so each event arrives once per subscription.
   EXPECT_EQ(FakeText("report", {"shown"}), "");
+  Step();
   EXPECT_EQ(analytics().Events().size(), 2u);
 }
 
@@ -105,6 +110,8 @@ TEST_F(OskinManagerTest, AnEventBecomesOneCompleteProgression) {
   manager->Initialize();
   analytics().ClearEvents();
   EXPECT_EQ(FakeText("report", {"overlay_opened"}), "");
+  EXPECT_TRUE(analytics().Events().empty());  // queued on the plug-in's thread
+  Step();                                     // and handed over on the main thread
   const auto events = analytics().Events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, sdk::AnalyticsEvent::Kind::Progression);
@@ -121,9 +128,60 @@ TEST_F(OskinManagerTest, EventsFromManyPluginThreadsAtOnce) {
   manager->Initialize();
   analytics().ClearEvents();
   EXPECT_EQ(FakeText("reportFromThreads", {"tick", std::int32_t(8)}), "");
+  Step();
   const auto events = analytics().Events();
   ASSERT_EQ(events.size(), 8u);
   for (const auto& e : events) EXPECT_EQ(e.p1, std::optional<std::string>("tick"));
+}
+
+// Systems that a frame may add while the plug-in reports (the first screenshot adds one).
+template <int N>
+class AddedSystem : public EngineSystem {
+ public:
+  int Order() const override { return 2000 + N; }
+};
+
+template <class Step, int... N>
+void AddSystemsFrameByFrame(Engine& engine, Step step, std::integer_sequence<int, N...>) {
+  ((engine.AddSystem<AddedSystem<N>>(), step()), ...);
+}
+
+// The analytics stand-in, noting events that reach it off the main thread.
+class ThreadNotingAnalytics : public sdk::DesktopAnalytics {
+ public:
+  void AddProgressionEvent(sdk::ProgressionStatus status, const std::string& p0, const std::optional<std::string>& p1,
+                           const std::optional<std::string>& p2, std::optional<int> score) override {
+    if (std::this_thread::get_id() != main) ++offMain;
+    DesktopAnalytics::AddProgressionEvent(status, p0, p1, p2, score);
+  }
+  const std::thread::id main = std::this_thread::get_id();
+  std::atomic<int> offMain{0};
+};
+
+// Run under ThreadSanitizer: the plug-in's threads report while the main thread adds systems
+// and runs frames. Only the main thread touches the engine; every event arrives once.
+TEST_F(OskinManagerTest, EventsFromPluginThreadsWhileTheMainThreadAddsSystems) {
+  auto noting = std::make_unique<ThreadNotingAnalytics>();
+  ThreadNotingAnalytics& noted = *noting;
+  sdk::Analytics::Use(*engine, std::move(noting));
+  VorbelOskinManager* manager = Load("");
+  ASSERT_TRUE(manager);
+  manager->Initialize();
+  constexpr int kRounds = 20, kThreads = 4;
+  std::atomic<bool> failed{false};
+  std::thread plugin([&] {
+    for (int i = 0; i < kRounds; ++i)
+      if (std::get<std::string>(java->CallStatic("zem.test.overlay.FakeOverlay", "reportFromThreads",
+                                                 {"tick", std::int32_t(kThreads)})) != "")
+        failed = true;
+  });
+  AddSystemsFrameByFrame(
+      *engine, [this] { Step(); }, std::make_integer_sequence<int, 64>());
+  plugin.join();
+  Step();
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(noted.Events().size(), std::size_t(kRounds * kThreads));
+  EXPECT_EQ(noted.offMain, 0);
 }
 
 TEST_F(OskinManagerTest, AFailedOrUnansweredLaunchIsNotTheManagersConcern) {

@@ -65,6 +65,7 @@ TEST(OverlayInTheGame, OskinEventsReachTheAnalyticsFileAsProgressions) {
             "setOverlaySide(activity,left);setOverlayTopPadding(activity,80);subscribeToEvents;launch");
   EXPECT_EQ(std::get<std::string>(fake("report", {std::string("overlay_opened")})), "");
   EXPECT_EQ(std::get<std::string>(fake("report", {std::string("overlay_closed")})), "");
+  session->engine().RunFrame(1.0f / 60.0f);  // the events reach analytics on the main thread
   for (const LogLine& l : Log::Captured()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
   fake("reset");
   session.reset();

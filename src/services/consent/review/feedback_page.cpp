@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/core/json_depth.hpp"
 #include "engine/core/json_text.hpp"
 
 namespace VorbelSDK::feedback {
@@ -92,6 +95,78 @@ std::string CreateJSON(const PageFacts& f, const std::string& feedback) {
   s += "}";
   s += kBreak;
   return s;
+}
+
+namespace {
+
+// The record's facts by name, in one table for writing and reading.
+constexpr std::pair<const char*, std::string PageFacts::*> kFactNames[] = {
+    {"identifier", &PageFacts::identifier}, {"date", &PageFacts::date},           {"version", &PageFacts::version},
+    {"device", &PageFacts::device},         {"installId", &PageFacts::installId}, {"os", &PageFacts::os},
+    {"country", &PageFacts::country},
+};
+
+// holder[key][0].text.content as the page writes its texts; "" when anything is missing.
+std::string TextOf(const nlohmann::json& holder, const char* key) {
+  if (!holder.is_object()) return {};
+  const auto array = holder.find(key);
+  if (array == holder.end() || !array->is_array() || array->empty() || !(*array)[0].is_object()) return {};
+  const auto text = (*array)[0].find("text");
+  if (text == (*array)[0].end() || !text->is_object()) return {};
+  const auto content = text->find("content");
+  return content != text->end() && content->is_string() ? content->get<std::string>() : std::string();
+}
+
+const nlohmann::json& Member(const nlohmann::json& j, const char* key) {
+  static const nlohmann::json kNone;
+  if (!j.is_object()) return kNone;
+  const auto it = j.find(key);
+  return it == j.end() ? kNone : *it;
+}
+
+// The feedback and facts of a page document (the database id is left out).
+std::optional<KeptFeedback> ReadPage(const nlohmann::json& page) {
+  const nlohmann::json& properties = Member(page, "properties");
+  const nlohmann::json& children = Member(page, "children");
+  if (!properties.is_object() || !children.is_array() || children.empty()) return std::nullopt;
+  KeptFeedback k;
+  k.facts.identifier = TextOf(Member(properties, "Name"), "title");
+  const nlohmann::json& start = Member(Member(Member(properties, "Date"), "date"), "start");
+  if (start.is_string()) k.facts.date = start.get<std::string>();
+  k.facts.version = TextOf(Member(properties, "Version"), "rich_text");
+  k.facts.device = TextOf(Member(properties, "Device"), "rich_text");
+  k.facts.installId = TextOf(Member(properties, "ID"), "rich_text");
+  k.facts.os = TextOf(Member(properties, "OS"), "rich_text");
+  k.facts.country = TextOf(Member(properties, "Country"), "rich_text");
+  k.feedback = TextOf(Member(children[0], "paragraph"), "rich_text");
+  return k;
+}
+
+}  // namespace
+
+std::string KeepFeedback(const PageFacts& facts, const std::string& feedback) {
+  nlohmann::json j;
+  j["feedback"] = feedback;
+  nlohmann::json& f = j["facts"];
+  f = nlohmann::json::object();
+  for (const auto& [name, member] : kFactNames) f[name] = facts.*member;
+  // Bytes that are not UTF-8 are replaced, as the page does with them.
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<KeptFeedback> ReadKeptFeedback(const std::string& record) {
+  if (zem::JsonNesting(record) > 32) return std::nullopt;
+  const nlohmann::json j = nlohmann::json::parse(record, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  if (j.contains("parent") && j.contains("properties")) return ReadPage(j);
+  const nlohmann::json& text = Member(j, "feedback");
+  const nlohmann::json& facts = Member(j, "facts");
+  if (!text.is_string() || !facts.is_object()) return std::nullopt;
+  KeptFeedback k;
+  k.feedback = text.get<std::string>();
+  for (const auto& [name, member] : kFactNames)
+    if (const auto v = facts.find(name); v != facts.end() && v->is_string()) k.facts.*member = v->get<std::string>();
+  return k;
 }
 
 std::string EchoedAddress(std::string_view answer) {

@@ -10,6 +10,7 @@
 // Every value is a JSON string with standard escaping. Bytes that are not UTF-8 become U+FFFD,
 // so the document is valid JSON whatever the text holds.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,21 @@ struct PageFacts {
   std::string os;
   std::string country;
 };
+
+// A feedback as the device keeps it until it is delivered: what the player wrote and the facts
+// of the moment of filing, but no database id. The page is built from it with the settings of
+// the run that sends it, so feedback filed while feedback was off goes to the database named
+// later. Stored as JSON: { "feedback": <text>, "facts": { "identifier", "date", "version",
+// "device", "installId", "os", "country" } }.
+struct KeptFeedback {
+  PageFacts facts;  // databaseId empty
+  std::string feedback;
+};
+std::string KeepFeedback(const PageFacts& facts, const std::string& feedback);
+// A kept record: the form above, or a whole page document as earlier versions kept it (its
+// database id is dropped, its feedback and facts taken from the page). nullopt when it is
+// neither.
+std::optional<KeptFeedback> ReadKeptFeedback(const std::string& record);
 
 // CRLF, a lone CR and a lone LF each become one LF.
 std::string ReduceLineBreaks(std::string_view text);

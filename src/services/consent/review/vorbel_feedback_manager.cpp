@@ -19,7 +19,18 @@ namespace {
 
 constexpr std::size_t kLookupBytes = 64 * 1024;
 constexpr float kDeliverCheckSeconds = 1.0f;
-constexpr std::size_t kDeliverBatch = 100;
+// Records read by one delivery check: every kept feedback, in practice.
+constexpr std::size_t kDeliverRead = 100000;
+// Tries of a record the service refuses for good before it is set aside.
+constexpr int kRefusedTries = 3;
+
+// A 4xx other than 408 (time-out) and 429 (too many requests): sending the same page again
+// will not change the answer.
+bool RefusedForGood(const zem::web::WebRequest& request) {
+  const long status = request.status();
+  return request.outcome() == zem::web::Outcome::ProtocolError && status >= 400 && status < 500 && status != 408 &&
+         status != 429;
+}
 
 // Removes an id from the in-flight set when the attempt ends, also when its routine is
 // stopped with the manager's object.
@@ -69,23 +80,38 @@ void VorbelFeedbackManager::Show() {
 }
 
 void VorbelFeedbackManager::Create(const std::string& feedback) {
-  const std::string document = CreateJSON(feedback);
+  const std::string record = feedback::KeepFeedback(CurrentFacts(), feedback::ReduceLineBreaks(feedback));
   zem::Outbox outbox(zem::KeyValueStore::Default());
-  std::optional<std::string> id = outbox.Add(kOutboxKind, document);
+  std::optional<std::string> id = outbox.Add(kOutboxKind, record);
   if (!id) {
     Warning("the feedback could not be kept on the device; it is sent once, without a later retry");
-    if (settings_.SendsFeedback()) StartRoutine(CreateAsync(zem::Outbox::NewId(), document));
+    if (settings_.SendsFeedback()) StartRoutine(CreateAsync(zem::Outbox::NewId(), CreateJSON(feedback), "", -1));
     return;
   }
-  if (settings_.SendsFeedback()) Attempt(*id, document);
+  if (settings_.SendsFeedback()) Attempt(*id, record, 0);
 }
 
-void VorbelFeedbackManager::Attempt(const std::string& id, const std::string& document) {
+void VorbelFeedbackManager::Attempt(const std::string& id, const std::string& record, int attempts) {
   if (inFlight_->count(id)) return;
-  StartRoutine(CreateAsync(id, document));
+  std::optional<feedback::KeptFeedback> kept = feedback::ReadKeptFeedback(record);
+  if (!kept) {
+    SetAside(id, record, "it cannot be read");
+    return;
+  }
+  kept->facts.databaseId = settings_.databaseId;
+  StartRoutine(CreateAsync(id, feedback::CreateJSON(kept->facts, kept->feedback), record, attempts));
 }
 
-zem::Routine VorbelFeedbackManager::CreateAsync(std::string id, std::string document) {
+void VorbelFeedbackManager::SetAside(const std::string& id, const std::string& record, const std::string& why) {
+  zem::Outbox outbox(zem::KeyValueStore::Default());
+  if (!outbox.Add(kSetAsideKind, record)) return;  // logged by the outbox; it stays where it is
+  outbox.Remove({id});
+  retries_.erase(id);
+  Warning("a feedback is set aside on the device and not sent again: " + why);
+}
+
+zem::Routine VorbelFeedbackManager::CreateAsync(std::string id, std::string document, std::string record,
+                                                int attempts) {
   const InFlight guard(inFlight_, id);
   std::vector<zem::web::Header> headers = {{"Content-Type", "application/json"},
                                            {"Notion-Version", "2022-02-22"},
@@ -93,6 +119,9 @@ zem::Routine VorbelFeedbackManager::CreateAsync(std::string id, std::string docu
   zem::web::Limits limits;
   limits.totalSeconds = settings_.requestSeconds;
   limits.connectSeconds = std::min(limits.connectSeconds, settings_.requestSeconds);
+  // A redirect's answer is not the page's: a 301 or 302 turns the POST into a bodiless GET, a
+  // 307 sends the page elsewhere. A 3xx is a ProtocolError, not delivered.
+  limits.maxRedirects = 0;
   zem::web::WebRequest request = zem::web::WebRequest::Send("POST", settings_.notionAddress + "/v1/pages",
                                                             std::move(headers), std::move(document), limits);
   co_await request;
@@ -101,6 +130,13 @@ zem::Routine VorbelFeedbackManager::CreateAsync(std::string id, std::string docu
   if (request.outcome() == zem::web::Outcome::Success && request.status() >= 200 && request.status() < 300) {
     outbox.Remove({id});
     retries_.erase(id);
+    co_return;
+  }
+  if (attempts < 0) co_return;  // not kept: nothing to try again
+  if (RefusedForGood(request) && attempts + 1 >= kRefusedTries) {
+    SetAside(id, record,
+             "the service refused it " + std::to_string(attempts + 1) + " times (HTTP status " +
+                 std::to_string(request.status()) + ")");
     co_return;
   }
   Retry& r = retries_[id];
@@ -113,12 +149,14 @@ zem::Routine VorbelFeedbackManager::CreateAsync(std::string id, std::string docu
 
 zem::Routine VorbelFeedbackManager::Deliver() {
   for (;;) {
+    // Whatever is due, oldest first, however many wait ahead of it for their next try.
     const double now = engine().clock().unscaledTime;
     zem::Outbox outbox(zem::KeyValueStore::Default());
-    for (const zem::OutboxRecord& record : outbox.Peek(kOutboxKind, kDeliverBatch)) {
+    for (const zem::OutboxRecord& record : outbox.Peek(kOutboxKind, kDeliverRead)) {
+      if (inFlight_->count(record.id)) continue;
       auto r = retries_.find(record.id);
       if (r != retries_.end() && now < r->second.nextTry) continue;
-      Attempt(record.id, record.payload);
+      Attempt(record.id, record.payload, record.attempts);
     }
     co_await zem::WaitRealSeconds(kDeliverCheckSeconds);
   }
@@ -146,8 +184,13 @@ zem::Routine VorbelFeedbackManager::GetCountry() {
 }
 
 std::string VorbelFeedbackManager::CreateJSON(const std::string& feedback) const {
-  feedback::PageFacts f;
+  feedback::PageFacts f = CurrentFacts();
   f.databaseId = settings_.databaseId;
+  return feedback::CreateJSON(f, feedback);
+}
+
+feedback::PageFacts VorbelFeedbackManager::CurrentFacts() const {
+  feedback::PageFacts f;
   f.identifier = zem::Device::Application().identifier;
   f.date = feedback::FormatUtcDate(std::time(nullptr));
   f.version = zem::Device::Application().version;
@@ -155,7 +198,7 @@ std::string VorbelFeedbackManager::CreateJSON(const std::string& feedback) const
   f.installId = zem::sdk::Attribution::Of(engine()).InstallId();
   f.os = zem::Device::OperatingSystem();
   f.country = country;
-  return feedback::CreateJSON(f, feedback);
+  return f;
 }
 
 }  // namespace VorbelSDK

@@ -12,13 +12,18 @@
 // the device, and goes out from a run that has them). Without the IP-service addresses there
 // is no country look-up. The token is never logged.
 //
-// Delivery. Create(feedback) builds the page document at once (the date is the moment of
-// filing, the country as far as the look-up has got) and keeps it in the store's durable
-// outbox (kind "feedback") before anything is sent; then it POSTs it to <address>/v1/pages.
-// Each attempt writes "New feedback : <outcome>" through the service log. The record leaves
-// the outbox only after a 2xx answer; otherwise it is sent again after a growing delay
-// (retrySeconds, doubling up to retryMaxSeconds, real time) while the game runs, and at the
-// start of the next run. One record is never in flight twice. A request whose answer is lost
+// Delivery. Create(feedback) keeps what the player wrote and the facts of the moment (the
+// date of filing, the country as far as the look-up has got) in the store's durable outbox
+// (kind "feedback", see feedback::KeepFeedback) before anything is sent; each attempt builds
+// the page from them with this run's database id and POSTs it to <address>/v1/pages, without
+// following redirects (a 3xx is a ProtocolError and not delivered). Each attempt writes "New
+// feedback : <outcome>" through the service log. The record leaves the outbox only after a
+// 2xx answer; otherwise it is sent again after a growing delay (retrySeconds, doubling up to
+// retryMaxSeconds, real time) while the game runs, and at the start of the next run. Every
+// second every record whose next try is due is started, oldest first, whatever waits ahead of
+// it. A record the service refuses for good (a 4xx other than 408
+// and 429) three times, or one that cannot be read, is set aside (kind "feedback_refused")
+// with a warning and never sent again. One record is never in flight twice. A request whose answer is lost
 // (a time limit) may have created its page already; Notion has no way to tell a resend from
 // a new page, so such a resend can give a second page: the price of losing no feedback.
 //
@@ -32,6 +37,7 @@
 #include <string>
 
 #include "engine/core/routine.hpp"
+#include "services/consent/review/feedback_page.hpp"
 #include "services/consent/review/feedback_settings.hpp"
 #include "services/core/singleton.hpp"
 
@@ -45,6 +51,7 @@ class VorbelFeedbackManager : public Singleton<VorbelFeedbackManager> {
   static void Describe(zem::data::TypeBuilder<VorbelFeedbackManager>& t);
 
   static constexpr const char* kOutboxKind = "feedback";
+  static constexpr const char* kSetAsideKind = "feedback_refused";
 
   // Scene field: the settings file (relative to the scene); "" = feedback and look-up off.
   std::string SettingsFile;
@@ -64,13 +71,18 @@ class VorbelFeedbackManager : public Singleton<VorbelFeedbackManager> {
   void OnAwake() override;
 
  private:
-  zem::Routine CreateAsync(std::string id, std::string document);
+  // attempts: tries counted so far; -1 for a page that is not kept (sent once).
+  // record: the kept form of the page.
+  zem::Routine CreateAsync(std::string id, std::string document, std::string record, int attempts);
   zem::Routine GetCountry();
   zem::Routine Deliver();
-  void Attempt(const std::string& id, const std::string& document);
+  void Attempt(const std::string& id, const std::string& record, int attempts);
+  void SetAside(const std::string& id, const std::string& record, const std::string& why);
 
-  // The page document of a feedback, from this run's facts (feedback_page.hpp builds it).
+  // The page document of a feedback, from this run's facts and settings (feedback_page.hpp
+  // builds it).
   std::string CreateJSON(const std::string& feedback) const;
+  feedback::PageFacts CurrentFacts() const;
 
   VorbelFeedbackPrompt* prompt = nullptr;
   std::string country;

@@ -36,6 +36,7 @@ void VorbelFeedbackPrompt::OnCreate() {
 
 void VorbelFeedbackPrompt::Show(std::function<void(const std::string&)> callback) {
   onValidate = std::move(callback);
+  answering_ = true;
   object().SetActive(true);
   StopRoutines();
   dialog::AnimateIn(*this, group, fadeInBounce, fadeInDuration);
@@ -45,12 +46,15 @@ void VorbelFeedbackPrompt::Show(std::function<void(const std::string&)> callback
 void VorbelFeedbackPrompt::Hide() { dialog::AnimateOut(*this, group, fadeOutBounce, fadeOutDuration); }
 
 void VorbelFeedbackPrompt::Validate() {
+  if (!std::exchange(answering_, false)) return;
   // A copy: the callback may show the dialog again or change the field.
   const std::string text = description->text;
   if (onValidate) onValidate(text);
   Hide();
 }
 
-void VorbelFeedbackPrompt::Cancel() { Hide(); }
+void VorbelFeedbackPrompt::Cancel() {
+  if (std::exchange(answering_, false)) Hide();
+}
 
 }  // namespace VorbelSDK

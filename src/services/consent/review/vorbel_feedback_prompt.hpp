@@ -4,7 +4,8 @@
 // same show and hide animations. Differences: Show takes one callback, which Validate calls
 // with the text of `description`; after the show animation starts, `description` has the
 // input focus; Cancel only hides. The text is never cleared, so the next showing starts with
-// it. `dropdown` and `summary` are part of the layout; nothing reads them. Main thread only.
+// it. One showing takes one answer, as in the review dialog: a double tap files once.
+// `dropdown` and `summary` are part of the layout; nothing reads them. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,6 +49,9 @@ class VorbelFeedbackPrompt : public zem::Component {
 
   zem::CanvasGroup* group = nullptr;
   std::function<void(const std::string&)> onValidate;
+  // Between Show and the first Validate or Cancel: a second press during the fade-out
+  // (a double tap) does nothing.
+  bool answering_ = false;
   std::int32_t rating = 0;  // read and written by nothing
 };
 

@@ -56,6 +56,7 @@ void VorbelReviewPrompt::Show(std::function<void(std::int32_t)> validateCallback
                               std::function<void()> cancelCallback) {
   onValidate = std::move(validateCallback);
   onCancel = std::move(cancelCallback);
+  answering_ = true;
   object().SetActive(true);
   StopRoutines();
   dialog::AnimateIn(*this, group, fadeInBounce, fadeInDuration);
@@ -64,11 +65,13 @@ void VorbelReviewPrompt::Show(std::function<void(std::int32_t)> validateCallback
 void VorbelReviewPrompt::Hide() { dialog::AnimateOut(*this, group, fadeOutBounce, fadeOutDuration); }
 
 void VorbelReviewPrompt::Validate() {
+  if (!std::exchange(answering_, false)) return;
   if (onValidate) onValidate(rating);
   Hide();
 }
 
 void VorbelReviewPrompt::Cancel() {
+  if (!std::exchange(answering_, false)) return;
   if (onCancel) onCancel();
   Hide();
 }

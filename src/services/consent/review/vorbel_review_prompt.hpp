@@ -11,7 +11,8 @@
 // its own button (so other stars' bounces run on). Validate reports `rating` (0 before any
 // tap, else the last one, also from an earlier showing), Cancel reports nothing; both then
 // hide: Bounce over fadeOutBounce and Fade from 1 to 0, which deactivates the dialog at its end.
-// Main thread only.
+// One showing takes one answer: a second press of Validate or Cancel before the next Show (a
+// double tap during the fade-out) does nothing. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,6 +66,9 @@ class VorbelReviewPrompt : public zem::Component {
   zem::CanvasGroup* group = nullptr;
   std::function<void(std::int32_t)> onValidate;
   std::function<void()> onCancel;
+  // Between Show and the first Validate or Cancel: a second press during the fade-out
+  // (a double tap) does nothing.
+  bool answering_ = false;
   std::int32_t rating = 0;
 };
 

@@ -2,6 +2,7 @@
 // animations on the game clock, the feedback text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -159,6 +160,42 @@ TEST_F(Dialogs, FeedbackDialogPassesTheTextAndKeepsIt) {
   Step(60);
   EXPECT_TRUE(Shown(feedbackPrompt));
   EXPECT_FLOAT_EQ(Alpha(feedbackPrompt), 1.0f);
+}
+
+// A second tap on a dialog's button while the dialog fades out (0.25 s) answers nothing more:
+// one showing files one feedback, reports one rating, cancels once.
+TEST_F(Dialogs, ADoubleTapDuringTheFadeOutAnswersOnce) {
+  int pages = 0;
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    std::function<void()> tap;
+    std::function<int()> answers;
+  };
+  const Case cases[] = {
+      {"feedback send", [&] { feedbackPrompt->Show([&](const std::string&) { ++pages; }); },
+       [&] { feedbackPrompt->validate->Click(); }, [&] { return pages; }},
+      {"rate", [&] { reviewPrompt->Show([&](std::int32_t) { ++pages; }, [&] { ++cancels; }); },
+       [&] { reviewPrompt->validate->Click(); }, [&] { return pages; }},
+      {"review cancel", [&] { ShowReview(false); }, [&] { reviewPrompt->cancel->Click(); }, [&] { return cancels; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pages = 0;
+    cancels = 0;
+    c.show();
+    Step(60);
+    c.tap();
+    Step(3);  // 0.05 s into the fade-out
+    c.tap();
+    EXPECT_EQ(c.answers(), 1);
+    Step(60);
+    c.show();  // the next showing answers again
+    Step(60);
+    c.tap();
+    EXPECT_EQ(c.answers(), 2);
+    Step(60);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/store/store.hpp"
 #include "local_server.hpp"
 #include "scene_test.hpp"
+#include "services/consent/review/feedback_page.hpp"
 
 namespace zem::test {
 namespace {
@@ -44,6 +46,9 @@ struct Services {
   std::vector<Post> posts;           // every POST that arrived
   std::vector<std::string> lookups;  // paths of the geolocation GETs
   std::vector<int> answers;          // statuses for the next POSTs (then 200)
+  // Statuses for POSTs whose page holds a text, after answers run out.
+  std::vector<std::pair<std::string, int>> byText;
+  std::string location;              // the Location of a 3xx answer
   std::atomic<double> holdFirst{0};  // seconds the first POST is held
   std::string echo = "203.0.113.7";
   std::string geo = R"({"ip": "203.0.113.7", "country_name": "France", "country_code": "FR"})";
@@ -63,7 +68,11 @@ struct Services {
         if (!answers.empty()) {
           status = answers.front();
           answers.erase(answers.begin());
+        } else {
+          for (const auto& [text, s] : byText)
+            if (req.body.find(text) != std::string::npos) status = s;
         }
+        if (status >= 300 && status < 400) res.set_header("Location", location);
       }
       if (first && holdFirst > 0) local.Linger(holdFirst);
       res.status = status;
@@ -142,6 +151,7 @@ class FeedbackTest : public SceneTest {
     return pred();
   }
   static std::size_t Waiting() { return Outbox(KeyValueStore::Default()).Count(VorbelFeedbackManager::kOutboxKind); }
+  static std::size_t SetAside() { return Outbox(KeyValueStore::Default()).Count(VorbelFeedbackManager::kSetAsideKind); }
   static std::vector<std::string> Attempts() {
     std::vector<std::string> out;
     for (const std::string& t : Log::CapturedTexts())
@@ -316,6 +326,185 @@ TEST_F(FeedbackTest, TheTokenIsInNoLogLine) {
   std::stringstream all;
   all << file.rdbuf();
   EXPECT_EQ(all.str().find(kToken.substr(7)), std::string::npos);
+}
+
+// The text of a POSTed page's paragraph.
+std::string FeedbackText(const std::string& body) {
+  return json::parse(body)["children"][0]["paragraph"]["rich_text"][0]["text"]["content"];
+}
+
+// Feedback written while feedback was off (the shipped settings: no token, no database id)
+// goes out from a later run with the database id of that run, both as kept now and as a whole
+// page with an empty database id, as earlier versions kept it.
+TEST_F(FeedbackTest, FeedbackKeptWhileOffGoesToTheDatabaseNamedLater) {
+  json off = Settings(services.local.Url(""));
+  off["notion"]["token"] = "";
+  off["notion"]["databaseId"] = "";
+  VorbelFeedbackManager& m = StartRun(off);
+  ASSERT_TRUE(FramesUntil([&] { return m.CountryLookupEnded(); }));
+  m.Create("written while off\r\nsecond line");
+  VorbelSDK::feedback::PageFacts old;
+  old.identifier = "com.zem.cleaner";
+  old.date = "2026-01-02T03:04:05";
+  old.version = "0.0.9";
+  old.country = "Peru";
+  ASSERT_TRUE(Outbox(KeyValueStore::Default())
+                  .Add(VorbelFeedbackManager::kOutboxKind, VorbelSDK::feedback::CreateJSON(old, "kept as a page")));
+  Step(10);
+  EXPECT_TRUE(services.Posts().empty());
+
+  StartRun(Settings(services.local.Url("")));
+  ASSERT_TRUE(FramesUntil([&] { return Waiting() == 0; }));
+  const auto posts = services.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  std::map<std::string, json> pages;
+  for (const auto& p : posts) pages[FeedbackText(p.body)] = json::parse(p.body);
+  ASSERT_EQ(pages.count("written while off\nsecond line"), 1u);
+  ASSERT_EQ(pages.count("kept as a page"), 1u);
+  for (const auto& [text, page] : pages) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(page["parent"]["database_id"], kDatabase);
+    EXPECT_EQ(page["properties"]["Name"]["title"][0]["text"]["content"], "com.zem.cleaner");
+  }
+  const json& fresh = pages["written while off\nsecond line"];
+  EXPECT_EQ(fresh["properties"]["Country"]["rich_text"][0]["text"]["content"], "France");  // as filed
+  const json& page = pages["kept as a page"];
+  EXPECT_EQ(page["properties"]["Date"]["date"]["start"], "2026-01-02T03:04:05");
+  EXPECT_EQ(page["properties"]["Version"]["rich_text"][0]["text"]["content"], "0.0.9");
+  EXPECT_EQ(page["properties"]["Country"]["rich_text"][0]["text"]["content"], "Peru");
+}
+
+// The page POST follows no redirect: a 301 or 302 would make it a bodiless GET whose 200
+// looked like a delivery, a 307 would deliver the page to another host. The answer is a
+// failure with its outcome's name, and the feedback stays kept.
+TEST_F(FeedbackTest, ARedirectIsNotADelivery) {
+  LocalServer elsewhere;
+  std::atomic<int> reached{0};
+  elsewhere.server.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    ++reached;
+    res.set_content("{}", "application/json");
+  });
+  elsewhere.server.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    ++reached;
+    res.set_content("{}", "application/json");
+  });
+  ASSERT_TRUE(elsewhere.Start());
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    {
+      std::lock_guard lock(services.mutex);
+      services.posts.clear();
+      services.answers = {status};
+      services.location = elsewhere.Url("/v1/pages");
+    }
+    VorbelFeedbackManager& m = StartRun(Settings(services.local.Url("")));
+    Log::ClearCapture();
+    m.Create("moved");
+    ASSERT_TRUE(FramesUntil([&] { return !Attempts().empty(); }));
+    EXPECT_THAT(Attempts()[0], ::testing::EndsWith("New feedback : ProtocolError"));
+    EXPECT_EQ(Waiting(), 1u);
+    EXPECT_EQ(reached, 0);
+    // The next try goes to the page service again and is delivered there.
+    ASSERT_TRUE(FramesUntil([&] { return Waiting() == 0; }));
+    EXPECT_EQ(services.Posts().size(), 2u);
+    EXPECT_EQ(reached, 0);
+  }
+}
+
+// More than a hundred old records that keep failing do not keep a newer one from its tries:
+// whatever is due goes.
+TEST_F(FeedbackTest, StuckFeedbackDoesNotStarveNewerFeedback) {
+  json off = Settings(services.local.Url(""));
+  off["notion"]["token"] = "";
+  StartRun(off);
+  Outbox outbox(KeyValueStore::Default());
+  for (int i = 0; i < 120; ++i)
+    ASSERT_TRUE(outbox.Add(VorbelFeedbackManager::kOutboxKind,
+                           VorbelSDK::feedback::KeepFeedback({}, "stuck " + std::to_string(i))));
+  ASSERT_TRUE(outbox.Add(VorbelFeedbackManager::kOutboxKind, VorbelSDK::feedback::KeepFeedback({}, "fresh")));
+  {
+    std::lock_guard lock(services.mutex);
+    services.byText = {{"stuck", 503}};
+  }
+  StartRun(Settings(services.local.Url("")));
+  ASSERT_TRUE(FramesUntil([&] { return Waiting() == 120; }));
+  std::vector<std::string> texts;
+  for (const auto& p : services.Posts()) texts.push_back(FeedbackText(p.body));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_THAT(texts, ::testing::Contains("fresh"));
+}
+
+// A page the service refuses for good (a 4xx other than 408 and 429) is tried a few times,
+// then set aside with a warning and never sent again; 408 and 429 are tried on.
+TEST_F(FeedbackTest, FeedbackRefusedForGoodIsSetAside) {
+  struct Case {
+    int status;
+    bool setAside;
+  };
+  for (const Case c : {Case{400, true}, Case{404, true}, Case{429, false}, Case{408, false}}) {
+    SCOPED_TRACE(c.status);
+    {
+      std::lock_guard lock(services.mutex);
+      services.posts.clear();
+      services.byText = {{"refused", c.status}};
+    }
+    json settings = Settings(services.local.Url(""));
+    settings["retrySeconds"] = 0.5;
+    settings["retryMaxSeconds"] = 0.5;
+    VorbelFeedbackManager& m = StartRun(settings);
+    Log::ClearCapture();
+    const std::size_t asideBefore = SetAside();
+    m.Create("refused");
+    if (c.setAside) {
+      ASSERT_TRUE(FramesUntil([&] { return SetAside() == asideBefore + 1; }));
+      FramesUntil([] { return false; }, 1);  // some more seconds of game, for tries it should not make
+      EXPECT_EQ(Attempts().size(), 3u);
+      EXPECT_EQ(services.Posts().size(), 3u);
+      EXPECT_EQ(Waiting(), 0u);
+      EXPECT_EQ(SetAside(), asideBefore + 1);
+      int warned = 0;
+      for (const std::string& t : Log::CapturedTexts())
+        warned += t.find("set aside") != std::string::npos &&
+                  t.find("HTTP status " + std::to_string(c.status)) != std::string::npos;
+      EXPECT_EQ(warned, 1);
+    } else {
+      ASSERT_TRUE(FramesUntil([&] { return Attempts().size() >= 5; }));
+      EXPECT_EQ(Waiting(), 1u);
+      EXPECT_EQ(SetAside(), asideBefore);
+    }
+    // The next run tries nothing that was set aside.
+    {
+      std::lock_guard lock(services.mutex);
+      services.posts.clear();
+      services.byText.clear();
+    }
+    StartRun(Settings(services.local.Url("")));
+    ASSERT_TRUE(FramesUntil([&] { return Waiting() == 0; }));
+    Step(60);
+    EXPECT_EQ(services.Posts().size(), c.setAside ? 0u : 1u);
+  }
+}
+
+// Tries are spaced by the growing delay (2 s, then 4 s, at most 4 s), not by the one-second
+// check of the delivery loop.
+TEST_F(FeedbackTest, FeedbackIsTriedAgainAtItsGrowingDelay) {
+  services.answers = {500, 500, 500, 500};
+  json settings = Settings(services.local.Url(""));
+  settings["retrySeconds"] = 2;
+  settings["retryMaxSeconds"] = 4;
+  VorbelFeedbackManager& m = StartRun(settings);
+  Log::ClearCapture();
+  m.Create("slowly");
+  std::vector<double> at;  // unscaled engine seconds of each attempt's line
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        while (at.size() < Attempts().size()) at.push_back(engine->clock().unscaledTime);
+        return Waiting() == 0;
+      },
+      30));
+  ASSERT_EQ(at.size(), 5u);
+  const double least[] = {2, 4, 4, 4};
+  for (std::size_t i = 0; i + 1 < at.size(); ++i) EXPECT_GE(at[i + 1] - at[i], least[i]) << i;
 }
 
 }  // namespace
