@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "app/shipping_bridge.hpp"
 #include "app/stand_ins.hpp"
 #include "app/version.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -60,8 +60,12 @@ bool SceneWithAdsSettings(const std::string& scene, const std::string& settings,
     *error = settings + ": no such ad settings file";
     return false;
   }
-  std::ifstream in(scene, std::ios::binary);
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
+  const FileText file = ReadFile(scene, data::kMaxSceneFileBytes);
+  if (!file.ok()) {
+    *error = FileError(scene, file, "scene file");
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) {
     *error = scene + ": not a JSON object";  // the loader's own message would say no more
     return false;
