@@ -249,21 +249,57 @@ struct KeyValueStore::Impl {
     return Prepare() == OpenFailure::None;
   }
 
-  // Runs a prepared write; logs and returns false on failure.
-  bool Step(sqlite3_stmt* st, const std::string& key, const char* what) {
+  // Runs a prepared write; returns false on failure, with why set.
+  bool Step(sqlite3_stmt* st, std::string& why) {
     int rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
+    why = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (rc == SQLITE_DONE) return true;
+    return rc == SQLITE_DONE;
+  }
+
+  // Carries what the file holds into an in-memory store and goes on there for the rest of the
+  // run. False (the file stays in use) when even that fails.
+  bool MoveToMemory() {
+    sqlite3* mem = nullptr;
+    if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(mem);
+      return false;
+    }
+    sqlite3_extended_result_codes(mem, 1);
+    sqlite3_backup* backup = sqlite3_backup_init(mem, "main", db, "main");
+    const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (!backup || sqlite3_backup_finish(backup) != SQLITE_OK || rc != SQLITE_DONE) {
+      sqlite3_close_v2(mem);
+      return false;
+    }
+    Close();
+    db = mem;
+    memory = true;
+    return Prepare() == OpenFailure::None;
+  }
+
+  // Runs a write (write(), which binds and steps the current statements). When the file
+  // cannot take it, the first time says so on the console and the store moves to memory,
+  // where the write is made again: what the game sets reads back for the rest of the run.
+  template <class Fn>
+  void Write(const std::string& key, const char* what, Fn&& write) {
+    std::string why;
+    if (write(why)) return;
     const std::string line = std::string("cannot ") + what + " \"" + key + "\": " + why;
-    if (problem.empty() && !memory) {  // the first lost write of a file-backed store says so on the console
+    if (memory) {
+      Log::Error("store: " + line);
+      return;
+    }
+    const bool moved = MoveToMemory();
+    if (problem.empty()) {
       problem = line;
-      Log::Console(LogLevel::Error, "store: progress will not be saved: " + line + " in " + path);
+      Log::Console(LogLevel::Error, "store: progress will not be saved: " + line + " in " + path +
+                                        (moved ? "; playing on from memory for this run" : ""));
     } else {
       Log::Error("store: " + line);
     }
-    return false;
+    if (moved && !write(why)) Log::Error("store: cannot " + std::string(what) + " \"" + key + "\" in memory: " + why);
   }
 
   bool BindKey(sqlite3_stmt* st, const std::string& key) {
@@ -285,14 +321,19 @@ struct KeyValueStore::Impl {
 
   template <class Bind>
   void Set(const std::string& key, int kind, Bind&& bind) {
-    if (!set) return;
-    if (!BindKey(set, key) || sqlite3_bind_int(set, 2, kind) != SQLITE_OK || bind(set) != SQLITE_OK) {
-      Log::Error("store: cannot bind \"" + key + "\"");
-      sqlite3_reset(set);
-      sqlite3_clear_bindings(set);
-      return;
-    }
-    Step(set, key, "write");
+    Write(key, "write", [&](std::string& why) {
+      if (!set) {
+        why = "no store";
+        return true;  // nothing to write into, as before: no message per write
+      }
+      if (!BindKey(set, key) || sqlite3_bind_int(set, 2, kind) != SQLITE_OK || bind(set) != SQLITE_OK) {
+        Log::Error("store: cannot bind \"" + key + "\"");
+        sqlite3_reset(set);
+        sqlite3_clear_bindings(set);
+        return true;
+      }
+      return Step(set, why);
+    });
   }
 };
 
@@ -432,12 +473,16 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
 }
 
 void KeyValueStore::Delete(const std::string& key) {
-  if (!impl_->del || !impl_->BindKey(impl_->del, key)) return;
-  impl_->Step(impl_->del, key, "delete");
+  Impl& s = *impl_;
+  s.Write(key, "delete", [&](std::string& why) {
+    if (!s.del || !s.BindKey(s.del, key)) return true;
+    return s.Step(s.del, why);
+  });
 }
 
 void KeyValueStore::DeleteAll() {
-  if (impl_->delAll) impl_->Step(impl_->delAll, "*", "delete");
+  Impl& s = *impl_;
+  s.Write("*", "delete", [&](std::string& why) { return !s.delAll || s.Step(s.delAll, why); });
 }
 
 // Each Set is its own committed transaction already; there is nothing left to write.

@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.hpp"
 #include "engine/core/json_depth.hpp"
+#include "engine/core/line_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
@@ -28,7 +29,7 @@ struct DesktopAnalytics::State {
   bool listensToImpressions = false;
   std::vector<AnalyticsEvent> events;
   std::string path;
-  std::unique_ptr<std::ofstream> file;
+  LineFile file;
   bool fileFailedSaid = false;
   std::function<void(const AnalyticsEvent&, const std::string&)> listener;
 };
@@ -115,15 +116,17 @@ void DesktopAnalytics::Record(AnalyticsEvent e) {
   if (!s.submission) return;
   std::string line;
   // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
-  if (s.file || s.listener) line = Dump(ToJson(e));
+  if (s.file.isOpen() || s.listener) line = Dump(ToJson(e));
   if (s.listener) s.listener(e, line);
-  if (s.file) {
-    *s.file << line << '\n';
-    s.file->flush();
-    if (!*s.file && !s.fileFailedSaid) {
-      s.fileFailedSaid = true;
-      Log::Error("analytics: cannot write to " + s.path + "; events stay in memory only");
-    }
+  // Each event is one whole line or nothing; the first that cannot be written says so on the
+  // console, as a save that cannot be written does.
+  if (std::string why; s.file.isOpen() && !s.file.Append(line, &why)) {
+    if (!s.fileFailedSaid)
+      Log::Console(LogLevel::Error,
+                   "analytics: cannot write to " + s.path + " (" + why + "); events of this run stay in memory only");
+    else
+      Log::Error("analytics: cannot write an event to " + s.path + " (" + why + ")");
+    s.fileFailedSaid = true;
   }
   s.events.push_back(std::move(e));
 }
@@ -168,17 +171,15 @@ bool DesktopAnalytics::EventSubmissionEnabled() const {
 void DesktopAnalytics::SetOutputFile(const std::string& path) {
   State& s = *s_;
   std::lock_guard lock(s.mutex);
-  s.file.reset();
+  s.file.Close();
   s.path = path;
   s.fileFailedSaid = false;
   if (path.empty()) return;
-  auto f = std::make_unique<std::ofstream>(path, std::ios::app | std::ios::binary);
-  if (!*f) {
+  std::string why;
+  if (!s.file.Open(path, &why)) {
     s.fileFailedSaid = true;
-    Log::Error("analytics: cannot open " + path + "; events stay in memory only");
-    return;
+    Log::Console(LogLevel::Error, "analytics: cannot open " + path + " (" + why + "); events stay in memory only");
   }
-  s.file = std::move(f);
 }
 
 void DesktopAnalytics::StartAdImpressionListening() {
