@@ -127,7 +127,8 @@ std::string DefaultDataFile(const std::string& name) {
   return "";
 }
 
-std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, std::string* error) {
+std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, std::string* error, bool* inUse) {
+  if (inUse) *inUse = false;
   auto fail = [&](const std::string& why) -> std::unique_ptr<GameSession> {
     if (error) *error = why;
     return nullptr;
@@ -149,6 +150,20 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   engine.logSinks().SetCapture(options.captureLog);
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
+  if (!fs::is_directory(dir, ec))
+    return fail(dir + ": cannot be used as the data directory (" +
+                (fs::exists(dir, ec) ? std::string("not a directory") : "it cannot be created") + ")");
+  std::string lockWhy;
+  switch (s->lock_.Take(dir, &lockWhy)) {
+    case DataDirLock::Outcome::Held:
+      break;
+    case DataDirLock::Outcome::InUse:
+      if (inUse) *inUse = true;
+      return fail(lockWhy);
+    case DataDirLock::Outcome::Unavailable:  // a read-only directory: the game plays on without saving
+      Log::Warning("cannot lock the data directory (" + lockWhy + "); another game may use it at the same time");
+      break;
+  }
   if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
     Log::Console(LogLevel::Warning, "cannot open the log file in " + dir + "; no log file is kept for this run");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());

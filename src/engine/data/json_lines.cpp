@@ -22,8 +22,8 @@ JsonLines ReadJsonLines(const std::string& path, std::uintmax_t maxBytes) {
     at = end + 1;
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     // A line nested deeper than any event is not one (and would cost the parser its stack).
-    nlohmann::json value =
-        JsonNesting(line) > 64 ? nlohmann::json(nlohmann::json::value_t::discarded) : nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json value = JsonNesting(line) > 64 ? nlohmann::json(nlohmann::json::value_t::discarded)
+                                                  : nlohmann::json::parse(line, nullptr, false);
     if (value.is_discarded())
       ++out.torn;
     else

@@ -64,14 +64,15 @@ TEST(LineFile, ALineTheDiskCannotTakeIsLeftOutWhole) {
   std::ofstream(file, std::ios::binary) << kEvent << "\n";
   const std::string before = ReadAll(file);
   // Room for a third of an event: the write stops part way, as on a full disk.
-  ChildResult r = RunInChild({.fileSizeLimit = std::int64_t(before.size() + kEvent.size() / 3), .readOnlyDir = {}}, [&] {
-    LineFile f;
-    std::string why;
-    if (!f.Open(file.string(), &why)) return 10;
-    for (int i = 0; i < 3; ++i)
-      if (f.Append(kEvent, &why)) return 11;
-    return why.empty() ? 12 : 0;
-  });
+  ChildResult r =
+      RunInChild({.fileSizeLimit = std::int64_t(before.size() + kEvent.size() / 3), .readOnlyDir = {}}, [&] {
+        LineFile f;
+        std::string why;
+        if (!f.Open(file.string(), &why)) return 10;
+        for (int i = 0; i < 3; ++i)
+          if (f.Append(kEvent, &why)) return 11;
+        return why.empty() ? 12 : 0;
+      });
   ASSERT_TRUE(r.exited && r.code == 0) << r.Describe();
   EXPECT_EQ(ReadAll(file), before) << "no part of a line stays";
   LineFile f;
