@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
@@ -362,6 +363,78 @@ bool MoveAside(const std::string& path, std::string& aside) {
   return true;
 }
 
+// One stored row, as it was bound.
+struct StoredRow {
+  std::string key;
+  int kind = kInt;
+  std::int64_t i = 0;
+  double f = 0;
+  bool nan = false;  // a float SQLite keeps as NULL
+  std::string text;
+};
+
+// The rows of a damaged file that still read back as their kind, when the file passes the
+// quick check (every page well formed, so a scan reads each row once). False when it cannot
+// be read so; total counts the rows seen.
+bool ReadableRows(const std::string& file, std::vector<StoredRow>& rows, int& total) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(file + "-wal", ec);
+  const bool walEmpty = ec || walSize == 0;
+  for (const char* params : {"mode=ro", "immutable=1"}) {
+    if (std::string_view(params) == "immutable=1" && !walEmpty) break;
+    rows.clear();
+    total = 0;
+    sqlite3* db = nullptr;
+    bool read = false;
+    if (sqlite3_open_v2(FileUri(file, params).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      std::string check;
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        check = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+      st = nullptr;
+      if (check == "ok" && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+          ++total;
+          StoredRow r;
+          const unsigned char* key = sqlite3_column_text(st, 0);
+          if (sqlite3_column_type(st, 0) != SQLITE_TEXT || !key) continue;
+          r.key.assign(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st, 0)));
+          r.kind = sqlite3_column_int(st, 1);
+          const int type = sqlite3_column_type(st, 2);
+          bool reads = sqlite3_column_type(st, 1) == SQLITE_INTEGER;
+          if (r.kind == kInt) {
+            r.i = sqlite3_column_int64(st, 2);
+            reads = reads && type == SQLITE_INTEGER && r.i >= std::numeric_limits<std::int32_t>::min() &&
+                    r.i <= std::numeric_limits<std::int32_t>::max();
+          } else if (r.kind == kFloat) {
+            r.nan = type == SQLITE_NULL;
+            r.f = sqlite3_column_double(st, 2);
+            reads = reads && (type == SQLITE_FLOAT || type == SQLITE_NULL);
+          } else if (r.kind == kString) {
+            const unsigned char* t = sqlite3_column_text(st, 2);
+            reads = reads && type == SQLITE_TEXT && t;
+            if (t) r.text.assign(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(st, 2)));
+          } else {
+            reads = false;
+          }
+          if (reads) rows.push_back(std::move(r));
+        }
+        read = rc == SQLITE_DONE;
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    if (read) return true;
+  }
+  rows.clear();
+  return false;
+}
+
 // The default store of one engine.
 struct DefaultStore {
   static constexpr int kStateRank = kStateRankStore;  // outlives what writes to it
@@ -388,8 +461,27 @@ KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<I
   if (failure == OpenFailure::Damaged && std::filesystem::is_regular_file(path, ec)) {
     std::string aside;
     if (MoveAside(path, aside)) {
-      Log::Error("store: " + path + " is damaged (" + s.lastError + "); kept as " + aside + ", starting a fresh store");
+      // Said on the console: the player's progress is at stake. What still reads back from the
+      // damaged file goes on in the fresh store.
+      const std::string why = s.lastError;
+      std::vector<StoredRow> rows;
+      int total = 0;
+      const bool readable = ReadableRows(aside, rows, total);
       failure = s.Open(path, false);
+      std::string outcome = ", starting a fresh store";
+      if (readable && failure == OpenFailure::None) {
+        for (const StoredRow& r : rows) {
+          if (r.kind == kInt)
+            SetInt(r.key, std::int32_t(r.i));
+          else if (r.kind == kFloat)
+            SetFloat(r.key, r.nan ? std::numeric_limits<float>::quiet_NaN() : float(r.f));
+          else
+            SetString(r.key, r.text);
+        }
+        outcome = ", starting a fresh store with the " + std::to_string(rows.size()) + " of its " +
+                  std::to_string(total) + " stored values that still read back as their type";
+      }
+      Log::Console(LogLevel::Error, "store: " + path + " is damaged (" + why + "); kept as " + aside + outcome);
     } else {
       s.lastError = "damaged (" + s.lastError + ") and cannot be moved aside";
       damaged = true;
