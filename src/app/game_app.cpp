@@ -174,10 +174,11 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<GameSession> session;  // outlives the presentation (its window draws the engine)
   Presentation presentation(options, out, err);
   std::string why;
-  session = GameSession::Open(launch->session, &why);
+  bool inUse = false;
+  session = GameSession::Open(launch->session, &why, &inUse);
   if (!session) {
     err << "zem-cleaner: " << why << "\n";
-    return 1;
+    return inUse ? kExitDataDirInUse : 1;
   }
   presentation.Open(*session, launch->replay != nullptr);
 

@@ -50,13 +50,14 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 // Runs the game. Returns the exit code: 0 done, 1 the game could not start (a replay whose
 // scene or settings differ from its recording's is refused so, with one line), 2 the bot
 // gave up, 3 the report or a screenshot directory could not be written, 4 a replay did not
-// do what its recording did.
+// do what its recording did, 5 another game is running on the data directory.
 //
 // A replay (app/replay.hpp) runs the recorded number of frames on the recorded scene,
 // settings and save data, in a data directory of its own (a new temporary one unless
 // --data-dir names one, whose save data it replaces), without the bot; windowed unless
 // headless, as any run.
 int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err);
+constexpr int kExitDataDirInUse = 5;
 
 // The window's debug keys, read once per frame: R shows a rewarded video, I an interstitial
 // (each when one is ready; the log says so when none is). Nothing while a text field has focus

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "app/shipping_bridge.hpp"
 #include "app/stand_ins.hpp"
 #include "app/version.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/registry.hpp"
 #include "engine/data/scene_loader.hpp"
@@ -60,8 +60,12 @@ bool SceneWithAdsSettings(const std::string& scene, const std::string& settings,
     *error = settings + ": no such ad settings file";
     return false;
   }
-  std::ifstream in(scene, std::ios::binary);
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false, true);
+  const FileText file = ReadFile(scene, data::kMaxSceneFileBytes);
+  if (!file.ok()) {
+    *error = FileError(scene, file, "scene file");
+    return false;
+  }
+  nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) {
     *error = scene + ": not a JSON object";  // the loader's own message would say no more
     return false;
@@ -123,7 +127,8 @@ std::string DefaultDataFile(const std::string& name) {
   return "";
 }
 
-std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, std::string* error) {
+std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, std::string* error, bool* inUse) {
+  if (inUse) *inUse = false;
   auto fail = [&](const std::string& why) -> std::unique_ptr<GameSession> {
     if (error) *error = why;
     return nullptr;
@@ -145,6 +150,20 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   engine.logSinks().SetCapture(options.captureLog);
   if (!options.dataDir.empty()) Device::SetDataDirectory(options.dataDir);
   const std::string dir = Device::DataDirectory();
+  if (!fs::is_directory(dir, ec))
+    return fail(dir + ": cannot be used as the data directory (" +
+                (fs::exists(dir, ec) ? std::string("not a directory") : "it cannot be created") + ")");
+  std::string lockWhy;
+  switch (s->lock_.Take(dir, &lockWhy)) {
+    case DataDirLock::Outcome::Held:
+      break;
+    case DataDirLock::Outcome::InUse:
+      if (inUse) *inUse = true;
+      return fail(lockWhy);
+    case DataDirLock::Outcome::Unavailable:  // a read-only directory: the game plays on without saving
+      Log::Warning("cannot lock the data directory (" + lockWhy + "); another game may use it at the same time");
+      break;
+  }
   if (!engine.logSinks().SetFile((fs::path(dir) / "zem-cleaner.log").string()))
     Log::Console(LogLevel::Warning, "cannot open the log file in " + dir + "; no log file is kept for this run");
   KeyValueStore::OpenDefault((fs::path(dir) / "store.sqlite3").string());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/data_dir_lock.hpp"
 #include "engine/core/engine.hpp"
 
 class Zem_Main;
@@ -58,8 +59,9 @@ class GameSession {
   // Opens the data directory (store.sqlite3, zem-cleaner.log, analytics.jsonl in it), registers
   // the component types, makes an engine, chooses the SDK stand-ins and loads the scene. Returns nullptr with a message
   // naming the problem (a missing or malformed scene file, a timeline file that cannot be
-  // written) when the game cannot start.
-  static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error);
+  // written, a data directory that cannot be made or used) when the game cannot start; then
+  // *inUse (when given) says whether another game holds the data directory.
+  static std::unique_ptr<GameSession> Open(const SessionOptions& options, std::string* error, bool* inUse = nullptr);
   // Quits the engine (OnQuit runs), then closes the log and analytics files and the store.
   ~GameSession();
   GameSession(const GameSession&) = delete;
@@ -77,6 +79,7 @@ class GameSession {
 
  private:
   GameSession() = default;
+  DataDirLock lock_;  // released after the engine has closed every file in the directory
   std::unique_ptr<Engine> engine_;
   // The session's engine is the current one while the session is open (for the game's static
   // names outside frames: the scene's creation, the report at the end).

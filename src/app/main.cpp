@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshots", o.screenshots,
                  "save PNGs of each stage's end (and of each level-complete panel) into this directory");
   cli.add_option("--data-dir", o.dataDir,
-                 "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner)");
+                 "save data, log and analytics directory (default: $XDG_DATA_HOME/zem-cleaner); one game at a "
+                 "time: a second game on it exits with code 5")
+      ->check(
+          [](const std::string& dir) { return dir.empty() ? std::string("an empty path names no directory") : ""; });
   cli.add_option("--remote-config", o.remoteConfigFile,
                  "remote configuration of the analytics stand-in: a JSON object of keys and values "
                  "(default: data/remote_config.json)");

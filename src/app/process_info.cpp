@@ -4,9 +4,10 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
+
+#include "engine/core/file_reader.hpp"
 
 namespace zem::app {
 namespace {
@@ -19,9 +20,9 @@ double Clock(clockid_t id) {
 
 // The process start in CLOCK_BOOTTIME seconds, or a negative value when unknown.
 double StartBootSeconds() {
-  std::ifstream in("/proc/self/stat");
-  std::string line;
-  if (!std::getline(in, line)) return -1;
+  const FileText file = ReadFile("/proc/self/stat", 64 * 1024);
+  if (!file.ok() || file.text.empty()) return -1;
+  const std::string line = file.text.substr(0, file.text.find('\n'));
   // The command name (field 2) may hold spaces; fields after it follow its closing parenthesis.
   const auto close = line.rfind(')');
   if (close == std::string::npos) return -1;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -18,8 +17,10 @@
 #include "app/run_timeline.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/enum_names.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/outside_time.hpp"
 #include "engine/core/random.hpp"
+#include "engine/data/scene_loader.hpp"
 #include "engine/input/input.hpp"
 #include "engine/store/store.hpp"
 
@@ -30,6 +31,10 @@ namespace zem::app {
 namespace {
 
 constexpr int kFormat = 1;
+// A recording holds a few lines per frame; a long run stays far below this.
+constexpr std::uintmax_t kMaxRecordingBytes = 256u << 20;
+// Scene, template and settings files whose contents a recording stamps.
+constexpr std::uintmax_t kMaxStampedFileBytes = 64u << 20;
 
 std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -164,16 +169,12 @@ void CollectHub(Engine& engine, std::shared_ptr<std::vector<std::pair<std::int64
 }  // namespace
 
 std::string FileHash(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "";
+  const FileText file = ReadFile(path, kMaxStampedFileBytes);
+  if (!file.ok()) return "";
   std::uint64_t h = 0xcbf29ce484222325ull;
-  char buf[1 << 14];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      h ^= static_cast<unsigned char>(buf[i]);
-      h *= 0x100000001b3ull;
-    }
-    if (!in) break;
+  for (char c : file.text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3ull;
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
@@ -182,8 +183,8 @@ std::string FileHash(const std::string& path) {
 
 std::vector<FileStamp> SceneStamps(const std::string& scenePath) {
   std::vector<FileStamp> out{{"scene", scenePath, FileHash(scenePath)}};
-  std::ifstream in(scenePath);
-  json scene = json::parse(in, nullptr, false, true);
+  const FileText file = ReadFile(scenePath, data::kMaxSceneFileBytes);
+  json scene = file.ok() ? json::parse(file.text, nullptr, false, true) : json();
   if (!scene.is_object() || !scene.contains("templates") || !scene["templates"].is_object()) return out;
   const fs::path dir = fs::path(scenePath).parent_path();
   for (auto& [name, value] : scene["templates"].items()) {
@@ -404,8 +405,9 @@ bool RunReplay::Load(const std::string& path, std::string* error) {
     if (error) *error = path + ": " + why;
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot read the recording");
+  const FileText file = ReadFile(path, kMaxRecordingBytes);
+  if (!file.ok()) return fail(file.failure == FileText::Failure::Missing ? "cannot read the recording" : file.error);
+  std::istringstream in(file.text);
   Feed& f = *f_;
   std::string text;
   int lineNo = 0;

@@ -1,7 +1,6 @@
 #include "app/stand_ins.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_reader.hpp"
 #include "engine/core/log.hpp"
+#include "engine/data/scene_loader.hpp"
 #include "services/ads/ads_settings.hpp"
 #include "services/consent/review/feedback_settings.hpp"
 
@@ -43,8 +44,10 @@ std::string SettingsFileOf(const nlohmann::json& scene, const std::string& type)
 
 StandInFiles StandInFilesOf(const std::string& scenePath, const std::string& adsOverride) {
   StandInFiles files;
-  std::ifstream in(scenePath, std::ios::binary);
-  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false, true);
+  // The loader refuses what this cannot read, with its own message.
+  const FileText file = ReadFile(scenePath, data::kMaxSceneFileBytes);
+  const nlohmann::json scene = file.ok() ? nlohmann::json::parse(file.text, nullptr, false, true)
+                                         : nlohmann::json(nlohmann::json::value_t::discarded);
   const fs::path dir = fs::path(scenePath).parent_path();
   auto resolve = [&](const std::string& name) {
     if (name.empty()) return std::string();

@@ -23,6 +23,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/timeline.hpp"
+#include "engine/data/json_lines.hpp"
 #include "engine/input/input.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
@@ -76,8 +77,9 @@ std::string MissingInOrder(const std::string& text, const std::vector<std::strin
 // The level progressions of analytics.jsonl: "1 Start", "1 Complete", ...
 std::vector<std::string> Progressions(const fs::path& file) {
   std::vector<std::string> out;
-  for (const std::string& line : ReadLines(file)) {
-    const json e = json::parse(line);
+  const data::JsonLines lines = data::ReadJsonLines(file.string());
+  EXPECT_EQ(lines.torn, 0) << file;
+  for (const json& e : lines.values) {
     if (e.value("kind", "") == "progression" && e["p1"].is_null())
       out.push_back(e["p0"].get<std::string>() + " " + e["status"].get<std::string>());
   }

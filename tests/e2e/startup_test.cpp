@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/game_app.hpp"
 #include "app/game_session.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
@@ -70,8 +71,39 @@ class ProgramEnd : public ::testing::Test {
   void SetUp() override { dir = TempDir("signal"); }
   void TearDown() override { fs::remove_all(dir); }
 
+  // Runs the program with args to its end; returns the wait status, its standard error in err.
+  int RunToEnd(const std::vector<std::string>& extra, std::string& err) {
+    const std::string exe = ZEM_CLEANER_EXE, errFile = (dir / "stderr.txt").string();
+    std::vector<std::string> args = {exe};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(errFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    err = text.str();
+    return status;
+  }
+
   // Starts the program, waits for its session lines, sends sig; returns the wait status.
   int RunAndSignal(int sig) {
+    return RunAndSignal(sig, [] {});
+  }
+  // The same, calling whileRunning between the session lines and the signal.
+  template <class Fn>
+  int RunAndSignal(int sig, Fn&& whileRunning) {
     const std::string exe = ZEM_CLEANER_EXE, data = dir.string();
     std::vector<std::string> args = {exe, "--headless", "--frames", "1000000000", "--data-dir", data};
     std::vector<char*> argv;
@@ -91,6 +123,7 @@ class ProgramEnd : public ::testing::Test {
     while (std::chrono::steady_clock::now() < until && LogCount("Day Count : ") < runs)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(LogCount("Day Count : "), runs);
+    whileRunning();
     kill(pid, sig);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -132,6 +165,42 @@ TEST_F(ProgramEnd, TerminationSignalsQuitInOrderAndAKillSavesNothing) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Lifetime(), second);  // the killed run added nothing
   EXPECT_EQ(Sessions(), 3);       // but it was counted
+}
+
+// One game per data directory: a second one says so in one line and exits with its own code,
+// and once the first is gone (even killed) the directory is free again.
+TEST_F(ProgramEnd, ASecondGameOnADataDirectoryInUseIsRefused) {
+  const std::vector<std::string> second = {"--headless", "--frames", "1", "--data-dir", dir.string()};
+  std::string err;
+  int refused = -1;
+  const int first = RunAndSignal(SIGKILL, [&] { refused = RunToEnd(second, err); });
+  EXPECT_TRUE(WIFSIGNALED(first));
+  EXPECT_TRUE(WIFEXITED(refused) && WEXITSTATUS(refused) == app::kExitDataDirInUse) << refused << ": " << err;
+  EXPECT_EQ(err, "zem-cleaner: another game is running on the data directory " + dir.string() + "\n");
+  EXPECT_EQ(Sessions(), 1) << "the refused game counted no session";
+
+  const int after = RunToEnd(second, err);
+  EXPECT_TRUE(WIFEXITED(after) && WEXITSTATUS(after) == 0) << after << ": " << err;
+  EXPECT_EQ(Sessions(), 2);
+}
+
+// A data directory that is empty or cannot be one is an error, never the home directory.
+TEST_F(ProgramEnd, AnEmptyOrUnusableDataDirectoryIsAnError) {
+  std::ofstream(dir / "a-file") << "x";
+  const struct {
+    std::string dataDir;
+    std::string says;
+  } cases[] = {
+      {"", "--data-dir: an empty path names no directory"},
+      {(dir / "a-file").string(), "a-file: cannot be used as the data directory (not a directory)"},
+      {(dir / "a-file" / "below").string(), "below: cannot be used as the data directory (it cannot be created)"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    const int status = RunToEnd({"--headless", "--frames", "1", "--data-dir", c.dataDir}, err);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << c.dataDir << ": " << status;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.dataDir << ": " << err;
+  }
 }
 
 }  // namespace

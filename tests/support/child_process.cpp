@@ -53,6 +53,33 @@ void MakeReadOnly(const std::string& dir) {
   if (!RefusesWrites(dir)) Skip(dir + " still takes new files after being made read-only");
 }
 
+void WriteProcFile(const char* path, const std::string& text) {
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != ssize_t(text.size()))
+    Skip(std::string("cannot write ") + path + ": " + std::strerror(errno));
+  ::close(fd);
+}
+
+void MountSmallFs(const std::string& dir, std::int64_t bytes) {
+  if (::geteuid() != 0) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+      Skip(std::string("no user and mount namespace (unshare: ") + std::strerror(errno) +
+           "), so no small filesystem can be mounted");
+    WriteProcFile("/proc/self/setgroups", "deny");
+    WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+    WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    Skip(std::string("running as root and no mount namespace (unshare: ") + std::strerror(errno) +
+         "), so no small filesystem can be mounted");
+  }
+  const std::string options = "size=" + std::to_string(bytes);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
+    Skip("cannot mount a tmpfs over " + dir + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
 std::string ChildResult::Describe() const {
@@ -83,6 +110,7 @@ ChildResult RunInChild(const ChildSetup& setup, const std::function<int()>& body
     ::dup2(pipeFds[1], STDERR_FILENO);
     ::close(pipeFds[1]);
     if (!setup.readOnlyDir.empty()) MakeReadOnly(setup.readOnlyDir);
+    if (!setup.smallFsDir.empty()) MountSmallFs(setup.smallFsDir, setup.smallFsBytes);
     if (setup.fileSizeLimit >= 0) {
       // Without this the kernel ends the process at the first write past the limit; with it
       // the write fails, as a write to a full disk does.

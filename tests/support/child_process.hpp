@@ -6,7 +6,7 @@
 // A read-only directory: a non-root user gets the directory's write bits removed for the
 // child's run; root ignores those, so for root the child remounts the directory read-only in
 // a mount namespace of its own. When neither can be arranged the child reports it and the
-// test skips with that message.
+// test skips with that message. The same holds for a small filesystem.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,7 +15,11 @@ namespace zem::test {
 
 struct ChildSetup {
   std::int64_t fileSizeLimit = -1;  // bytes a file may grow to (RLIMIT_FSIZE); -1 = none
-  std::string readOnlyDir;          // made read-only for the child; "" = none
+  std::string readOnlyDir = {};     // made read-only for the child; "" = none
+  // A small empty filesystem (a tmpfs of smallFsBytes) mounted over this directory for the
+  // child, in a mount namespace of its own (a user namespace too when not root); "" = none.
+  std::string smallFsDir = {};
+  std::int64_t smallFsBytes = 1 << 20;
 };
 
 struct ChildResult {

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "engine/core/engine_static.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/object.hpp"
 
 namespace zem {
@@ -82,19 +81,12 @@ bool Texture::LoadFile(const std::string& path, std::string* error) {
     if (error) *error = path + ": cannot read image (" + why + ")";
     return false;
   };
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) return fail("no such file");
-  if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return fail(ec.message());
-  if (size > kMaxFileBytes)
-    return fail(std::to_string(size) + " bytes, more than the " + std::to_string(kMaxFileBytes) +
-                " a texture file may have");
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(size, '\0');
-  if (!in || !in.read(bytes.data(), std::streamsize(size))) return fail("cannot read the file");
-  return LoadPng(bytes.data(), bytes.size(), path, error);
+  const FileText file = ReadFile(path, kMaxFileBytes);
+  if (!file.ok())
+    return fail(file.failure == FileText::Failure::TooLarge
+                    ? "more than the " + ByteCount(kMaxFileBytes) + " a texture file may have"
+                    : file.error);
+  return LoadPng(file.text.data(), file.text.size(), path, error);
 }
 
 bool Texture::LoadPng(const void* bytes, std::size_t size, const std::string& name, std::string* error) {

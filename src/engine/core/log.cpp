@@ -1,6 +1,6 @@
 #include "engine/core/log.hpp"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -51,7 +51,7 @@ struct LogSinks::Impl {
   bool capture = true;
   std::vector<LogLine> captured;
   std::shared_ptr<spdlog::sinks::stderr_sink_mt> stderrSink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  std::shared_ptr<spdlog::sinks::basic_file_sink_mt> fileSink;
+  std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> fileSink;
   std::function<void(const LogLine&)> observer;
 };
 
@@ -92,13 +92,13 @@ void LogSinks::SetStderr(bool on) {
   impl_->toStderr = on;
 }
 
-bool LogSinks::SetFile(const std::string& path) {
+bool LogSinks::SetFile(const std::string& path, std::size_t maxBytes) {
   Impl& s = *impl_;
   std::lock_guard lock(s.mutex);
   s.fileSink.reset();
   if (path.empty()) return true;
   try {
-    s.fileSink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, false);
+    s.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, maxBytes, kLogFilesKept);
     s.fileSink->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
   } catch (...) {
     s.fileSink.reset();

@@ -5,6 +5,7 @@
 // engine it writes to the process-wide fallback sink, standard error, which always exists.
 // Safe to call from any thread. Writing never throws: a sink that fails (a full disk) is
 // skipped for that line, and the caller carries on.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,11 @@ class LogSinks {
   void Write(LogLevel level, std::string_view text, std::string context, bool toConsole = false);
   void SetStderr(bool on);
   // Appends every later line to the file at path; "" closes it. False when it cannot open.
-  [[nodiscard]] bool SetFile(const std::string& path);
+  // The file is rotated when a line would take it past maxBytes: "<name>.1.<ext>" holds the
+  // lines before, up to kLogFilesKept older files are kept and the oldest goes.
+  static constexpr std::size_t kLogFileBytes = 1u << 20;
+  static constexpr std::size_t kLogFilesKept = 3;
+  [[nodiscard]] bool SetFile(const std::string& path, std::size_t maxBytes = kLogFileBytes);
   void SetCapture(bool on);
   void ClearCapture();
   std::vector<LogLine> Captured() const;

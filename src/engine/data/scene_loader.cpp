@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <unordered_set>
 
 #include "engine/core/engine_build.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/log.hpp"
 #include "engine/data/entry_keys.hpp"
 #include "engine/data/object_builder.hpp"
@@ -68,39 +67,14 @@ bool ParseJson(const std::string& text, const std::string& file, json& out, std:
   }
 }
 
-// Scene and template files are small; anything bigger (or a device such as /dev/zero) is
-// refused before it is read.
-constexpr std::uintmax_t kMaxFileBytes = 16u << 20;
-
-// Reads a regular file of at most kMaxFileBytes; on failure why says what was wrong.
+// Reads a regular file of at most kMaxSceneFileBytes; on failure why says what was wrong.
 bool ReadFile(const std::string& path, std::string& text, std::string& why) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    why = "cannot read the file";
+  FileText file = zem::ReadFile(path, kMaxSceneFileBytes);
+  if (!file.ok()) {
+    why = file.failure == FileText::Failure::Missing ? "cannot read the file" : file.error;
     return false;
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    why = "not a regular file";
-    return false;
-  }
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxFileBytes) {
-    why = ec ? "cannot read the file" : "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    why = "cannot read the file";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad() || ss.str().size() > kMaxFileBytes) {
-    why = "cannot read the file";
-    return false;
-  }
-  text = ss.str();
+  text = std::move(file.text);
   return true;
 }
 

@@ -26,6 +26,7 @@
 // anything is built, and an error message reads
 //   "<file>: <object path>: <Type>.<field>: <what was expected, what was found>"
 // (with "template <name>: " before the path for objects of a template).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@
 #include "engine/data/template_library.hpp"
 
 namespace zem::data {
+
+// Scene and template files are small; anything bigger (or a device such as /dev/zero) is
+// refused before it is read.
+constexpr std::uintmax_t kMaxSceneFileBytes = 16u << 20;
 
 struct LoadResult {
   bool ok = false;

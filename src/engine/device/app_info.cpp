@@ -2,11 +2,11 @@
 
 #include <sys/utsname.h>
 
-#include <fstream>
 #include <optional>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
+#include "engine/core/file_reader.hpp"
 
 namespace zem::Device {
 namespace {
@@ -19,9 +19,9 @@ struct AppFacts {
 
 std::string ReadModel() {
   for (const char* path : {"/sys/devices/virtual/dmi/id/product_name", "/proc/device-tree/model"}) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) continue;
+    const FileText file = ReadFile(path, 4096);
+    if (!file.ok() || file.text.empty()) continue;
+    const std::string line = file.text.substr(0, file.text.find('\n'));
     // Firmware strings may end in blanks or a NUL; keep printable ASCII only, at most 80.
     std::string kept;
     for (char c : line)

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/file_reader.hpp"
 #include "engine/render/gl_api.hpp"
 
 namespace zem::render {
@@ -76,12 +77,10 @@ void ProgramCache::Prepare(GLuint program) {
 GLuint ProgramCache::Load(const std::string& vertex, const std::string& fragment) {
   if (!enabled()) return 0;
   const std::string path = PathOf(vertex, fragment);
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size <= kHeaderBytes || size > kMaxFileBytes) return 0;
-  std::vector<char> bytes(size);
-  std::ifstream in(path, std::ios::binary);
-  if (!in.read(bytes.data(), std::streamsize(size))) return 0;
+  const FileText file = ReadFile(path, kMaxFileBytes);
+  if (!file.ok() || file.text.size() <= kHeaderBytes) return 0;
+  const std::string& bytes = file.text;
+  const std::size_t size = bytes.size();
   GLenum format = 0;
   std::memcpy(&format, bytes.data(), kHeaderBytes);
   const GLuint program = api.CreateProgram();

@@ -451,15 +451,9 @@ bool PictureRenderer::WaitOpen(std::string* error) {
   return s.open;
 }
 
-bool PictureRenderer::isGles() {
-  WaitOpen(nullptr);
-  return state_->open && state_->impl->gles;
-}
+bool PictureRenderer::isGles() { return WaitOpen(nullptr) && state_->impl->gles; }
 
-std::string PictureRenderer::description() {
-  WaitOpen(nullptr);
-  return state_->open ? state_->impl->description : std::string();
-}
+std::string PictureRenderer::description() { return WaitOpen(nullptr) ? state_->impl->description : std::string(); }
 
 void PictureRenderer::Draw(DrawLists&& lists, Done done) {
   State& s = *state_;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <random>
 
 #include "engine/core/log.hpp"
@@ -13,7 +14,9 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
     "id TEXT NOT NULL UNIQUE, payload TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
-    "next_attempt REAL NOT NULL DEFAULT 0)";
+    "next_attempt REAL NOT NULL DEFAULT 0, added REAL NOT NULL DEFAULT 0)";
+// Tables made before records carried the time they were added get the column (0: unknown).
+constexpr const char* kAddedColumn = "ALTER TABLE outbox ADD COLUMN added REAL NOT NULL DEFAULT 0";
 
 sqlite3* Db(const KeyValueStore& store) { return static_cast<sqlite3*>(store.connection()); }
 
@@ -50,6 +53,12 @@ Outbox::Outbox(KeyValueStore& store) : store_(store) {
     if (sqlite3_exec(db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
       Log::Error(std::string("outbox: cannot create its table: ") + (err ? err : "?"));
       sqlite3_free(err);
+    } else {
+      sqlite3_stmt* probe = nullptr;
+      const bool hasAdded =
+          sqlite3_prepare_v2(db, "SELECT added FROM outbox LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+      sqlite3_finalize(probe);
+      if (!hasAdded) sqlite3_exec(db, kAddedColumn, nullptr, nullptr, nullptr);
     }
   }
 }
@@ -73,11 +82,13 @@ std::optional<std::string> Outbox::Add(const std::string& kind, const std::strin
     return std::nullopt;
   }
   const std::string rid = id.empty() ? NewId() : id;
-  Statement st(Db(store_), "INSERT OR IGNORE INTO outbox(kind, id, payload) VALUES(?1, ?2, ?3)");
+  Statement st(Db(store_), "INSERT OR IGNORE INTO outbox(kind, id, payload, added) VALUES(?1, ?2, ?3, ?4)");
   if (!st) return std::nullopt;
   st.Text(1, kind);
   st.Text(2, rid);
   st.Text(3, payload);
+  sqlite3_bind_double(st.get(), 4,
+                      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
   if (sqlite3_step(st.get()) != SQLITE_DONE) {
     Log::Error("outbox: cannot keep the " + kind + " record: " + sqlite3_errmsg(Db(store_)));
     return std::nullopt;
@@ -150,6 +161,35 @@ std::size_t Outbox::Count(const std::string& kind) const {
   if (!st) return 0;
   st.Text(1, kind);
   return sqlite3_step(st.get()) == SQLITE_ROW ? std::size_t(sqlite3_column_int64(st.get(), 0)) : 0;
+}
+
+std::size_t Outbox::Trim(const std::string& kind, std::size_t maxCount, double maxAgeSeconds, double nowUnix) {
+  if (!Ready()) return 0;
+  std::size_t dropped = 0;
+  {
+    Statement old(Db(store_), "DELETE FROM outbox WHERE kind = ?1 AND added > 0 AND added < ?2");
+    if (old) {
+      old.Text(1, kind);
+      sqlite3_bind_double(old.get(), 2, nowUnix - maxAgeSeconds);
+      if (sqlite3_step(old.get()) == SQLITE_DONE) dropped += std::size_t(sqlite3_changes(Db(store_)));
+    }
+  }
+  const std::size_t aged = dropped;
+  {
+    Statement over(Db(store_),
+                   "DELETE FROM outbox WHERE kind = ?1 AND seq NOT IN "
+                   "(SELECT seq FROM outbox WHERE kind = ?1 ORDER BY seq DESC LIMIT ?2)");
+    if (over) {
+      over.Text(1, kind);
+      sqlite3_bind_int64(over.get(), 2, std::int64_t(maxCount));
+      if (sqlite3_step(over.get()) == SQLITE_DONE) dropped += std::size_t(sqlite3_changes(Db(store_)));
+    }
+  }
+  if (dropped > 0)
+    Log::Warning("outbox: dropped the " + std::to_string(dropped) + " oldest \"" + kind + "\" records (" +
+                 std::to_string(aged) + " older than " + std::to_string(int(maxAgeSeconds / 86400)) + " days, " +
+                 std::to_string(dropped - aged) + " beyond the " + std::to_string(maxCount) + " kept)");
+  return dropped;
 }
 
 }  // namespace zem

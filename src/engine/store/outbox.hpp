@@ -42,6 +42,11 @@ class Outbox {
   // Counts a failed attempt for each id and sets when the next may start.
   void Postpone(const std::vector<std::string>& ids, double nextAttemptUnix);
   std::size_t Count(const std::string& kind = "") const;
+  // Keeps the records of kind within bounds: drops those added more than maxAgeSeconds before
+  // nowUnix, then the oldest beyond maxCount, with a line in the log. Returns how many went.
+  // For records nobody may ever collect (no collector configured), which would otherwise
+  // stay for good.
+  std::size_t Trim(const std::string& kind, std::size_t maxCount, double maxAgeSeconds, double nowUnix);
 
   // A random id of 32 hex digits.
   static std::string NewId();

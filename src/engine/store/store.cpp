@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
@@ -249,21 +250,57 @@ struct KeyValueStore::Impl {
     return Prepare() == OpenFailure::None;
   }
 
-  // Runs a prepared write; logs and returns false on failure.
-  bool Step(sqlite3_stmt* st, const std::string& key, const char* what) {
+  // Runs a prepared write; returns false on failure, with why set.
+  bool Step(sqlite3_stmt* st, std::string& why) {
     int rc = sqlite3_step(st);
-    const std::string why = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
+    why = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (rc == SQLITE_DONE) return true;
+    return rc == SQLITE_DONE;
+  }
+
+  // Carries what the file holds into an in-memory store and goes on there for the rest of the
+  // run. False (the file stays in use) when even that fails.
+  bool MoveToMemory() {
+    sqlite3* mem = nullptr;
+    if (sqlite3_open_v2(":memory:", &mem, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(mem);
+      return false;
+    }
+    sqlite3_extended_result_codes(mem, 1);
+    sqlite3_backup* backup = sqlite3_backup_init(mem, "main", db, "main");
+    const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+    if (!backup || sqlite3_backup_finish(backup) != SQLITE_OK || rc != SQLITE_DONE) {
+      sqlite3_close_v2(mem);
+      return false;
+    }
+    Close();
+    db = mem;
+    memory = true;
+    return Prepare() == OpenFailure::None;
+  }
+
+  // Runs a write (write(), which binds and steps the current statements). When the file
+  // cannot take it, the first time says so on the console and the store moves to memory,
+  // where the write is made again: what the game sets reads back for the rest of the run.
+  template <class Fn>
+  void Write(const std::string& key, const char* what, Fn&& write) {
+    std::string why;
+    if (write(why)) return;
     const std::string line = std::string("cannot ") + what + " \"" + key + "\": " + why;
-    if (problem.empty() && !memory) {  // the first lost write of a file-backed store says so on the console
+    if (memory) {
+      Log::Error("store: " + line);
+      return;
+    }
+    const bool moved = MoveToMemory();
+    if (problem.empty()) {
       problem = line;
-      Log::Console(LogLevel::Error, "store: progress will not be saved: " + line + " in " + path);
+      Log::Console(LogLevel::Error, "store: progress will not be saved: " + line + " in " + path +
+                                        (moved ? "; playing on from memory for this run" : ""));
     } else {
       Log::Error("store: " + line);
     }
-    return false;
+    if (moved && !write(why)) Log::Error("store: cannot " + std::string(what) + " \"" + key + "\" in memory: " + why);
   }
 
   bool BindKey(sqlite3_stmt* st, const std::string& key) {
@@ -285,14 +322,19 @@ struct KeyValueStore::Impl {
 
   template <class Bind>
   void Set(const std::string& key, int kind, Bind&& bind) {
-    if (!set) return;
-    if (!BindKey(set, key) || sqlite3_bind_int(set, 2, kind) != SQLITE_OK || bind(set) != SQLITE_OK) {
-      Log::Error("store: cannot bind \"" + key + "\"");
-      sqlite3_reset(set);
-      sqlite3_clear_bindings(set);
-      return;
-    }
-    Step(set, key, "write");
+    Write(key, "write", [&](std::string& why) {
+      if (!set) {
+        why = "no store";
+        return true;  // nothing to write into, as before: no message per write
+      }
+      if (!BindKey(set, key) || sqlite3_bind_int(set, 2, kind) != SQLITE_OK || bind(set) != SQLITE_OK) {
+        Log::Error("store: cannot bind \"" + key + "\"");
+        sqlite3_reset(set);
+        sqlite3_clear_bindings(set);
+        return true;
+      }
+      return Step(set, why);
+    });
   }
 };
 
@@ -321,6 +363,78 @@ bool MoveAside(const std::string& path, std::string& aside) {
   return true;
 }
 
+// One stored row, as it was bound.
+struct StoredRow {
+  std::string key;
+  int kind = kInt;
+  std::int64_t i = 0;
+  double f = 0;
+  bool nan = false;  // a float SQLite keeps as NULL
+  std::string text;
+};
+
+// The rows of a damaged file that still read back as their kind, when the file passes the
+// quick check (every page well formed, so a scan reads each row once). False when it cannot
+// be read so; total counts the rows seen.
+bool ReadableRows(const std::string& file, std::vector<StoredRow>& rows, int& total) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(file + "-wal", ec);
+  const bool walEmpty = ec || walSize == 0;
+  for (const char* params : {"mode=ro", "immutable=1"}) {
+    if (std::string_view(params) == "immutable=1" && !walEmpty) break;
+    rows.clear();
+    total = 0;
+    sqlite3* db = nullptr;
+    bool read = false;
+    if (sqlite3_open_v2(FileUri(file, params).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_extended_result_codes(db, 1);
+      std::string check;
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        check = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+      st = nullptr;
+      if (check == "ok" && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+          ++total;
+          StoredRow r;
+          const unsigned char* key = sqlite3_column_text(st, 0);
+          if (sqlite3_column_type(st, 0) != SQLITE_TEXT || !key) continue;
+          r.key.assign(reinterpret_cast<const char*>(key), std::size_t(sqlite3_column_bytes(st, 0)));
+          r.kind = sqlite3_column_int(st, 1);
+          const int type = sqlite3_column_type(st, 2);
+          bool reads = sqlite3_column_type(st, 1) == SQLITE_INTEGER;
+          if (r.kind == kInt) {
+            r.i = sqlite3_column_int64(st, 2);
+            reads = reads && type == SQLITE_INTEGER && r.i >= std::numeric_limits<std::int32_t>::min() &&
+                    r.i <= std::numeric_limits<std::int32_t>::max();
+          } else if (r.kind == kFloat) {
+            r.nan = type == SQLITE_NULL;
+            r.f = sqlite3_column_double(st, 2);
+            reads = reads && (type == SQLITE_FLOAT || type == SQLITE_NULL);
+          } else if (r.kind == kString) {
+            const unsigned char* t = sqlite3_column_text(st, 2);
+            reads = reads && type == SQLITE_TEXT && t;
+            if (t) r.text.assign(reinterpret_cast<const char*>(t), std::size_t(sqlite3_column_bytes(st, 2)));
+          } else {
+            reads = false;
+          }
+          if (reads) rows.push_back(std::move(r));
+        }
+        read = rc == SQLITE_DONE;
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    if (read) return true;
+  }
+  rows.clear();
+  return false;
+}
+
 // The default store of one engine.
 struct DefaultStore {
   static constexpr int kStateRank = kStateRankStore;  // outlives what writes to it
@@ -347,8 +461,27 @@ KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<I
   if (failure == OpenFailure::Damaged && std::filesystem::is_regular_file(path, ec)) {
     std::string aside;
     if (MoveAside(path, aside)) {
-      Log::Error("store: " + path + " is damaged (" + s.lastError + "); kept as " + aside + ", starting a fresh store");
+      // Said on the console: the player's progress is at stake. What still reads back from the
+      // damaged file goes on in the fresh store.
+      const std::string why = s.lastError;
+      std::vector<StoredRow> rows;
+      int total = 0;
+      const bool readable = ReadableRows(aside, rows, total);
       failure = s.Open(path, false);
+      std::string outcome = ", starting a fresh store";
+      if (readable && failure == OpenFailure::None) {
+        for (const StoredRow& r : rows) {
+          if (r.kind == kInt)
+            SetInt(r.key, std::int32_t(r.i));
+          else if (r.kind == kFloat)
+            SetFloat(r.key, r.nan ? std::numeric_limits<float>::quiet_NaN() : float(r.f));
+          else
+            SetString(r.key, r.text);
+        }
+        outcome = ", starting a fresh store with the " + std::to_string(rows.size()) + " of its " +
+                  std::to_string(total) + " stored values that still read back as their type";
+      }
+      Log::Console(LogLevel::Error, "store: " + path + " is damaged (" + why + "); kept as " + aside + outcome);
     } else {
       s.lastError = "damaged (" + s.lastError + ") and cannot be moved aside";
       damaged = true;
@@ -432,12 +565,16 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
 }
 
 void KeyValueStore::Delete(const std::string& key) {
-  if (!impl_->del || !impl_->BindKey(impl_->del, key)) return;
-  impl_->Step(impl_->del, key, "delete");
+  Impl& s = *impl_;
+  s.Write(key, "delete", [&](std::string& why) {
+    if (!s.del || !s.BindKey(s.del, key)) return true;
+    return s.Step(s.del, why);
+  });
 }
 
 void KeyValueStore::DeleteAll() {
-  if (impl_->delAll) impl_->Step(impl_->delAll, "*", "delete");
+  Impl& s = *impl_;
+  s.Write("*", "delete", [&](std::string& why) { return !s.delAll || s.Step(s.delAll, why); });
 }
 
 // Each Set is its own committed transaction already; there is nothing left to write.

@@ -10,7 +10,9 @@
 // permission) is left exactly as it is: the store then keeps values in memory for the run,
 // starting from what the file holds when it can still be read, and says once on standard
 // error (Log::Console) that progress will not be saved and why. The first write that fails
-// later says the same. Several processes may open one file at once, also a new one.
+// later (the disk filled up) says the same, and the store then carries what the file holds
+// into memory and goes on there for the rest of the run: what is set reads back as it would
+// from the file. Several processes may open one file at once, also a new one.
 //
 // Durability: WAL journal with synchronous=NORMAL. A value is in the log file when Set
 // returns, so it survives the process being killed; a power cut may lose the last commits.

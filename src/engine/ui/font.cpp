@@ -1,10 +1,10 @@
-#include <fstream>
 #include <iterator>
 
 #include <stb_truetype.h>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/engine_static.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/graphics.hpp"
 #include "engine/core/log.hpp"
 #include "engine/ui/ui.hpp"
@@ -85,19 +85,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 Font::Font(std::string path) : path_(std::move(path)) {
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    Log::Error("font not found: " + path_ + " (text widths are estimated)");
+  const FileText file = ReadFile(path_, std::uintmax_t(kMaxFontBytes));
+  if (!file.ok()) {
+    Log::Error("font not readable: " + FileError(path_, file) + " (text widths are estimated)");
     return;
   }
-  // Read at its size: grown as it came, the buffer would hold up to twice the file.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && size <= kMaxFontBytes) {
-    data_.resize(std::size_t(size));
-    if (!in.read(reinterpret_cast<char*>(data_.data()), size)) data_.clear();
-  }
+  data_.assign(file.text.begin(), file.text.end());
   auto* info = new stbtt_fontinfo{};
   int offset = data_.empty() ? -1 : stbtt_GetFontOffsetForIndex(data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(info, data_.data(), offset)) {

@@ -14,7 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/json_depth.hpp"
+#include "engine/core/line_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "engine/store/store.hpp"
@@ -33,7 +35,7 @@ struct DesktopAnalytics::State {
   bool listensToImpressions = false;
   std::vector<AnalyticsEvent> events;
   std::string path;
-  std::unique_ptr<std::ofstream> file;
+  LineFile file;
   bool fileFailedSaid = false;
   std::function<void(const AnalyticsEvent&, const std::string&)> listener;
 };
@@ -96,32 +98,15 @@ std::string Unusable(const std::string& document, nlohmann::json* out) {
 
 // Reads a configuration file whole: a regular file only, its size checked before anything is
 // read (a device or a pipe would never end).
+// Through the program's one file reader: a regular file of at most 1 MiB, checked before
+// anything is read.
 bool ReadConfigFile(const std::string& path, std::string* text, std::string* why) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *why = std::strerror(errno);
+  FileText read = ReadFile(path, kMaxDocumentBytes);
+  if (!read.ok()) {
+    *why = read.error;
     return false;
   }
-  if (!S_ISREG(st.st_mode)) {
-    *why = "not a regular file";
-    return false;
-  }
-  if (std::uintmax_t(st.st_size) > kMaxDocumentBytes) {
-    *why = "larger than 1 MiB";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *why = "cannot open it";
-    return false;
-  }
-  text->assign(std::size_t(st.st_size), '\0');
-  in.read(text->data(), std::streamsize(text->size()));
-  text->resize(std::size_t(in.gcount()));
-  if (in.bad()) {
-    *why = "a read failed";
-    return false;
-  }
+  *text = std::move(read.text);
   return true;
 }
 
@@ -151,15 +136,17 @@ void DesktopAnalytics::Record(AnalyticsEvent e) {
   if (!s.submission) return;
   std::string line;
   // Invalid UTF-8 in a name is replaced rather than thrown: an event never fails the caller.
-  if (s.file || s.listener) line = Dump(ToJson(e));
+  if (s.file.isOpen() || s.listener) line = Dump(ToJson(e));
   if (s.listener) s.listener(e, line);
-  if (s.file) {
-    *s.file << line << '\n';
-    s.file->flush();
-    if (!*s.file && !s.fileFailedSaid) {
-      s.fileFailedSaid = true;
-      Log::Error("analytics: cannot write to " + s.path + "; events stay in memory only");
-    }
+  // Each event is one whole line or nothing; the first that cannot be written says so on the
+  // console, as a save that cannot be written does.
+  if (std::string why; s.file.isOpen() && !s.file.Append(line, &why)) {
+    if (!s.fileFailedSaid)
+      Log::Console(LogLevel::Error,
+                   "analytics: cannot write to " + s.path + " (" + why + "); events of this run stay in memory only");
+    else
+      Log::Error("analytics: cannot write an event to " + s.path + " (" + why + ")");
+    s.fileFailedSaid = true;
   }
   s.events.push_back(std::move(e));
 }
@@ -204,17 +191,15 @@ bool DesktopAnalytics::EventSubmissionEnabled() const {
 void DesktopAnalytics::SetOutputFile(const std::string& path) {
   State& s = *s_;
   std::lock_guard lock(s.mutex);
-  s.file.reset();
+  s.file.Close();
   s.path = path;
   s.fileFailedSaid = false;
   if (path.empty()) return;
-  auto f = std::make_unique<std::ofstream>(path, std::ios::app | std::ios::binary);
-  if (!*f) {
+  std::string why;
+  if (!s.file.Open(path, &why)) {
     s.fileFailedSaid = true;
-    Log::Error("analytics: cannot open " + path + "; events stay in memory only");
-    return;
+    Log::Console(LogLevel::Error, "analytics: cannot open " + path + " (" + why + "); events stay in memory only");
   }
-  s.file = std::move(f);
 }
 
 void DesktopAnalytics::StartAdImpressionListening() {

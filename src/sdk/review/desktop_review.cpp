@@ -1,14 +1,13 @@
 #include "sdk/review/desktop_review.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/json_depth.hpp"
 #include "engine/core/log.hpp"
 
@@ -98,20 +97,13 @@ std::optional<ReviewScript> ReviewScript::FromJson(const std::string& text, std:
 }
 
 std::optional<ReviewScript> ReviewScript::FromFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  std::string text(64 * 1024 + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(std::size_t(in.gcount()));
-  if (text.size() > 64 * 1024) {
-    if (error) *error = path + ": larger than 64 KiB";
+  const FileText file = ReadFile(path, 64 * 1024);
+  if (!file.ok()) {
+    if (error) *error = FileError(path, file);
     return std::nullopt;
   }
   std::string why;
-  std::optional<ReviewScript> s = FromJson(text, &why);
+  std::optional<ReviewScript> s = FromJson(file.text, &why);
   if (!s && error) *error = path + ": " + why;
   return s;
 }

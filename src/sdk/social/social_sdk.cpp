@@ -1,12 +1,11 @@
 #include "sdk/social/social_sdk.hpp"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/file_reader.hpp"
 #include "engine/core/log.hpp"
 #include "sdk/seam/sdk_seam.hpp"
 
@@ -17,6 +16,9 @@ using Seam = SdkSeam<SocialSdk, DesktopSocial, NullSocial, SystemOrder::kSocialS
 
 namespace {
 
+// A settings file of a few keys; anything much bigger is not one.
+constexpr std::uintmax_t kMaxSocialSettingsBytes = 64 * 1024;
+
 float Seconds(float s) { return std::isfinite(s) && s > 0 ? s : 0.0f; }
 
 }  // namespace
@@ -26,11 +28,9 @@ bool LoadSocialSettings(const std::string& path, SocialSettings& settings, std::
     if (error) *error = path + ": " + why;
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot read the file");
-  std::stringstream text;
-  text << in.rdbuf();
-  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false, true);
+  const FileText file = ReadFile(path, kMaxSocialSettingsBytes);
+  if (!file.ok()) return fail(file.error);
+  const nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false, true);
   if (doc.is_discarded() || !doc.is_object()) return fail("expected one JSON object");
   SocialSettings read = settings;
   for (const auto& [key, value] : doc.items()) {

@@ -1,11 +1,10 @@
 #include "services/ads/ads_settings.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/file_reader.hpp"
 
 namespace VorbelSDK {
 namespace {
@@ -118,16 +117,12 @@ std::optional<AdsSettings> LoadAdsSettings(const std::string& path, std::string*
     if (error) *error = path + ": " + why;
     return std::nullopt;
   };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return fail("no such settings file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return fail("cannot read its size: " + ec.message());
-  if (size > kMaxSettingsBytes) return fail("larger than 1 MiB");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (!in) return fail("cannot be read");
-  return ParseAdsSettings(all.str(), path, error);
+  const zem::FileText file = zem::ReadFile(path, kMaxSettingsBytes);
+  if (!file.ok()) {
+    if (error) *error = zem::FileError(path, file, "settings file");
+    return std::nullopt;
+  }
+  return ParseAdsSettings(file.text, path, error);
 }
 
 }  // namespace VorbelSDK

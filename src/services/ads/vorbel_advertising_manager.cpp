@@ -27,6 +27,10 @@ using Type = Manager::RewardedVideoAdType;
 
 namespace {
 
+// Revenue records waiting for a collector: at most this many, none older than this.
+constexpr std::size_t kKeptRevenueRecords = 500;
+constexpr double kKeptRevenueSeconds = 30.0 * 86400;
+
 // Removes every subscription of owner's handler: a handler subscribed twice (InitializeAds
 // called twice) is bound twice, and none may outlive the manager.
 template <auto Method, class E, class T>
@@ -425,6 +429,9 @@ void Manager::SendILRDToVorbelDB(const std::string& adUnitId, const sdk::AdInfo&
   if (!outbox.Add(AdRevenueRecord::kKind, record.Payload()))
     zem::Log::Error("VorbelAdvertisingManager: the revenue record of " + adUnitId +
                     " could not be kept in the outbox; it is lost");
+  // With no collector nothing ever takes them: the outbox keeps the newest within bounds.
+  outbox.Trim("ilrd", kKeptRevenueRecords, kKeptRevenueSeconds,
+              std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 // --- tear-down ------------------------------------------------------------------------------

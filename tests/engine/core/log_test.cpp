@@ -3,6 +3,7 @@
 // sinks on and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,32 @@ TEST(LogThreads, LinesFromSeveralThreadsReachEverySinkWhole) {
   }
   EXPECT_EQ(lines, kThreads * kEach);
   fs::remove_all(dir);
+}
+
+// The log file is rotated at its size: a long history of runs keeps a few files of bounded
+// size, the newest lines in the file itself.
+TEST(LogFile, IsRotatedAtItsSizeKeepingAFewFiles) {
+  const fs::path dir = TempDir("log-rotate");
+  const fs::path file = dir / "zem-cleaner.log";
+  constexpr std::size_t kMax = 4096;
+  for (int run = 0; run < 20; ++run) {  // each run opens the file again, as the game does
+    Engine engine;
+    engine.logSinks().SetStderr(false);
+    ASSERT_TRUE(engine.logSinks().SetFile(file.string(), kMax));
+    for (int i = 0; i < 40; ++i) Log::Info("run " + std::to_string(run) + " line " + std::to_string(i));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+    EXPECT_LE(entry.file_size(), kMax) << entry.path();
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"zem-cleaner.1.log", "zem-cleaner.2.log", "zem-cleaner.3.log",
+                                             "zem-cleaner.log"}));
+  std::ifstream in(file);
+  std::string last, line;
+  while (std::getline(in, line)) last = line;
+  EXPECT_NE(last.find("run 19 line 39"), std::string::npos) << last;
 }
 
 }  // namespace

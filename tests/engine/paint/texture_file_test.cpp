@@ -136,7 +136,7 @@ TEST(TextureFile, ReadsOnlyRegularFilesOfBoundedSize) {
     std::string path;
     const char* why;
   } cases[] = {
-      {(dir / "bomb.png").string(), "not a PNG file"},       {(dir / "big.png").string(), "bytes, more than the"},
+      {(dir / "bomb.png").string(), "not a PNG file"},       {(dir / "big.png").string(), "a texture file may have"},
       {(dir / "folder.png").string(), "not a regular file"}, {"/dev/zero", "not a regular file"},
       {(dir / "absent.png").string(), "no such file"},
   };

@@ -213,13 +213,33 @@ std::string PragmaValue(const std::string& file, const char* sql) {
   return out;
 }
 
+// Runs sql on a file directly, as damage or an older build could leave it.
+void Exec(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 // Two rows of one page with their keys swapped: every page is well formed, so the quick
-// check passes, but the rows are out of key order and look-ups miss them.
-TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamage) {
+// check passes, but the rows are out of key order and look-ups miss them. The file is moved
+// aside, said so on the console, and every value that still reads back as its type goes on in
+// the fresh store; values whose bytes are not of their kind stay behind.
+TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamageAndWhatStillReadsIsCarried) {
   {
     KeyValueStore s(path);
+    s.SetInt("Zem_cleaner_004__current_level", 4);
+    s.SetInt("Zem_cleaner_004__money", 120);
+    s.SetInt("VSM_SessionCount", 9);
+    s.SetFloat("VSM_LifetimeDuration", 812.5f);
+    s.SetInt("VRM_Reviewed", 1);
+    s.SetString("sdk.analytics.remote_config", "{\"a\":\"1\"}");
     for (int i = 1; i <= 5; ++i) s.SetInt("slot_" + std::to_string(i), 7);
   }
+  // Values whose bytes are not of the kind the row names (kind 0 int, 1 float, 2 string).
+  Exec(path,
+       "INSERT INTO kv VALUES('bad_int', 0, 'seven'), ('bad_float', 1, x'00ff'), ('bad_string', 2, 12), "
+       "('bad_kind', 9, 1), ('big_int', 0, 9000000000)");
   std::string bytes = ReadAll(path);
   const auto a = bytes.find("slot_2"), b = bytes.find("slot_4");
   ASSERT_NE(a, std::string::npos);
@@ -229,11 +249,25 @@ TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamage) {
   ASSERT_EQ(PragmaValue(path, "PRAGMA quick_check"), "ok");
   ASSERT_NE(PragmaValue(path, "PRAGMA integrity_check"), "ok");
 
-  {
+  ChildResult r = RunInChild({}, [&] {
+    Engine e;
+    e.logSinks().SetStderr(false);
     KeyValueStore s(path);
-    EXPECT_FALSE(s.inMemory());
-    EXPECT_FALSE(s.Has("slot_1")) << "a fresh store";
-  }
+    if (s.inMemory()) return 10;
+    if (s.GetInt("Zem_cleaner_004__current_level") != 4 || s.GetInt("Zem_cleaner_004__money") != 120 ||
+        s.GetInt("VSM_SessionCount") != 9 || s.GetFloat("VSM_LifetimeDuration") != 812.5f ||
+        s.GetInt("VRM_Reviewed") != 1 || s.GetString("sdk.analytics.remote_config") != "{\"a\":\"1\"}")
+      return 11;
+    for (int i = 1; i <= 5; ++i)  // the swapped keys are found again: the fresh file is in order
+      if (s.GetInt("slot_" + std::to_string(i)) != 7) return 12;
+    for (const char* bad : {"bad_int", "bad_float", "bad_string", "bad_kind", "big_int"})
+      if (s.Has(bad)) return 13;
+    return 0;
+  });
+  ASSERT_TRUE(r.exited && r.code == 0) << r.Describe();
+  EXPECT_EQ(CountLinesWith(r.stderrText, path + " is damaged"), 1) << r.stderrText;
+  EXPECT_EQ(CountLinesWith(r.stderrText, "kept as " + path + ".corrupt-1"), 1) << r.stderrText;
+  EXPECT_EQ(CountLinesWith(r.stderrText, "the 11 of its 16 stored values that still read back"), 1) << r.stderrText;
   EXPECT_EQ(ReadAll(path + ".corrupt-1"), bytes);
 }
 

@@ -177,6 +177,7 @@ std::string RealStoreBytes(const fs::path& dir) {
 struct Damage {
   const char* name;
   std::function<std::string(const fs::path& dir)> bytes;
+  bool stillReads = false;  // its values read back, so they go on in the fresh store
 };
 
 class DamagedStore : public Store, public ::testing::WithParamInterface<Damage> {};
@@ -189,7 +190,10 @@ TEST_P(DamagedStore, IsMovedAsideAndAFreshStoreWorks) {
   {
     KeyValueStore s(path);
     EXPECT_FALSE(s.inMemory());
-    EXPECT_FALSE(s.Has("key1"));
+    if (GetParam().stillReads)
+      EXPECT_EQ(s.GetString("key1"), std::string(200, 'b'));
+    else
+      EXPECT_FALSE(s.Has("key1"));
     s.SetInt("fresh", 5);
     EXPECT_EQ(s.GetInt("fresh"), 5);
   }
@@ -231,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
                                                     std::string b = RealStoreBytes(d);
                                                     b[18] = 10;
                                                     return b;
-                                                  }},
+                                                  },
+                                                  true},
                                            Damage{"ScribbledPages",
                                                   [](const fs::path& d) {
                                                     std::string b = RealStoreBytes(d);

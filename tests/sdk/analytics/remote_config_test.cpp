@@ -256,7 +256,7 @@ TEST_F(RemoteConfigTest, AFileSourceIsARegularFileCheckedBeforeReading) {
   const Case cases[] = {{"/dev/zero", "not a regular file"},
                         {dataDir.string(), "not a regular file"},
                         {WriteFile("big.json", std::string(1024 * 1024 + 1, ' ')), "larger than 1 MiB"},
-                        {(dataDir / "missing.json").string(), "No such file"}};
+                        {(dataDir / "missing.json").string(), "no such file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     UseStandIn();

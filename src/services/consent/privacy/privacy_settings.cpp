@@ -2,11 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/file_reader.hpp"
 
 namespace VorbelSDK {
 namespace {
@@ -59,23 +58,12 @@ std::optional<PrivacySettings> ParsePrivacySettings(const std::string& text, con
 }
 
 std::optional<PrivacySettings> LoadPrivacySettings(const std::string& path, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    if (error) *error = path + ": no such settings file";
+  const zem::FileText file = zem::ReadFile(path, kMaxSettingsBytes);
+  if (!file.ok()) {
+    if (error) *error = zem::FileError(path, file, "settings file");
     return std::nullopt;
   }
-  if (std::filesystem::file_size(path, ec) > kMaxSettingsBytes) {
-    if (error) *error = path + ": larger than 1 MiB";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  if (!in && !in.eof()) {
-    if (error) *error = path + ": cannot be read";
-    return std::nullopt;
-  }
-  return ParsePrivacySettings(all.str(), path, error);
+  return ParsePrivacySettings(file.text, path, error);
 }
 
 }  // namespace VorbelSDK

@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_reader.hpp"
 #include "engine/core/json_depth.hpp"
 
 namespace VorbelSDK {
@@ -112,16 +111,12 @@ std::optional<FeedbackSettings> ParseFeedbackSettings(const std::string& text, c
 }
 
 std::optional<FeedbackSettings> LoadFeedbackSettings(const std::string& path, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    if (error) *error = path + ": no such settings file";
+  const zem::FileText file = zem::ReadFile(path, kMaxBytes);
+  if (!file.ok()) {
+    if (error) *error = zem::FileError(path, file, "settings file");
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string text(kMaxBytes + 1, '\0');
-  in.read(text.data(), std::streamsize(text.size()));
-  text.resize(std::size_t(in.gcount()));
-  std::optional<FeedbackSettings> s = ParseFeedbackSettings(text, path, error);
+  std::optional<FeedbackSettings> s = ParseFeedbackSettings(file.text, path, error);
   if (!s) return s;
   if (const char* env = std::getenv("ZEM_NOTION_TOKEN"); env && *env) {
     if (!IsToken(env)) {

@@ -86,7 +86,7 @@ TEST_F(FeedbackSettingsFile, AtMost256KiB) {
   EXPECT_NE(error.find("larger than 256 KiB"), std::string::npos) << error;
   // Something that is not a regular file is not read at all.
   EXPECT_FALSE(VorbelSDK::LoadFeedbackSettings("/dev/zero", &error));
-  EXPECT_NE(error.find("no such settings file"), std::string::npos) << error;
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 TEST_F(FeedbackSettingsFile, TheTokenFromTheEnvironment) {
