@@ -181,6 +181,11 @@ void DesktopAnalytics::SetOutputFile(const std::string& path) {
   s.file = std::move(f);
 }
 
+void DesktopAnalytics::Flush() {
+  std::lock_guard lock(s_->mutex);
+  if (s_->file) s_->file->flush();
+}
+
 void DesktopAnalytics::StartAdImpressionListening() {
   std::lock_guard lock(s_->mutex);
   s_->listensToImpressions = true;
