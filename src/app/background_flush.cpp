@@ -16,8 +16,8 @@ void FlushOnBackground(Engine& engine) {
     sdk::Analytics::Of(engine).Flush();
     if (shipping::EventShipper* shipper = shipping::EventShipper::Of(engine)) shipper->Flush();
     if (KeyValueStore* store = KeyValueStore::DefaultIfOpen()) store->Flush();
-    engine.logSinks().Write(LogLevel::Info, "in the background: the save, the analytics file and the outboxes are on disk",
-                            "");
+    engine.logSinks().Write(LogLevel::Info,
+                            "in the background: the save, the analytics file and the outboxes are on disk", "");
   });
 }
 

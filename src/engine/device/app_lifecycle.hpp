@@ -22,7 +22,12 @@ class Engine;
 enum class AppPhase : std::uint8_t { Foreground, Background };
 
 // What the system said, in SDL's four steps.
-enum class AppNotice : std::uint8_t { WillEnterBackground, DidEnterBackground, WillEnterForeground, DidEnterForeground };
+enum class AppNotice : std::uint8_t {
+  WillEnterBackground,
+  DidEnterBackground,
+  WillEnterForeground,
+  DidEnterForeground
+};
 
 namespace AppLifecycle {
 

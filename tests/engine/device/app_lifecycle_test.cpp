@@ -22,9 +22,10 @@ TEST(AppLifecycle, EachMoveRaisesOnceAndBackgroundHoldsScaledTime) {
     bool background;    // at the end
   };
   const Case cases[] = {
-      {"a phone's two steps each way", {N::WillEnterBackground, N::DidEnterBackground, N::WillEnterForeground,
-                                        N::DidEnterForeground},
-       "BF", false},
+      {"a phone's two steps each way",
+       {N::WillEnterBackground, N::DidEnterBackground, N::WillEnterForeground, N::DidEnterForeground},
+       "BF",
+       false},
       {"only the did-steps", {N::DidEnterBackground, N::DidEnterForeground}, "BF", false},
       {"foreground while in front: nothing", {N::WillEnterForeground, N::DidEnterForeground}, "", false},
       {"left in the background", {N::WillEnterBackground, N::DidEnterBackground}, "B", true},
@@ -45,8 +46,8 @@ TEST(AppLifecycle, EachMoveRaisesOnceAndBackgroundHoldsScaledTime) {
     for (AppNotice n : c.notices) AppLifecycle::Report(engine, n);
     EXPECT_EQ(moves, c.moves) << c.what;
     EXPECT_EQ(AppLifecycle::InBackground(engine), c.background) << c.what;
-    EXPECT_EQ(engine.scaledTimeHolders(), c.background ? std::vector<std::string>{"background"}
-                                                       : std::vector<std::string>{})
+    EXPECT_EQ(engine.scaledTimeHolders(),
+              c.background ? std::vector<std::string>{"background"} : std::vector<std::string>{})
         << c.what;
     EXPECT_FLOAT_EQ(engine.clock().timeScale, c.background ? 0.0f : 0.5f) << c.what << ": the game's scale back";
   }
