@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,20 +55,28 @@ Lines AnalyticsLines(const std::string& text) {
   return n;
 }
 
+// Everything the child needs is made before the fork: the child only opens, duplicates and
+// executes.
 pid_t Start(const fs::path& dataDir, const fs::path& out, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {ZEM_CLEANER_EXE, "--headless", "--data-dir", dataDir.string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+      env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string outPath = out.string();
   pid_t pid = fork();
   if (pid == 0) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(outFd, STDOUT_FILENO);
     ::dup2(outFd, STDERR_FILENO);
-    std::vector<std::string> args = {ZEM_CLEANER_EXE, "--headless", "--data-dir", dataDir.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(ZEM_CLEANER_EXE, argv.data());
+    execve(ZEM_CLEANER_EXE, argv.data(), envp.data());
     _exit(127);
   }
   return pid;
