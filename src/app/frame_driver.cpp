@@ -1,9 +1,14 @@
 #include "app/frame_driver.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include "app/frame_cpu_meter.hpp"
+#include "app/lifecycle_signals.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/device/app_lifecycle.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace zem::app {
@@ -21,6 +26,10 @@ void FrameDriver::Run(long long limit, const FrameHooks& hooks) {
   for (;;) {
     if (engine_.quitRequested() || (limit >= 0 && frames_ >= limit) || QuitSignals::Requested()) break;
     if (hooks.over && hooks.over()) break;
+    LifecycleSignals::Deliver(engine_);
+    // A stopped application does not spin: frames that run as fast as they can slow to 60 a
+    // second while it is in the background.
+    if (!paced && AppLifecycle::InBackground(engine_)) std::this_thread::sleep_for(std::chrono::microseconds(16667));
     const double cpu = paced ? ThreadCpuSeconds() : 0.0;
     const std::optional<float> delta = clock_.BeginFrame();
     if (!delta) break;

@@ -11,6 +11,7 @@
 #include "app/frame_driver.hpp"
 #include "app/game_session.hpp"
 #include "app/launch.hpp"
+#include "app/lifecycle_signals.hpp"
 #include "app/presentation.hpp"
 #include "app/process_info.hpp"
 #include "app/quit_signals.hpp"
@@ -171,6 +172,7 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Launch> launch = Launch::Prepare(options, out, err);
   if (!launch) return 1;
   const QuitSignals signals;             // before the window: the video driver then keeps its hands off them
+  const LifecycleSignals lifecycle;      // the system's background and foreground, on the desktop
   std::unique_ptr<GameSession> session;  // outlives the presentation (its window draws the engine)
   Presentation presentation(options, out, err);
   std::string why;

@@ -9,7 +9,8 @@
 // --frames N runs exactly N frames either way. With no display the program says so and plays
 // every level headless with the bot, saving a screenshot at each stage's end. Headless
 // without --autoplay and --frames does the same. SIGINT and SIGTERM end the run as an orderly
-// quit (the engine's quit notifications run, as when the window is closed).
+// quit (the engine's quit notifications run, as when the window is closed); SIGUSR1 and
+// SIGUSR2 send it to the background and back, as a phone's system does (app/lifecycle_signals.hpp).
 #include <iosfwd>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ad_break.hpp"
+#include "app/background_flush.hpp"
 #include "app/level_reload.hpp"
 #include "app/run_timeline.hpp"
 #include "app/shipping_bridge.hpp"
@@ -219,6 +220,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   shipping.collectorUrl = options.collector;
   if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))
     ShipAnalyticsEvents(engine, *s->analytics_, *shipper);
+  FlushOnBackground(engine);
   data::LoadResult loaded;
   if (options.adsSettingsFile.empty()) {
     loaded = data::LoadScene(engine, scene);

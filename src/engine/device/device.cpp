@@ -1,5 +1,8 @@
 #include "engine/device/device.hpp"
 
+#include <SDL_filesystem.h>
+#include <SDL_stdinc.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -19,14 +22,26 @@ struct DeviceFacts {
   std::string chosen;  // set by SetDataDirectory; empty = the per-user default
 };
 
+#ifdef __ANDROID__
+constexpr bool kOnPhone = true;
+#else
+constexpr bool kOnPhone = false;
+#endif
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
 std::string DefaultDataDirectory() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return (std::filesystem::path(xdg) / "zem-cleaner").string();
-  const char* home = std::getenv("HOME");
-  std::error_code ec;  // no usable temp directory either: "/tmp" (the store then says why it cannot save)
-  std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path(ec);
-  if (base.empty()) base = "/tmp";
-  return (base / ".local" / "share" / "zem-cleaner").string();
+  DataDirectorySources sources;
+  sources.xdgDataHome = Env("XDG_DATA_HOME");
+  sources.home = Env("HOME");
+  sources.platform = &PlatformDataDirectory;
+  sources.onPhone = kOnPhone;
+  std::error_code ec;
+  sources.temp = std::filesystem::temp_directory_path(ec).string();
+  return ChooseDataDirectory(sources);
 }
 
 }  // namespace
@@ -55,6 +70,26 @@ void SetDataDirectory(const std::string& dir) {
   DeviceFacts& d = e->State<DeviceFacts>();
   std::lock_guard lock(d.mutex);
   d.chosen = dir;
+}
+
+std::string ChooseDataDirectory(const DataDirectorySources& sources) {
+  namespace fs = std::filesystem;
+  if (!sources.chosen.empty()) return sources.chosen;
+  if (!sources.xdgDataHome.empty()) return (fs::path(sources.xdgDataHome) / "zem-cleaner").string();
+  if (sources.platform && sources.onPhone)
+    if (std::string platform = sources.platform(); !platform.empty()) return platform;
+  if (!sources.home.empty()) return (fs::path(sources.home) / ".local" / "share" / "zem-cleaner").string();
+  const fs::path temp = sources.temp.empty() ? fs::path("/tmp") : fs::path(sources.temp);
+  return (temp / ".local" / "share" / "zem-cleaner").string();
+}
+
+std::string PlatformDataDirectory() {
+  char* path = SDL_GetPrefPath("", "zem-cleaner");
+  if (!path) return "";
+  std::string dir = path;
+  SDL_free(path);
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  return dir;
 }
 
 std::string Platform() { return "desktop"; }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/device/app_lifecycle.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/gl_api.hpp"
 #include "engine/render/gl_scene.hpp"
@@ -494,6 +495,25 @@ void Renderer::SetOverlay(Overlay* overlay) {
 void* Renderer::nativeWindow() const { return isOffscreen() ? nullptr : impl_->window; }
 void* Renderer::glContext() const { return isOffscreen() ? nullptr : impl_->context; }
 
+namespace {
+
+std::optional<AppNotice> LifecycleNotice(Uint32 type) {
+  switch (type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+      return AppNotice::WillEnterBackground;
+    case SDL_APP_DIDENTERBACKGROUND:
+      return AppNotice::DidEnterBackground;
+    case SDL_APP_WILLENTERFOREGROUND:
+      return AppNotice::WillEnterForeground;
+    case SDL_APP_DIDENTERFOREGROUND:
+      return AppNotice::DidEnterForeground;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 bool Renderer::PumpEvents() {
   Impl& m = *impl_;
   Input& input = engine_.System<Input>();
@@ -516,6 +536,11 @@ bool Renderer::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     // Anything but the pointer passing over the window may change or uncover the picture.
     if (e.type != SDL_MOUSEMOTION || e.motion.state != 0) m.presentAgain = true;
+    // The system's word on the application's life reaches the engine whatever the overlay does.
+    if (const std::optional<AppNotice> notice = LifecycleNotice(e.type)) {
+      AppLifecycle::Report(engine_, *notice);
+      continue;
+    }
     if (m.overlay && m.overlay->Event(&e) && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) {
       if (e.type == SDL_MOUSEBUTTONUP && e.button.button >= 1 && e.button.button <= 3) {
         // A release the overlay took still ends a press the game saw begin.
@@ -529,6 +554,7 @@ bool Renderer::PumpEvents() {
     }
     switch (e.type) {
       case SDL_QUIT:
+      case SDL_APP_TERMINATING:  // the system ends the application: an orderly quit while it may
         m.closed = true;
         break;
       case SDL_WINDOWEVENT:
@@ -602,6 +628,9 @@ bool Renderer::PumpEvents() {
 void Renderer::OnRender() {
   Impl& m = *impl_;
   if (m.context == nullptr || !m.gpu) return;
+  // In the background a phone's system may take the surface away: nothing is drawn there (the
+  // picture is presented again once the application is back: the notice was a window event).
+  if (AppLifecycle::InBackground(engine_)) return;
   SDL_GL_MakeCurrent(m.window, m.context);
   int w = 0, h = 0;
   m.DrawableSize(w, h);

@@ -207,7 +207,8 @@ class Renderer : public EngineSystem {
   ~Renderer() override;
 
   // Pumps window events into Input and the UI (mouse as first touch, a touch screen's first
-  // finger as an injected touch, text input, resize, close). Mouse and finger positions become
+  // finger as an injected touch, text input, resize, close) and the system's notices of the
+  // application's life (background, foreground) into AppLifecycle (engine/device). Mouse and finger positions become
   // drawable pixels with the origin bottom-left. The mouse events SDL makes from fingers and
   // the finger events it makes from the mouse are left out, so one finger is one touch.
   // Returns false once the window was closed.
@@ -216,7 +217,8 @@ class Renderer : public EngineSystem {
   // (only the pixels under changed UI when nothing 3D changed, where the driver keeps the
   // picture between frames) and presents it. A frame where nothing changed draws nothing and
   // leaves the picture on screen, unless a window or input event came since the last one:
-  // then the picture is presented again. The engine's loop calls it every frame (render
+  // then the picture is presented again. Nothing is drawn while the application is in the
+  // background. The engine's loop calls it every frame (render
   // stage); call it directly only outside RunFrame.
   void OnRender() override;
 

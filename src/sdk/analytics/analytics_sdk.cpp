@@ -202,6 +202,10 @@ void DesktopAnalytics::SetOutputFile(const std::string& path) {
   }
 }
 
+// Each line reaches the file in one write as it is logged (LineFile), so nothing waits in a
+// buffer of ours: a process killed after this has every line logged so far on disk.
+void DesktopAnalytics::Flush() {}
+
 void DesktopAnalytics::StartAdImpressionListening() {
   std::lock_guard lock(s_->mutex);
   s_->listensToImpressions = true;

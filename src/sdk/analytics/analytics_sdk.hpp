@@ -81,6 +81,9 @@ class AnalyticsSdk : public EngineBound {
 
   // Called by the engine once per frame, at its start, on the main thread.
   virtual void Tick() {}
+  // Puts every event recorded so far where it survives the process being ended without a
+  // quit (the application sent to the background). Main thread.
+  virtual void Flush() {}
 };
 
 // Where the stand-in's remote configuration comes from.
@@ -136,6 +139,8 @@ class DesktopAnalytics : public AnalyticsSdk {
   bool ListensToAdImpressions() const override;
   void ReportAdImpression(const AdImpression& impression) override;
   void Tick() override;
+  // The file's buffer to the system (each line already goes there as it is written).
+  void Flush() override;
 
   // Where the remote configuration comes from; set before Initialize.
   void SetRemoteConfigSource(RemoteConfigSource source);

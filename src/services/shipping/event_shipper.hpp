@@ -95,6 +95,10 @@ class EventShipper : public EngineSystem {
   int Order() const override { return SystemOrder::kEventShipper; }
   void Tick();
 
+  // Moves the records handed in from other threads into the outbox now instead of at the next
+  // frame (the application is going to the background, where it may be ended). Frame thread.
+  void Flush() { TakeIntake(); }
+
   // Keeps sending what is due, waiting for answers, until nothing is left to send, nothing
   // is due before the deadline, or `seconds` of wall time passed (an orderly quit's last
   // chance). Frame thread, outside frames.
