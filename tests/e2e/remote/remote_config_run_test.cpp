@@ -43,8 +43,7 @@ class RemoteConfigRun : public ::testing::Test {
     dataDir = TempDir("e2e-remote");
     server.server.Get("/config", [this](const httplib::Request& req, httplib::Response& res) {
       if (req.has_param("slow")) server.Linger(60);
-      if (req.has_param("broken"))
-        res.status = 500;
+      if (req.has_param("broken")) res.status = 500;
       res.set_content(R"({"ads": "ads"})", "application/json");
     });
     ASSERT_TRUE(server.Start());
