@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -194,6 +195,12 @@ int RunApp(const AppOptions& options, std::ostream& out, std::ostream& err) {
   const double wallSeconds = WallSeconds() - wall0, gameSeconds = engine.clock().time - game0;
 
   if (QuitSignals::Requested()) out << "signal " << QuitSignals::Signal() << ": quitting\n" << std::flush;
+  // A headless run goes faster than real time: it can end before the remote configuration
+  // it fetches has answered, and so play without one (no A/B test, no ads).
+  if (const sdk::DesktopAnalytics* analytics = session->analytics(); analytics && !presentation.window())
+    if (const std::string url = analytics->AwaitedFetchUrl(); !url.empty())
+      err << "zem-cleaner: the run ended before the remote configuration from " << url
+          << " answered; it ran without one\n";
   const std::string unwritten = presentation.Close();
   RunReport report = Measure(engine, driver, presentation);
   report.wallSeconds = wallSeconds;

@@ -359,7 +359,7 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
                     (e.contains("arg") ? Found(arg) : "nothing"));
       Component* passed = nullptr;
       if (!ReadComponent(arg, passed, ctx, m.is, argType, why)) return fail("arg: " + why);
-      read.Add(component, passed, m.call);
+      read.Add(component, passed, m.call, method + " on " + target);
       continue;
     }
     bool argOk = kind.empty()     ? arg.is_null()
@@ -375,7 +375,9 @@ bool ReadActionList(const json& j, ActionList& out, BindContext& ctx, const Regi
                                 : std::string(kind == "int" ? " takes an " : " takes a ") + kind + " argument") +
                   ", found " + (e.contains("arg") ? Found(arg) : "nothing"));
     MethodCall call = type->methods.at(method);
-    read.Add(component, [call = std::move(call), arg = std::move(arg)](Component& c) { call(c, arg); });
+    read.Add(
+        component, [call = std::move(call), arg = std::move(arg)](Component& c) { call(c, arg); },
+        method + " on " + target);
   }
   out.ReplaceEntries(std::move(read));
   return true;

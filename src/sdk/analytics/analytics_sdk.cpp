@@ -345,6 +345,13 @@ void DesktopAnalytics::FetchEnded() {
   KeyValueStore::Default().SetString(kKeptRemoteConfigKey, rc.content);
 }
 
+std::string DesktopAnalytics::AwaitedFetchUrl() const {
+  const RemoteConfig& rc = *rc_;
+  if (rc.source.url.empty() || !rc.initialized) return {};
+  if (rc.loadStarted && !rc.fetch) return {};  // answered (or failed)
+  return web::RedactedUrl(rc.source.url);
+}
+
 void DesktopAnalytics::UseKept() {
   if (rc_->ready) return;  // what is there stays
   KeyValueStore& store = KeyValueStore::Default();

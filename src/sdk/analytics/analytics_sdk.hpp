@@ -144,6 +144,9 @@ class DesktopAnalytics : public AnalyticsSdk {
 
   // Where the remote configuration comes from; set before Initialize.
   void SetRemoteConfigSource(RemoteConfigSource source);
+  // The address (redacted) of a fetch of the remote configuration whose answer has not been
+  // taken yet (under way, or still to be sent after the delay); "" when none is awaited.
+  std::string AwaitedFetchUrl() const;
   // Tests: the configuration arrives now (as if read or fetched): a usable document becomes
   // the content and raises the updated notification; an unusable one is an error line.
   // Returns whether the document was used.

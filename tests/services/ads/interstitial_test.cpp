@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ads_fixture.hpp"
@@ -208,6 +209,79 @@ TEST_F(InterstitialTest, PacingClockRunsOnFixedStepsAndRestartsAtTheClose) {
   m.ShowInterstitialAd();
   EXPECT_FALSE(m.ShouldShowInterstitialAd());
 }
+
+// At the clock's exact interval the flag is up: one fixed step a frame of 1/8 s adds up exactly.
+TEST_F(InterstitialTest, PacingFlagIsUpOnceTheClockReachesTheInterval) {
+  engine->SetFixedDeltaTime(kDelta);
+  VorbelAdvertisingManager& m = MakeStarted();
+  VorbelAdvertisingManager::timeSinceLastInterstitialAd = 29.5f;
+  std::vector<std::pair<float, bool>> seen;
+  for (int i = 0; i < 5; ++i) {
+    Run(1);
+    seen.emplace_back(VorbelAdvertisingManager::timeSinceLastInterstitialAd, m.ShouldShowInterstitialAd());
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<float, bool>>{
+                      {29.625f, false}, {29.75f, false}, {29.875f, false}, {30.0f, true}, {30.125f, true}}));
+}
+
+// The end of a showing, closed or failed, interstitial or rewarded: the finished event is
+// raised once and before the next load is asked for; only a closed interstitial sets the
+// pacing clock back, and only after the event.
+struct EndCase {
+  const char* name;
+  bool rewarded;
+  bool displayFails;
+  bool clockSetBack;
+  friend void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShowingEndTest : public AdsManagerTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ShowingEndTest, FinishedComesBeforeTheReload) {
+  const EndCase& c = GetParam();
+  const std::string failure = R"({"displays": [{"show": false, "error": "AdDisplayFailed", "info": "broken"}]})";
+  Script(std::string(R"({"initializeSeconds": 0, "loadSeconds": 0, "countdownSeconds": 1, "headlessCloseSeconds": 2)") +
+         (c.displayFails ? std::string(c.rewarded ? R"(, "rewarded": )" : R"(, "interstitial": )") + failure : "") +
+         "}");
+  const Kind load = c.rewarded ? Kind::LoadRewarded : Kind::LoadInterstitial;
+  std::vector<std::size_t> loadsAtFinish;
+  std::vector<float> clockAtFinish;
+  auto seen = [&] {
+    loadsAtFinish.push_back(Asked(load));
+    clockAtFinish.push_back(VorbelAdvertisingManager::timeSinceLastInterstitialAd);
+  };
+  if (c.rewarded)
+    VorbelAdvertisingManager::RewardedVideoAdFinished.Subscribe(seen);
+  else
+    VorbelAdvertisingManager::InterstitialAdFinished.Subscribe(seen);
+
+  VorbelAdvertisingManager& m = MakeStarted();
+  ASSERT_TRUE(RunUntil([&] { return c.rewarded ? m.IsRewardedVideoAdReady() : ads->IsInterstitialReady("int"); }));
+  Run(8);  // the pacing clock has run for a second at least
+  const std::size_t loadsBefore = Asked(load);
+  if (c.rewarded)
+    m.ShowRewardedVideoAd(RewardType::Other);
+  else
+    m.ShowInterstitialAd();
+  ASSERT_EQ(Asked(c.rewarded ? Kind::ShowRewarded : Kind::ShowInterstitial), 1u);
+  ASSERT_TRUE(RunUntil([&] { return !loadsAtFinish.empty(); }, 100));
+  const float clockAfter = VorbelAdvertisingManager::timeSinceLastInterstitialAd;
+  Run(8);
+  EXPECT_EQ(loadsAtFinish, std::vector<std::size_t>{loadsBefore}) << "raised once, before the reload";
+  EXPECT_EQ(Asked(load), loadsBefore + 1);
+  EXPECT_GE(clockAtFinish.at(0), 1.0f) << "the clock is set back after the event";
+  if (c.clockSetBack)
+    EXPECT_LT(clockAfter, 0.2f);
+  else
+    EXPECT_GE(clockAfter, clockAtFinish.at(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShowingEndTest,
+                         ::testing::Values(EndCase{"InterstitialClosed", false, false, true},
+                                           EndCase{"InterstitialFailedToDisplay", false, true, false},
+                                           EndCase{"RewardedClosed", true, false, false},
+                                           EndCase{"RewardedFailedToDisplay", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zem::test

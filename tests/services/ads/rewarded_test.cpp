@@ -74,10 +74,37 @@ INSTANTIATE_TEST_SUITE_P(
         RewardCase{"OtherAndExtraCoinsFlaggedTogether",
                    {{RewardType::Other, false}, {RewardType::ExtraCoins, true}, {std::nullopt, true}},
                    {RewardType::ExtraCoins, RewardType::Other}},
+        // The entry order is not the enum's: ShopCoins comes second, before CustomizationDiscount.
+        RewardCase{"AllFiveLeftThenGrantedInEntryOrder",
+                   {{RewardType::Other, false},
+                    {RewardType::SkipLevel, false},
+                    {RewardType::CustomizationDiscount, false},
+                    {RewardType::ShopCoins, false},
+                    {RewardType::ExtraCoins, false},
+                    {std::nullopt, true},
+                    {std::nullopt, true},
+                    {std::nullopt, true},
+                    {std::nullopt, true},
+                    {std::nullopt, true},
+                    {std::nullopt, true}},
+                   {RewardType::ExtraCoins, RewardType::ShopCoins, RewardType::CustomizationDiscount,
+                    RewardType::SkipLevel, RewardType::Other, RewardType::ExtraCoins}},
         RewardCase{"EachTypeForItself",
                    {{RewardType::CustomizationDiscount, true}, {RewardType::SkipLevel, true}},
                    {RewardType::CustomizationDiscount, RewardType::SkipLevel}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Asked for while nothing is ready: no ad, and the type is not flagged for a later reward.
+TEST_F(RewardedTest, ShowingWhileNothingIsReadyFlagsNothing) {
+  Script(R"({"initializeSeconds": 0, "loadSeconds": 3, "countdownSeconds": 1, "headlessCloseSeconds": 1})");
+  Listen();
+  VorbelAdvertisingManager& m = MakeStarted();
+  ASSERT_FALSE(m.IsRewardedVideoAdReady());
+  m.ShowRewardedVideoAd(RewardType::ShopCoins);
+  EXPECT_EQ(Asked(Kind::ShowRewarded), 0u);
+  Play(m, {std::nullopt, true});
+  EXPECT_EQ(rewards, (std::vector<RewardType>{RewardType::ExtraCoins}));
+}
 
 TEST_F(RewardedTest, RewardWithNobodyListeningIsLoggedAndItsFlagCleared) {
   VorbelAdvertisingManager& m = MakeStarted();

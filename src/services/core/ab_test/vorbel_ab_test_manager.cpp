@@ -179,11 +179,16 @@ void VorbelABTestManager::OnReady() {
     if (!value) continue;
     const std::vector<Variation> variations = tests_[i].Variations;
     for (const Variation& v : variations) {
+      // A scene action whose target was destroyed is skipped, and said so.
+      const auto skipped = [&](const zem::ActionList::Entry& entry) {
+        zem::Log::Warning("Vorbel AB Test : the action " + entry.name + " of variation '" + v.Value + "' of test '" +
+                          key + "' was skipped: its target is gone");
+      };
       if (value->find(v.Value) != std::string::npos) {
         zem::Log::Info("Vorbel AB Test : Variation '" + v.Value + "'");
-        v.On.RaiseWhile(keepGoing);
+        v.On.RaiseWhile(keepGoing, skipped);
       } else {
-        v.Off.RaiseWhile(keepGoing);
+        v.Off.RaiseWhile(keepGoing, skipped);
       }
       if (pass_->ended) {
         zem::Log::Error("Vorbel AB Test : an action of variation '" + v.Value + "' of test '" + key +

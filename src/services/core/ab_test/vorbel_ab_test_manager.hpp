@@ -24,7 +24,12 @@
 //   "Vorbel AB Test : Ready"                          once per evaluation
 //   "Vorbel AB Test : Test '<key>' : '<value>'"       per test ('' when the key is absent)
 //   "Vorbel AB Test : Variation '<value>'"            per matching variation, before its On list
-// An action whose service is not in the scene logs that service's absence (one error line)
+// A scene action whose target was destroyed is skipped with a warning naming the action, its
+// variation and its test:
+//   "Vorbel AB Test : the action Dark on Room:Zem_Theme of variation 'dark' of test 'theme'
+//    was skipped: its target is gone"
+// and the pass goes on. An action whose service is not in the scene logs that service's
+// absence (one error line)
 // and ends the evaluation there: the rest of that action list, the later variations and the
 // later tests are not evaluated in that pass (one more error line says so).
 //

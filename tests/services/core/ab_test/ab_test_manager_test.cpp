@@ -294,6 +294,57 @@ TEST_F(ABTestManagerTest, AnAbsentServiceEndsThePass) {
   }
 }
 
+// Each matching variation's line is written before its actions run, scene entries and code
+// listeners alike, so the log shows which variation an action belongs to.
+TEST_F(ABTestManagerTest, TheVariationLineComesBeforeItsActions) {
+  const std::string recorder = R"({"name": "Theme", "components": [{"type": "Recorder"}]})";
+  const std::string tests = R"(, "Tests": [{"Key": "theme", "Variations": [
+      {"Value": "dark", "On": [{"target": "Theme:Recorder", "method": "Mark", "arg": "dark"}]},
+      {"Value": "wide", "On": [{"target": "Theme:Recorder", "method": "Mark", "arg": "wide"}]}]}])";
+  VorbelABTestManager* manager = Load({recorder, kAdsManager, kOverlayManager}, tests);
+  ASSERT_TRUE(manager);
+  // Each scene entry notes itself; the listener after it notes the last line written by then.
+  for (Variation& v : manager->Tests().front().Variations) v.On.AddListener([] { Note("logged " + ABLines().back()); });
+  for (Variation& v : manager->Tests().back().Variations) v.On.AddListener([] { Note("logged " + ABLines().back()); });
+  Configure(R"({"theme": "dark wide", "ads": "ads"})");
+  EXPECT_EQ(TakeJournal(), Then({{"scene dark", "logged Vorbel AB Test : Variation 'dark'", "scene wide",
+                                  "logged Vorbel AB Test : Variation 'wide'"},
+                                 kAds,
+                                 {"logged Vorbel AB Test : Variation 'ads'"}}));
+}
+
+// A scene action whose target was destroyed before the pass is skipped with a warning that
+// names the action, its variation and its test; the pass goes on with the rest.
+TEST_F(ABTestManagerTest, AnActionWhoseTargetIsGoneIsSkippedAndSaidSo) {
+  const std::string theme = R"({"name": "Theme", "components": [{"type": "Recorder"}]})";
+  const std::string other = R"({"name": "Other", "components": [{"type": "Recorder"}]})";
+  const std::string tests = R"(, "Tests": [{"Key": "theme", "Variations": [
+      {"Value": "dark", "On": [{"target": "Theme:Recorder", "method": "Mark", "arg": "dark"},
+                               {"target": "Other:Recorder", "method": "Mark", "arg": "dark too"}]},
+      {"Value": "wide", "Off": [{"target": "Theme", "method": "Mark", "arg": "not wide"}]}]}])";
+  VorbelABTestManager* manager = Load({theme, other, kAdsManager, kOverlayManager}, tests);
+  ASSERT_TRUE(manager);
+  engine->Find("Theme")->Destroy();
+  Step();
+  Log::ClearCapture();
+  Configure(R"({"theme": "dark", "ads": "ads"})");
+  EXPECT_EQ(ABLines(), (std::vector<std::string>{
+                           "Vorbel AB Test : Ready",
+                           "Vorbel AB Test : Test 'theme' : 'dark'",
+                           "Vorbel AB Test : Variation 'dark'",
+                           "Vorbel AB Test : the action Mark on Theme:Recorder of variation 'dark' of test 'theme' "
+                           "was skipped: its target is gone",
+                           "Vorbel AB Test : the action Mark on Theme of variation 'wide' of test 'theme' was "
+                           "skipped: its target is gone",
+                           "Vorbel AB Test : Test 'ads' : 'ads'",
+                           "Vorbel AB Test : Variation 'ads'",
+                       }));
+  EXPECT_EQ(TakeJournal(), Then({{"scene dark too"}, kAds}));
+  EXPECT_TRUE(Errors().empty()) << Errors().front();
+  for (const LogLine& l : Log::Captured())
+    EXPECT_TRUE(l.text.find("was skipped") == std::string::npos || l.level == LogLevel::Warning) << l.text;
+}
+
 // Tests added before the ready event are evaluated with the rest; one added after it waits for
 // the event to be raised again (here by a second analytics component), when every test is
 // evaluated once more. A destroyed manager evaluates nothing.
