@@ -1,5 +1,6 @@
 #include "engine/core/camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.hpp"
@@ -25,6 +26,19 @@ float Camera::aspect() const { return engine().screen.aspect(); }
 int Camera::pixelWidth() const { return engine().screen.width; }
 int Camera::pixelHeight() const { return engine().screen.height; }
 
+float Camera::zoom() const {
+  if (!(designAspect > 0) || !std::isfinite(designAspect) || !(maxZoom > 1)) return 1.0f;
+  const float z = aspect() / designAspect;
+  if (!std::isfinite(z)) return 1.0f;
+  return std::clamp(z, 1.0f, std::isfinite(maxZoom) ? maxZoom : 1.0f);
+}
+
+float Camera::effectiveFieldOfView() const {
+  const float z = zoom();
+  if (z == 1.0f) return fieldOfView;
+  return 2.0f * std::atan(std::tan(fieldOfView * 0.5f * kDeg2Rad) / z) * kRad2Deg;
+}
+
 Mat4 Camera::viewMatrix() const {
   const Transform& t = transform();
   Mat4 rigid = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
@@ -34,10 +48,10 @@ Mat4 Camera::viewMatrix() const {
 Mat4 Camera::projectionMatrix() const {
   float a = aspect();
   if (orthographic) {
-    float h = orthographicSize;
+    float h = orthographicSize / zoom();
     return glm::orthoLH_NO(-h * a, h * a, -h, h, nearClip, farClip);
   }
-  return glm::perspectiveLH_NO(fieldOfView * kDeg2Rad, a, nearClip, farClip);
+  return glm::perspectiveLH_NO(effectiveFieldOfView() * kDeg2Rad, a, nearClip, farClip);
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
@@ -56,11 +70,11 @@ Ray Camera::ScreenPointToRay(Vec2 pixel) const {
   Vec3 right = t.right(), up = t.up(), fwd = t.forward();
   Ray ray;
   if (orthographic) {
-    float hh = orthographicSize;
+    float hh = orthographicSize / zoom();
     ray.origin = t.position() + right * (nx * hh * aspect()) + up * (ny * hh) + fwd * nearClip;
     ray.direction = fwd;
   } else {
-    float ty = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    float ty = std::tan(effectiveFieldOfView() * 0.5f * kDeg2Rad);
     Vec3 dir = glm::normalize(right * (nx * ty * aspect()) + up * (ny * ty) + fwd);
     // Start on the near plane, as players' rays do in component engines.
     ray.origin = t.position() + dir * (nearClip / glm::dot(dir, fwd));

@@ -22,6 +22,18 @@ class Camera : public Component {
   float farClip = 2000.0f;
   Color clearColor{0.1f, 0.1f, 0.12f, 1.0f};
   bool isMain = true;  // candidate for Camera::main()
+  // Framing for screens wider than the one the scene was laid out for. Above designAspect
+  // (width / height; 0: off) the view narrows, so what filled that screen's width keeps
+  // filling the width, until it is maxZoom times closer; from there on the height frames it
+  // (a landscape window shows the room as tall as it can, with the sides left over).
+  float designAspect = 0;
+  float maxZoom = 1;
+
+  // How many times closer the view is than fieldOfView (or orthographicSize) alone gives:
+  // 1 at designAspect and narrower, at most maxZoom.
+  float zoom() const;
+  // The vertical field of view drawn at the current aspect, degrees.
+  float effectiveFieldOfView() const;
 
   // The first enabled main camera of the current engine in creation order, or nullptr.
   static Camera* main();

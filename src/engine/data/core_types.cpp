@@ -13,7 +13,9 @@ void RegisterCoreTypes(Registry& registry) {
       .Field("nearClip", &Camera::nearClip)
       .Field("farClip", &Camera::farClip)
       .Field("clearColor", &Camera::clearColor)
-      .Field("isMain", &Camera::isMain);
+      .Field("isMain", &Camera::isMain)
+      .Field("designAspect", &Camera::designAspect)
+      .Field("maxZoom", &Camera::maxZoom);
 
   registry.Register<Light>()
       .Field("color", &Light::color)

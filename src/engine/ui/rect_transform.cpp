@@ -47,6 +47,7 @@ Layout Compute(const RectTransform& rt) {
   Vec2 aMin = parentRect.min + rt.anchorMin * span;
   Vec2 aMax = parentRect.min + rt.anchorMax * span;
   Vec2 size = (aMax - aMin) + rt.sizeDelta;
+  if (rt.maxWidth > 0 && size.x > rt.maxWidth) size.x = rt.maxWidth;
   Vec2 reference = aMin + (aMax - aMin) * rt.pivot;
   out.pivot = reference + rt.anchoredPosition;
   out.local.min = out.pivot - size * rt.pivot;

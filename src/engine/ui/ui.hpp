@@ -53,6 +53,9 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{0, 0};
   Vec2 sizeDelta{100, 100};
+  // The widest the rect gets, in canvas units (0: no bound): a rect stretched across a wide
+  // screen keeps this width about its pivot (a dialog as wide as a phone in a landscape window).
+  float maxWidth = 0;
 
   // Rect in canvas units (origin bottom-left of the canvas), local scale applied.
   Rect2 CanvasRect() const;

@@ -58,6 +58,7 @@ void CopyComponents(const Object& from, Object& to, ComponentMap& made, std::vec
       n.pivot = r->pivot;
       n.anchoredPosition = r->anchoredPosition;
       n.sizeDelta = r->sizeDelta;
+      n.maxWidth = r->maxWidth;
       copy = &n;
     } else if (auto* i = dynamic_cast<const Image*>(c)) {
       auto& n = to.AddComponent<Image>();

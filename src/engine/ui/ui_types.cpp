@@ -29,7 +29,8 @@ void RegisterUiTypes(data::Registry& registry) {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .Field("maxWidth", &RectTransform::maxWidth);
 
   auto image = registry.Register<Image>();
   GraphicFields(image)

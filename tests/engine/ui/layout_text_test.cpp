@@ -17,7 +17,8 @@ struct RectCase {
   int width, height;
   Vec2 anchorMin, anchorMax, pivot, position, size;
   float scale;
-  Rect2 expected;  // screen pixels
+  Rect2 expected;      // screen pixels
+  float maxWidth = 0;  // canvas units
 };
 
 class CanvasScaleTest : public UiTest, public ::testing::WithParamInterface<RectCase> {};
@@ -76,6 +77,41 @@ const RectCase kRectCases[] = {
      {300, 300},
      0.5f,
      {{310, 590}, {410, 690}}},
+    // A card stretched across the screen with a phone's width as its bound: on a phone it
+    // keeps its inset, in a landscape window the bound about its pivot.
+    {"BoundedNarrowerThanTheBound1080x2400",
+     1080,
+     2400,
+     {0, .5f},
+     {1, .5f},
+     {.5f, .5f},
+     {0, 0},
+     {-80, 200},
+     1,
+     {{50, 1075}, {1030, 1325}},
+     1000},
+    {"BoundedLandscape1920x1080",
+     1920,
+     1080,
+     {0, .5f},
+     {1, .5f},
+     {.5f, .5f},
+     {0, 0},
+     {-80, 200},
+     1,
+     {{960 - 281.25f, 540 - 56.25f}, {960 + 281.25f, 540 + 56.25f}},
+     1000},
+    {"BoundedAboutALeftPivot1920x1080",
+     1920,
+     1080,
+     {0, 0},
+     {1, 0},
+     {0, 0},
+     {0, 0},
+     {0, 100},
+     1,
+     {{0, 0}, {562.5f, 56.25f}},
+     1000},
 };
 
 TEST_P(CanvasScaleTest, RectMapsToScreenPixels) {
@@ -88,6 +124,7 @@ TEST_P(CanvasScaleTest, RectMapsToScreenPixels) {
   rt.pivot = c.pivot;
   rt.anchoredPosition = c.position;
   rt.sizeDelta = c.size;
+  rt.maxWidth = c.maxWidth;
   o.transform().SetLocalScale({c.scale, c.scale, 1});
   Rect2 r = rt.ScreenRect();
   EXPECT_NEAR(r.min.x, c.expected.min.x, 1e-3f);
