@@ -50,9 +50,9 @@ TEST(FileLayer, ALevelPlayedReadsEveryDataFileThroughTheInstalledBackend) {
   const int code = app::RunApp(o, out, err);
   SetFileReaderBackend(nullptr);
   ASSERT_EQ(code, 0) << err.str();
-  for (const char* file : {"data/scene.json", "data/levels/level1.json", "data/settings/ads.json",
-                           "data/settings/privacy.json", "data/settings/feedback.json", "data/remote_config.json",
-                           "data/social.json", ".ttf"})
+  for (const char* file :
+       {"data/scene.json", "data/levels/level1.json", "data/settings/ads.json", "data/settings/privacy.json",
+        "data/settings/feedback.json", "data/remote_config.json", "data/social.json", ".ttf"})
     EXPECT_TRUE(Read(file)) << file << " was not read through the back-end";
   std::ifstream log(dir / "zem-cleaner.log");
   std::stringstream text;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "file_reader_cases.hpp"
 #include "scene_test.hpp"
@@ -37,6 +39,31 @@ TEST(SdlFileReader, InstalledItReadsEveryFile) {
   SetFileReaderBackend(nullptr);
   EXPECT_EQ(name, "SDL_RWops");
   EXPECT_EQ(r.text, "{\"a\": 1}");
+}
+
+// The program's sources read files only through the reader: no stream or stdio handle opened
+// for reading anywhere else (writing files is theirs to do).
+TEST(SdlFileReader, NoSourceOpensAFileForReadingBesideTheReader) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEM_SOURCE_DIR) / "src")) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp")) continue;
+    std::ifstream in(entry.path());
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++number;
+      const std::size_t fopen = line.find("fopen(");
+      const bool readingFopen = fopen != std::string::npos && line.find("\"w", fopen) == std::string::npos &&
+                                line.find("\"a", fopen) == std::string::npos;
+      if (line.find("ifstream") != std::string::npos || line.find("std::fstream") != std::string::npos ||
+          readingFopen ||
+          (line.find("SDL_RWFromFile(") != std::string::npos && entry.path().filename() != "sdl_file_reader.cpp"))
+        found.push_back(fs::relative(entry.path(), ZEM_SOURCE_DIR).string() + ":" + std::to_string(number) + ": " +
+                        line);
+    }
+  }
+  EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 }
 
 }  // namespace
