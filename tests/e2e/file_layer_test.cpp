@@ -57,7 +57,7 @@ TEST(FileLayer, ALevelPlayedReadsEveryDataFileThroughTheInstalledBackend) {
   std::ifstream log(dir / "zem-cleaner.log");
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_NE(text.str().find("files read through SDL_RWops"), std::string::npos);
+  EXPECT_NE(text.str().find("file reader: SDL_RWops"), std::string::npos);
 }
 
 // The program itself reads through SDL: its log says so.
@@ -69,7 +69,7 @@ TEST(FileLayer, TheProgramReadsThroughSdl) {
   std::ifstream log(dir / "zem-cleaner.log");
   std::stringstream text;
   text << log.rdbuf();
-  EXPECT_NE(text.str().find("files read through SDL_RWops"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("file reader: SDL_RWops"), std::string::npos) << text.str();
 }
 
 }  // namespace

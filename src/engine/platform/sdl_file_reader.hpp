@@ -11,7 +11,7 @@
 
 namespace zem {
 
-// The name the back-end is installed under (the log's "files read through SDL_RWops").
+// The name the back-end is installed under (the log's "file reader: SDL_RWops").
 inline constexpr const char* kSdlFileReaderName = "SDL_RWops";
 
 // Reads path whole through SDL_RWFromFile. A path on the local file system is looked at first
