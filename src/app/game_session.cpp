@@ -232,6 +232,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   }
   if (!loaded.ok) return fail(loaded.error);
   Log::Info("scene " + scene);
+  Log::Info("file reader: " + FileReaderName());
   if (!s->main()) return fail(scene + ": the scene has no level controller (Zem_Main)");
   if (options.reloadLevelFiles) LevelReload::Attach(engine, *s->main());
   return s;

@@ -10,8 +10,12 @@
 #include "app/lint.hpp"
 #include "app/version.hpp"
 #include "editor/ui/edit_mode.hpp"
+#include "engine/platform/sdl_file_reader.hpp"
 
 int main(int argc, char** argv) {
+  // Every file the game reads goes through SDL, as on a phone, where the data files are the
+  // package's assets; before anything reads.
+  zem::UseSdlFileReader();
   zem::app::AppOptions o;
   CLI::App cli{"Zem Cleaner: restore messy rooms in three stages (trash, furniture, washing)."};
   cli.set_version_flag("--version", std::string("zem-cleaner ") + zem::app::ProgramVersion() + " (commit " +

@@ -20,7 +20,7 @@ double Clock(clockid_t id) {
 
 // The process start in CLOCK_BOOTTIME seconds, or a negative value when unknown.
 double StartBootSeconds() {
-  const FileText file = ReadFile("/proc/self/stat", 64 * 1024);
+  const FileText file = ReadLocalFile("/proc/self/stat", 64 * 1024);  // the system's, never packaged
   if (!file.ok() || file.text.empty()) return -1;
   const std::string line = file.text.substr(0, file.text.find('\n'));
   // The command name (field 2) may hold spaces; fields after it follow its closing parenthesis.

@@ -31,9 +31,44 @@ std::string FileError(const std::string& path, const FileText& result, const std
 std::string ByteCount(std::uintmax_t bytes);
 
 using FileReaderBackend = FileText (*)(const std::string& path, std::uintmax_t maxBytes);
-// Installs the back-end; nullptr puts back the one over the operating system's files.
-void SetFileReaderBackend(FileReaderBackend backend);
+// Installs the back-end, with a name for the log ("SDL_RWops"); nullptr puts back the one over
+// the operating system's files.
+void SetFileReaderBackend(FileReaderBackend backend, const char* name = "another back-end");
+// The installed back-end's name: "local files" when none is installed.
+std::string FileReaderName();
 // The back-end over the operating system's files (for back-ends that fall through to it).
 FileText ReadLocalFile(const std::string& path, std::uintmax_t maxBytes);
+
+// For back-ends: a failed read, saying what was wrong.
+FileText FileFailed(FileText::Failure failure, std::string error);
+FileText FileTooLarge(std::uintmax_t maxBytes);  // "larger than <limit>"
+// Reads a stream to its end with read(buffer, bytes), which returns the bytes read, 0 at the
+// end, or -1 after putting what failed in *why. sizeHint (the size the stream gave, 0 when
+// unknown) sizes the first buffer; a stream that goes on past maxBytes is refused there
+// (the buffer never holds more than one byte beyond it).
+template <class Read>
+FileText ReadStreamWithin(std::uintmax_t sizeHint, std::uintmax_t maxBytes, Read&& read);
+
+template <class Read>
+FileText ReadStreamWithin(std::uintmax_t sizeHint, std::uintmax_t maxBytes, Read&& read) {
+  FileText r;
+  r.text.resize(std::size_t(sizeHint < maxBytes ? sizeHint : maxBytes) + 1);
+  std::size_t have = 0;
+  for (;;) {
+    if (have == r.text.size()) {
+      if (have > maxBytes) return FileTooLarge(maxBytes);
+      const std::uintmax_t grown = std::uintmax_t(have) * 2 + 4096;
+      r.text.resize(std::size_t(grown < maxBytes + 1 ? grown : maxBytes + 1));
+    }
+    std::string why;
+    const long long n = read(r.text.data() + have, r.text.size() - have, &why);
+    if (n < 0) return FileFailed(FileText::Failure::Unreadable, "cannot be read: " + why);
+    if (n == 0) break;
+    have += std::size_t(n);
+  }
+  if (have > maxBytes) return FileTooLarge(maxBytes);
+  r.text.resize(have);
+  return r;
+}
 
 }  // namespace zem

@@ -19,7 +19,8 @@ struct AppFacts {
 
 std::string ReadModel() {
   for (const char* path : {"/sys/devices/virtual/dmi/id/product_name", "/proc/device-tree/model"}) {
-    const FileText file = ReadFile(path, 4096);
+    // The system's own files, never packaged: read from the file system itself.
+    const FileText file = ReadLocalFile(path, 4096);
     if (!file.ok() || file.text.empty()) continue;
     const std::string line = file.text.substr(0, file.text.find('\n'));
     // Firmware strings may end in blanks or a NUL; keep printable ASCII only, at most 80.

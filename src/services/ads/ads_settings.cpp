@@ -113,10 +113,6 @@ std::optional<AdsSettings> ParseAdsSettings(const std::string& text, const std::
 }
 
 std::optional<AdsSettings> LoadAdsSettings(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::optional<AdsSettings> {
-    if (error) *error = path + ": " + why;
-    return std::nullopt;
-  };
   const zem::FileText file = zem::ReadFile(path, kMaxSettingsBytes);
   if (!file.ok()) {
     if (error) *error = zem::FileError(path, file, "settings file");

@@ -3,54 +3,16 @@
 #include "engine/core/file_reader.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "scene_test.hpp"
+#include "file_reader_cases.hpp"
 
 namespace zem::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Failure = FileText::Failure;
 
 TEST(FileReader, ReadsRegularFilesWithinTheLimitAndRefusesTheRest) {
-  const fs::path dir = TempDir("file-reader");
-  auto write = [&](const char* name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return (dir / name).string();
-  };
-  const std::string fifo = (dir / "fifo").string();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);  // no writer: opening it must not wait
-  const std::string sparse = write("sparse", "x");
-  fs::resize_file(sparse, 300u << 20);  // a 300 MiB file takes no memory to refuse
-  struct Case {
-    std::string path;
-    std::uintmax_t limit;
-    Failure failure;
-    std::string text;  // the text read, or the error
-  } cases[] = {
-      {write("a.json", "{\"a\": 1}\n"), 64, Failure::None, "{\"a\": 1}\n"},
-      {write("empty", ""), 64, Failure::None, ""},
-      {write("at-limit", std::string(16, 'z')), 16, Failure::None, std::string(16, 'z')},
-      {write("over", std::string(17, 'z')), 16, Failure::TooLarge, "larger than 16 bytes"},
-      {sparse, 1u << 20, Failure::TooLarge, "larger than 1 MiB"},
-      {(dir / "missing").string(), 64, Failure::Missing, "no such file"},
-      {(dir / "missing" / "below").string(), 64, Failure::Missing, "no such file"},
-      {"", 64, Failure::Missing, "no such file"},
-      {dir.string(), 64, Failure::NotRegular, "not a regular file"},
-      {"/dev/zero", 1u << 20, Failure::NotRegular, "not a regular file"},
-      {fifo, 64, Failure::NotRegular, "not a regular file"},
-  };
-  for (const Case& c : cases) {
-    const FileText r = ReadFile(c.path, c.limit);
-    EXPECT_EQ(r.failure, c.failure) << c.path << ": " << r.error;
-    EXPECT_EQ(r.ok() ? r.text : r.error, c.text) << c.path;
-    if (!r.ok()) EXPECT_TRUE(r.text.empty()) << c.path;
-  }
-  EXPECT_EQ(FileError("/x/y.json", ReadFile("/dev/zero", 64)), "/x/y.json: not a regular file");
+  ExpectTheFileReaderRules(&ReadFile);
   EXPECT_EQ(ByteCount(64 << 10), "64 KiB");
 }
 
@@ -64,10 +26,13 @@ FileText Packaged(const std::string& path, std::uintmax_t maxBytes) {
 }
 
 TEST(FileReader, EveryReadGoesThroughTheInstalledBackend) {
-  SetFileReaderBackend(&Packaged);
+  SetFileReaderBackend(&Packaged, "packaged files");
   const FileText packaged = ReadFile("pkg:scene.json", 64);
   const FileText device = ReadFile("/dev/zero", 64);
+  const std::string name = FileReaderName();
   SetFileReaderBackend(nullptr);
+  EXPECT_EQ(name, "packaged files");
+  EXPECT_EQ(FileReaderName(), "local files");
   EXPECT_EQ(packaged.text, "packaged scene.json");
   EXPECT_EQ(device.failure, Failure::NotRegular);
   EXPECT_EQ(ReadFile("pkg:scene.json", 64).failure, Failure::Missing) << "the local files again";
