@@ -50,8 +50,9 @@ TEST(HostileScene, DeepNestingIsRefusedInOneLineWithoutACrash) {
       SCOPED_TRACE(std::string(c.name) + (adsSettings ? ", with --ads-settings" : ""));
       const fs::path scene = dir / "deep.json";
       std::ofstream(scene, std::ios::binary | std::ios::trunc) << c.text;
-      std::vector<std::string> args = {ZEM_CLEANER_EXE, "--headless", "--frames", "1", "--scene", scene.string(),
-                                       "--data-dir", (dir / ("data" + std::to_string(run++))).string()};
+      std::vector<std::string> args = {
+          ZEM_CLEANER_EXE, "--headless",   "--frames",   "1",
+          "--scene",       scene.string(), "--data-dir", (dir / ("data" + std::to_string(run++))).string()};
       if (adsSettings) args.insert(args.end(), {"--ads-settings", SourcePath("data/settings/ads.json")});
       const ProgramRun r = RunProgram(args);
       EXPECT_TRUE(r.exited && r.code == 1) << r.Describe();
