@@ -26,6 +26,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/store/store.hpp"
 #include "engine/store/store_snapshot.hpp"
+#include "support/no_renderer.hpp"
 #include "support/program_run.hpp"
 #include "support/scene_test.hpp"
 
@@ -273,8 +274,9 @@ TEST_F(Replay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameSave) {
     WindowOptions wo;
     wo.offscreen = true;
     wo.hidden = true;
-    auto window = Renderer::Create(engine, wo, &error);
-    if (!window) GTEST_SKIP() << "no offscreen window here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    auto window = Renderer::Create(engine, wo, &error, &failure);
+    if (!window) ZEM_NO_RENDERER(failure, error);
 
     app::AutoplayBot bot(engine, 1);
     bot.SetFinger([&](app::AutoplayBot::FingerEvent what, Vec2 p) {
