@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!settings->adsScript.empty() && !sdk::AdScript::FromJson(settings->adsScript, &error) && error.empty())
     fuzz::Broken("an ad script refused without a reason");
   error.clear();
-  if (!settings->attributionScript.empty() &&
-      !sdk::AttributionScript::FromJson(settings->attributionScript, &error) && error.empty())
+  if (!settings->attributionScript.empty() && !sdk::AttributionScript::FromJson(settings->attributionScript, &error) &&
+      error.empty())
     fuzz::Broken("an attribution script refused without a reason");
   return 0;
 }

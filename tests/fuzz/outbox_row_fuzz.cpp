@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   record.id = "record-1";
   record.payload.assign(reinterpret_cast<const char*>(data), size);
   const std::string row = shipping::EventShipper::Row(record, "player-1");
+  // The collector refuses the row of a payload that is not JSON; the refusal isolates it.
+  // (The JSON library ends a text at a zero byte: such a text is not JSON here either.)
+  if (record.payload.find('\0') != std::string::npos) return 0;
   const json payload = json::parse(record.payload, nullptr, false);
-  if (payload.is_discarded()) return 0;  // the collector refuses such a row; the refusal isolates it
+  if (payload.is_discarded()) return 0;
   const json parsed = json::parse(row, nullptr, false);
   if (!parsed.is_object()) fuzz::Broken("the row of a valid payload is not a JSON object: " + row);
   if (parsed.value("id", json()) != "record-1" || parsed.value("player_id", json()) != "player-1")
