@@ -43,7 +43,9 @@ class RenderHook : public EngineSystem {
 // Keeps every shared library loaded now (after a context exists: the GL driver and all it
 // pulled in) loaded until the process exits. Reopening a window needs no reload then, and a
 // leak checker at exit can name the driver's own allocations by library, which it cannot once
-// the driver has been unloaded with the video subsystem.
+// the driver has been unloaded with the video subsystem. The picture thread runs this while
+// the main thread may load libraries: both go through the loader's own lock (which
+// ThreadSanitizer does not see; tests/tsan.supp names this function).
 void KeepGlDriverLoaded() {
   std::vector<std::string> names;
   dl_iterate_phdr(
