@@ -463,12 +463,12 @@ bool PictureRenderer::WaitOpen(std::string* error, DrawFailure* failure) {
 }
 
 bool PictureRenderer::isGles() {
-  WaitOpen(nullptr);
+  (void)WaitOpen(nullptr);
   return state_->open && state_->impl->gles;
 }
 
 std::string PictureRenderer::description() {
-  WaitOpen(nullptr);
+  (void)WaitOpen(nullptr);
   return state_->open ? state_->impl->description : std::string();
 }
 
