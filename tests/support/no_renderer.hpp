@@ -6,9 +6,8 @@
 
 #include "engine/render/renderer.hpp"
 
-#define ZEM_NO_RENDERER(failure, error)                                            \
-  do {                                                                             \
-    if ((failure) == ::zem::DrawFailure::NoContext)                                \
-      GTEST_SKIP() << "no GL context here: " << (error);                           \
-    FAIL() << "a GL context was opened, but the drawing did not start: " << (error); \
+#define ZEM_NO_RENDERER(failure, error)                                                                \
+  do {                                                                                                 \
+    if ((failure) == ::zem::DrawFailure::NoContext) GTEST_SKIP() << "no GL context here: " << (error); \
+    FAIL() << "a GL context was opened, but the drawing did not start: " << (error);                   \
   } while (0)
