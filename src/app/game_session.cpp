@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,20 +60,11 @@ bool SceneWithAdsSettings(const std::string& scene, const std::string& settings,
     *error = settings + ": no such ad settings file";
     return false;
   }
-  const FileText file = ReadFile(scene, data::kMaxSceneFileBytes);
-  if (!file.ok()) {
-    *error = FileError(scene, file, "scene file");
-    return false;
-  }
-  nlohmann::json doc = nlohmann::json::parse(file.text, nullptr, false, true);
-  if (doc.is_discarded() || !doc.is_object()) {
-    *error = scene + ": not a JSON object";  // the loader's own message would say no more
-    return false;
-  }
+  nlohmann::json doc;
+  if (!data::ReadSceneFile(scene, doc, *error)) return false;
   const std::string path = fs::absolute(settings).lexically_normal().string();
   int found = 0;
-  std::function<void(nlohmann::json&)> visit = [&](nlohmann::json& obj) {
-    if (!obj.is_object()) return;
+  data::ForEachObjectEntry(doc, [&](nlohmann::json& obj) {
     if (auto cs = obj.find("components"); cs != obj.end() && cs->is_array())
       for (nlohmann::json& c : *cs)
         if (c.is_object() &&
@@ -82,11 +72,8 @@ bool SceneWithAdsSettings(const std::string& scene, const std::string& settings,
           c["SettingsFile"] = path;
           ++found;
         }
-    if (auto ch = obj.find("children"); ch != obj.end() && ch->is_array())
-      for (nlohmann::json& child : *ch) visit(child);
-  };
-  if (auto objects = doc.find("objects"); objects != doc.end() && objects->is_array())
-    for (nlohmann::json& obj : *objects) visit(obj);
+    return true;
+  });
   if (found == 0) {
     *error = scene + ": no ad manager (VorbelAdvertisingManager) to give the ad settings " + settings + " to";
     return false;

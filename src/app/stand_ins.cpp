@@ -1,7 +1,6 @@
 #include "app/stand_ins.hpp"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,22 +20,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // The SettingsFile of the first component of the given type in the scene file, or "".
-std::string SettingsFileOf(const nlohmann::json& scene, const std::string& type) {
+std::string SettingsFileOf(nlohmann::json& scene, const std::string& type) {
   std::string found;
-  std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& obj) {
-    if (!found.empty() || !obj.is_object()) return;
+  data::ForEachObjectEntry(scene, [&](nlohmann::json& obj) {
     if (auto cs = obj.find("components"); cs != obj.end() && cs->is_array())
       for (const nlohmann::json& c : *cs)
         if (c.is_object() && c.value("type", "") == type)
           if (auto f = c.find("SettingsFile"); f != c.end() && f->is_string()) {
             found = f->get<std::string>();
-            return;
+            return false;
           }
-    if (auto ch = obj.find("children"); ch != obj.end() && ch->is_array())
-      for (const nlohmann::json& child : *ch) visit(child);
-  };
-  if (auto objects = scene.find("objects"); objects != scene.end() && objects->is_array())
-    for (const nlohmann::json& obj : *objects) visit(obj);
+    return true;
+  });
   return found;
 }
 
@@ -44,17 +39,17 @@ std::string SettingsFileOf(const nlohmann::json& scene, const std::string& type)
 
 StandInFiles StandInFilesOf(const std::string& scenePath, const std::string& adsOverride) {
   StandInFiles files;
-  // The loader refuses what this cannot read, with its own message.
-  const FileText file = ReadFile(scenePath, data::kMaxSceneFileBytes);
-  const nlohmann::json scene = file.ok() ? nlohmann::json::parse(file.text, nullptr, false, true)
-                                         : nlohmann::json(nlohmann::json::value_t::discarded);
+  // A scene that does not read is reported by the loader, which reads it next.
+  nlohmann::json scene;
+  std::string unread;
+  const bool read = data::ReadSceneFile(scenePath, scene, unread);
   const fs::path dir = fs::path(scenePath).parent_path();
   auto resolve = [&](const std::string& name) {
     if (name.empty()) return std::string();
     const fs::path p(name);
     return (p.is_absolute() ? p : dir / p).lexically_normal().string();
   };
-  if (!scene.is_discarded()) {
+  if (read) {
     files.ads = resolve(SettingsFileOf(scene, "VorbelAdvertisingManager"));
     files.feedback = resolve(SettingsFileOf(scene, "VorbelReviewsManager"));
   }

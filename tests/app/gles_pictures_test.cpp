@@ -14,6 +14,7 @@
 #include "app/level_timer.hpp"
 #include "engine/render/renderer.hpp"
 #include "scene_test.hpp"
+#include "support/no_renderer.hpp"
 
 namespace zem::app {
 namespace {
@@ -63,7 +64,8 @@ TEST(GlesPictures, StagePicturesOnEsMatchTheDesktopOnes) {
   {
     PictureRenderer probe(o);
     std::string error;
-    if (!probe.WaitOpen(&error)) GTEST_SKIP() << error;
+    DrawFailure failure = DrawFailure::None;
+    if (!probe.WaitOpen(&error, &failure)) ZEM_NO_RENDERER(failure, error);
   }
 
   SessionOptions so;

@@ -16,6 +16,7 @@
 #include "engine/render/renderer.hpp"
 #include "engine/ui/ui.hpp"
 #include "scene_test.hpp"
+#include "support/no_renderer.hpp"
 
 namespace zem::app {
 namespace {
@@ -197,8 +198,9 @@ TEST_F(PicturesTest, ASnapshotIsItsRegionOfTheFrameShrunk) {
       o.height = 64;
       o.hidden = o.offscreen = true;
       std::string why;
-      window = Renderer::Create(*engine, o, &why);
-      if (!window) GTEST_SKIP() << why;
+      DrawFailure failure = DrawFailure::None;
+      window = Renderer::Create(*engine, o, &why, &failure);
+      if (!window) ZEM_NO_RENDERER(failure, why);
     }
     Pictures pictures(*engine, window.get(),
                       windowed ? nullptr : Pictures::StartOffscreen(engine->screen.width, engine->screen.height));

@@ -10,6 +10,7 @@
 #include "app/game_session.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/renderer.hpp"
+#include "support/no_renderer.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -29,8 +30,9 @@ TEST(Fingers, TheBotFinishesALevelWithFingerEventsThroughTheWindow) {
   wo.hidden = true;
   wo.width = 360;
   wo.height = 640;
-  auto window = Renderer::Create(engine, wo, &error);
-  if (!window) GTEST_SKIP() << "no offscreen window here: " << error;
+  DrawFailure failure = DrawFailure::None;
+  auto window = Renderer::Create(engine, wo, &error, &failure);
+  if (!window) ZEM_NO_RENDERER(failure, error);
 
   int fingerCalls = 0, mouseCalls = 0;
   engine.System<Input>().SetObserver([&](const Input::RawEvent& e) {

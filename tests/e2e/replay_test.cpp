@@ -1,7 +1,8 @@
 // Recording a run and playing it back: a bot run and its replay give the same timeline line
 // for line (but for the real-time field); a windowed session played with the mouse through
 // the window replays headless to the same final save data; a replay whose scene or settings
-// changed is refused with one line; a killed run's recording replays as far as it got.
+// changed is refused with one line; a recording changed after the run fails its replay; a
+// killed run's recording replays as far as it got.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "engine/render/renderer.hpp"
 #include "engine/store/store.hpp"
 #include "engine/store/store_snapshot.hpp"
+#include "support/no_renderer.hpp"
+#include "support/program_run.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -160,6 +164,64 @@ TEST_F(Replay, AChangedSceneOrSettingsFileIsRefusedInOneLine) {
   EXPECT_EQ(unchanged.code, 0) << unchanged.err;
 }
 
+// The program records a level, the recording's end is changed in one respect, and the replay
+// of it fails with its own exit code, naming what differs.
+TEST_F(Replay, ATamperedRecordingFailsNamingWhatDiffers) {
+  const fs::path recording = dir / "run.rec";
+  const ProgramRun recorded = RunProgram({ZEM_CLEANER_EXE, "--headless", "--autoplay", "1", "--data-dir",
+                                          (dir / "played").string(), "--record", recording.string()});
+  ASSERT_TRUE(recorded.exited && recorded.code == 0) << recorded.Describe();
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(recording);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  ASSERT_FALSE(lines.empty());
+  const json end = json::parse(lines.back());
+  ASSERT_TRUE(end.contains("end")) << lines.back();
+  struct Case {
+    const char* name;
+    std::function<void(json&)> tamper;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a stage time", [](json& e) { e["levels"][0][2] = e["levels"][0][2].get<double>() + 0.5; },
+       "level 1: trash took "},
+      {"a hub action", [](json& e) { e["hub"][1][1] = "trash:spill"; }, "hub action 2: recorded trash:spill at frame "},
+      {"a saved value",
+       [](json& e) {
+         for (json& v : e["save"])
+           if (v["k"] == "Zem_cleaner_004__money") v["i"] = v["i"].get<int>() + 7;
+       },
+       "the final save data differs at Zem_cleaner_004__money"},
+      {"a missing level", [](json& e) { e["levels"] = json::array(); }, "the replay played 1 levels, the recording 0"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json changed = end;
+    c.tamper(changed);
+    ASSERT_NE(changed, end);
+    const fs::path tampered = dir / "tampered.rec";
+    {
+      std::ofstream out(tampered, std::ios::trunc);
+      for (std::size_t i = 0; i + 1 < lines.size(); ++i) out << lines[i] << "\n";
+      out << changed.dump() << "\n";
+    }
+    const ProgramRun r =
+        RunProgram({ZEM_CLEANER_EXE, "--headless", "--data-dir", (dir / ("replayed" + std::to_string(run++))).string(),
+                    "--replay", tampered.string()});
+    EXPECT_TRUE(r.exited && r.code == 4) << r.Describe();
+    EXPECT_NE(r.err.find("replay differs from the recording: " + c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("replay: the same"), std::string::npos) << r.out;
+  }
+  // The recording as it was replays as the same.
+  const ProgramRun same = RunProgram(
+      {ZEM_CLEANER_EXE, "--headless", "--data-dir", (dir / "replayed").string(), "--replay", recording.string()});
+  EXPECT_TRUE(same.exited && same.code == 0) << same.Describe();
+  EXPECT_NE(same.out.find("replay: the same"), std::string::npos) << same.out;
+}
+
 // A run killed on the way leaves a recording without its last line (maybe with half a
 // line): it replays up to the last frame it noted and says there is nothing to compare.
 TEST_F(Replay, AKilledRunsRecordingReplaysAsFarAsItGot) {
@@ -212,8 +274,9 @@ TEST_F(Replay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameSave) {
     WindowOptions wo;
     wo.offscreen = true;
     wo.hidden = true;
-    auto window = Renderer::Create(engine, wo, &error);
-    if (!window) GTEST_SKIP() << "no offscreen window here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    auto window = Renderer::Create(engine, wo, &error, &failure);
+    if (!window) ZEM_NO_RENDERER(failure, error);
 
     app::AutoplayBot bot(engine, 1);
     bot.SetFinger([&](app::AutoplayBot::FingerEvent what, Vec2 p) {

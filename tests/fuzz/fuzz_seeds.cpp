@@ -1,5 +1,7 @@
-// Writes the seed inputs of the store and texture fuzz targets: small files made the way the
-// game makes them. Usage: fuzz_seeds <dir>  (writes <dir>/store/* and <dir>/texture/*)
+// Writes the seed inputs of the fuzz targets but the scene's: small stores and PNGs made the
+// way the game makes them, the settings files of data/ for the settings readers, and texts
+// shaped like the ones the attribution service and the outbox hold. Usage: fuzz_seeds <dir>
+// (writes <dir>/<target>/*)
 #include <signal.h>
 #include <stb_image_write.h>
 #include <sys/wait.h>
@@ -70,6 +72,36 @@ std::string Png(int w, int h, int channels, std::uint8_t seed) {
   return out;
 }
 
+// The files of the source tree's data/ that a settings reader takes, by target.
+struct DataSeeds {
+  const char* target;
+  std::vector<const char*> files;  // relative to data/; a folder stands for its .json files
+};
+
+void CopyDataSeeds(const fs::path& out) {
+  const DataSeeds seeds[] = {
+      {"remote_config", {"remote_config.json"}},
+      {"ads", {"settings/ads.json", "settings/scenarios"}},
+      {"feedback", {"settings/feedback.json"}},
+      {"privacy", {"settings/privacy.json"}},
+      {"social", {"social.json"}},
+  };
+  const fs::path data = fs::path(ZEM_SOURCE_DIR) / "data";
+  for (const DataSeeds& s : seeds) {
+    fs::create_directories(out / s.target);
+    for (const char* name : s.files) {
+      const fs::path p = data / name;
+      if (fs::is_directory(p)) {
+        for (const fs::directory_entry& e : fs::directory_iterator(p))
+          if (e.path().extension() == ".json")
+            fs::copy_file(e.path(), out / s.target / e.path().filename(), fs::copy_options::overwrite_existing);
+      } else {
+        fs::copy_file(p, out / s.target / p.filename(), fs::copy_options::overwrite_existing);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +137,22 @@ int main(int argc, char** argv) {
   Write(out / "texture" / "gray-alpha-7x5.png", Png(7, 5, 2, 1));
   Write(out / "texture" / "rgb-16x8.png", Png(16, 8, 3, 2));
   Write(out / "texture" / "rgba-32x32.png", Png(32, 32, 4, 3));
+  CopyDataSeeds(out);
+  fs::create_directories(out / "conversion");
+  Write(out / "conversion" / "organic",
+        R"({"status":"organic","install_id":"cffcc344b6b2f1b99c4ab8178c96bd74","first_launch":true})");
+  Write(out / "conversion" / "campaign",
+        R"({"af_status":"Non-organic","media_source":"test_net","campaign":"spring","is_first_launch":false,)"
+        R"("cost":0.25,"extra":{"a":[1,2]}})");
+  fs::create_directories(out / "outbox_row");
+  Write(out / "outbox_row" / "event",
+        R"({"kind":"progression","p0":"1","p1":null,"p2":null,"score":null,"status":"Start"})");
+  Write(out / "outbox_row" / "ad-revenue",
+        R"({"time_utc":"2024-05-01T10:00:00Z","ad_unit_id":"b19e90dc0bc0487f","ad_format":"INTER",)"
+        "\n"
+        R"( "revenue":0.012,"revenue_precision":"exact","network_name":"Zem Test Network"})");
+  Write(out / "outbox_row" / "with-id", R"({"id":"x","player_id":"y","a":1})");
+  Write(out / "outbox_row" / "text", "a payload that is not JSON \"quoted\"\n");
   std::printf("seeds written to %s\n", out.c_str());
   return 0;
 }

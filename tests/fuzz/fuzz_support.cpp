@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+
 namespace zem::fuzz {
 
 const std::string& ScratchDir() {
@@ -34,6 +37,18 @@ bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t si
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   return bool(out);
+}
+
+Engine& QuietEngine() {
+  static Engine engine;
+  static const bool quiet = [] {
+    engine.logSinks().SetStderr(false);
+    engine.logSinks().SetCapture(false);
+    return true;
+  }();
+  static Engine::CurrentScope current(engine);
+  (void)quiet;
+  return engine;
 }
 
 void Broken(const std::string& what) {

@@ -9,4 +9,5 @@ endforeach()
 if(NOT TARGET fuzz_seeds)  # the test build has it too
   add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds.cpp)
   target_link_libraries(fuzz_seeds PRIVATE engine_store engine_device PkgConfig::STB)
+  target_compile_definitions(fuzz_seeds PRIVATE ZEM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()

@@ -9,6 +9,7 @@ set(ZEM_FUZZ_KNOWN_FAILING)
 
 add_executable(fuzz_seeds ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds.cpp)
 target_link_libraries(fuzz_seeds PRIVATE engine_store engine_device PkgConfig::STB)
+target_compile_definitions(fuzz_seeds PRIVATE ZEM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME fuzz_seeds COMMAND fuzz_seeds ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds)
 set_tests_properties(fuzz_seeds PROPERTIES LABELS fuzz FIXTURES_SETUP fuzz_seeds)
 

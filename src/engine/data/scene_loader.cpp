@@ -42,6 +42,10 @@ struct ObjectSet {
   std::unordered_set<Object*> set;
 };
 
+// Objects nest at most 128 deep (two levels of JSON each) with fields of a few levels of
+// their own: no scene comes near this.
+constexpr int kMaxJsonNesting = 512;
+
 std::string LineColumn(const std::string& text, std::size_t byte) {
   std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
   std::size_t line = 1, lineStart = 0;
@@ -53,10 +57,27 @@ std::string LineColumn(const std::string& text, std::size_t byte) {
   return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
 }
 
-// Parses JSON with comments; on failure error reads "<file>: line L, column C: <why>".
+// Parses JSON with comments; on failure error reads "<file>: line L, column C: <why>". A text
+// nesting its arrays and objects deeper than kMaxJsonNesting is refused: the parser itself
+// goes on without keeping what lies deeper, but copying, printing or walking such a document
+// would recurse once per level.
 bool ParseJson(const std::string& text, const std::string& file, json& out, std::string& error) {
   try {
-    out = json::parse(text, nullptr, true, true);
+    bool tooDeep = false;
+    json doc = json::parse(
+        text,
+        [&](int depth, json::parse_event_t event, json&) {
+          if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+              depth >= kMaxJsonNesting)
+            tooDeep = true;
+          return !tooDeep;
+        },
+        true, true);
+    if (tooDeep) {
+      error = file + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+      return false;
+    }
+    out = std::move(doc);
     return true;
   } catch (const json::parse_error& e) {
     std::string why = e.what();
@@ -80,7 +101,11 @@ bool ReadFile(const std::string& path, std::string& text, std::string& why) {
 
 }  // namespace
 
-bool ReadObjectFile(const std::string& path, json& out, std::string& error) {
+namespace {
+
+// A file of one JSON object, read as the loader reads scene files; expected says what the
+// object is in the message when the file holds something else.
+bool ReadJsonObject(const std::string& path, json& out, std::string& error, const std::string& expected) {
   std::string text, why;
   if (!ReadFile(path, text, why)) {
     error = path + ": " + why;
@@ -89,11 +114,37 @@ bool ReadObjectFile(const std::string& path, json& out, std::string& error) {
   json data;
   if (!ParseJson(text, path, data, error)) return false;
   if (!data.is_object()) {
-    error = path + ": expected one object entry {\"name\": ...}, found " + detail::Found(data);
+    error = path + ": expected " + expected + ", found " + detail::Found(data);
     return false;
   }
   out = std::move(data);
   return true;
+}
+
+}  // namespace
+
+bool ReadObjectFile(const std::string& path, json& out, std::string& error) {
+  return ReadJsonObject(path, out, error, "one object entry {\"name\": ...}");
+}
+
+bool ReadSceneFile(const std::string& path, json& out, std::string& error) {
+  return ReadJsonObject(path, out, error, "{\"objects\": [...], \"templates\": {...}}");
+}
+
+void ForEachObjectEntry(json& scene, const std::function<bool(json& entry)>& visit) {
+  auto objects = scene.find("objects");
+  if (!scene.is_object() || objects == scene.end() || !objects->is_array()) return;
+  // Entries still to visit, the next on top: file order, each object before its children.
+  std::vector<json*> pending;
+  for (auto it = objects->rbegin(); it != objects->rend(); ++it) pending.push_back(&*it);
+  while (!pending.empty()) {
+    json& entry = *pending.back();
+    pending.pop_back();
+    if (!entry.is_object()) continue;
+    if (!visit(entry)) return;
+    if (auto children = entry.find("children"); children != entry.end() && children->is_array())
+      for (auto it = children->rbegin(); it != children->rend(); ++it) pending.push_back(&*it);
+  }
 }
 
 namespace {

@@ -27,6 +27,7 @@
 //   "<file>: <object path>: <Type>.<field>: <what was expected, what was found>"
 // (with "template <name>: " before the path for objects of a template).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct LoadResult {
 // template files a scene names: a regular file of at most 16 MiB, JSON with comments. False
 // with "<file>: <what is wrong>" in error, out left as it was.
 [[nodiscard]] bool ReadObjectFile(const std::string& path, nlohmann::json& out, std::string& error);
+// Reads a scene file the same way without building it (its arrays and objects nested no
+// deeper than the loader reads). False with "<file>: <what is wrong>" in error.
+[[nodiscard]] bool ReadSceneFile(const std::string& path, nlohmann::json& out, std::string& error);
+// Calls visit on every object entry of a scene document ("objects" and their "children", in
+// file order, each before its children) until visit returns false. Entries that are not
+// objects are passed over; template instances and template files are not entered.
+void ForEachObjectEntry(nlohmann::json& scene, const std::function<bool(nlohmann::json& entry)>& visit);
 
 // Builds an instance of a template at the top level of the scene (or under parent), at the
 // template's own pose, and runs its creation and enable notifications inside the call.

@@ -44,7 +44,9 @@ class RenderHook : public EngineSystem {
 // Keeps every shared library loaded now (after a context exists: the GL driver and all it
 // pulled in) loaded until the process exits. Reopening a window needs no reload then, and a
 // leak checker at exit can name the driver's own allocations by library, which it cannot once
-// the driver has been unloaded with the video subsystem.
+// the driver has been unloaded with the video subsystem. The picture thread runs this while
+// the main thread may load libraries: both go through the loader's own lock (which
+// ThreadSanitizer does not see; tests/tsan.supp names this function).
 void KeepGlDriverLoaded() {
   std::vector<std::string> names;
   dl_iterate_phdr(
@@ -114,6 +116,7 @@ struct Renderer::Impl {
   SDL_TouchID fingerTouch = 0;
   SDL_FingerID finger = 0;
   std::string description;
+  DrawFailure failure = DrawFailure::None;  // why the last Open failed
   std::unique_ptr<render::GlScene> gpu;
   DrawLists lists;  // of the picture on screen
   DrawLists next;   // built for the coming frame
@@ -142,6 +145,7 @@ struct Renderer::Impl {
 
   // Opens the video driver, the window and a GL 3.3 core (or GLES 3.0) context.
   bool Open(const WindowOptions& o, bool offscreen, std::string* error) {
+    failure = DrawFailure::NoContext;  // until a context is current
     LimitDriverThreads(offscreen && o.picturesOnly);
     // A real window gets a depth buffer: frames may be drawn straight into it.
     if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
@@ -194,6 +198,7 @@ struct Renderer::Impl {
       Close();
       return false;
     }
+    failure = DrawFailure::Drawing;  // from here on a failure is ours, not the machine's
     KeepGlDriverLoaded();
     if (o.vsync) {
       if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -224,6 +229,7 @@ struct Renderer::Impl {
                   (gpu->drawsToWindow() ? ", drawn in the window's kept back buffer" : std::string()) +
                   (gles != esFirst ? std::string("; ") + reasons : std::string()) + ")";
     SDL_StartTextInput();
+    failure = DrawFailure::None;
     return true;
   }
 
@@ -318,7 +324,8 @@ Renderer::~Renderer() {
   if (impl_->hook != nullptr) impl_->hook->impl = nullptr;
 }
 
-std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& options, std::string* error) {
+std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& options, std::string* error,
+                                           DrawFailure* failure) {
   std::unique_ptr<Renderer> r(new Renderer(engine));
   engine.System<render::RenderAssets>().Prepare();  // beside the driver's start
   std::string reason;
@@ -329,6 +336,7 @@ std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& 
     reason.clear();
     open = r->impl_->Open(options, true, &reason);
   }
+  if (failure) *failure = r->impl_->failure;
   if (!open) {
     if (error) *error = "cannot draw: " + reason;
     return nullptr;
@@ -364,6 +372,7 @@ struct PictureRenderer::State {
   std::condition_variable wake, settled;
   bool opened = false;  // the opening has ended, well or not
   bool open = false;
+  DrawFailure failure = DrawFailure::None;
   std::string error;
   std::deque<Job> jobs;
   bool busy = false;  // a job taken from the queue is being drawn
@@ -377,6 +386,7 @@ struct PictureRenderer::State {
     const bool ok = impl->Open(options, true, &why);
     std::lock_guard lock(mutex);
     open = ok;
+    failure = impl->failure;
     error = ok ? std::string() : "cannot draw: " + why;
     opened = true;
     settled.notify_all();
@@ -444,11 +454,12 @@ PictureRenderer::~PictureRenderer() {
   SDL_WaitThread(s.thread, nullptr);
 }
 
-bool PictureRenderer::WaitOpen(std::string* error) {
+bool PictureRenderer::WaitOpen(std::string* error, DrawFailure* failure) {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
   s.settled.wait(lock, [&] { return s.opened; });
   if (!s.open && error) *error = s.error;
+  if (failure) *failure = s.failure;
   return s.open;
 }
 

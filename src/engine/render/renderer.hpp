@@ -195,6 +195,11 @@ FrameChange CompareFrames(const DrawLists& before, const DrawLists& after);
 // and the mesh or image is drawn untextured). Glyphs are baked into a shared atlas on first use.
 void BuildDrawLists(Engine& engine, DrawLists& lists);
 
+// Why no renderer could be made: no GL context could be opened here at all (no video driver,
+// no window or surface, neither GL 3.3 nor GL ES 3.0), or one was opened and the drawing did
+// not start on it (a shader or program of ours that does not build, a framebuffer refused).
+enum class DrawFailure { None, NoContext, Drawing };
+
 // The renderer hooks itself into the engine's loop (OnRender each frame, after the late
 // systems). It may be destroyed before or after its engine.
 class Renderer : public EngineSystem {
@@ -202,8 +207,9 @@ class Renderer : public EngineSystem {
   // Opens the window (or offscreen surface). Returns nullptr with a message when no video
   // driver or GL context is available. Without a display (no DISPLAY or WAYLAND_DISPLAY), or
   // when a window cannot be made, it falls back to SDL's offscreen driver. Sets
-  // engine.screen to the drawable size.
-  static std::unique_ptr<Renderer> Create(Engine& engine, const WindowOptions& options, std::string* error);
+  // engine.screen to the drawable size. *failure (when given) says which kind of failure it was.
+  static std::unique_ptr<Renderer> Create(Engine& engine, const WindowOptions& options, std::string* error,
+                                          DrawFailure* failure = nullptr);
   ~Renderer() override;
 
   // Pumps window events into Input and the UI (mouse as first touch, a touch screen's first
@@ -323,7 +329,7 @@ class PictureRenderer {
   PictureRenderer& operator=(const PictureRenderer&) = delete;
 
   // Waits until the renderer is open. False, with the reason, when it could not be opened.
-  [[nodiscard]] bool WaitOpen(std::string* error);
+  [[nodiscard]] bool WaitOpen(std::string* error, DrawFailure* failure = nullptr);
   // Once open: whether it draws with OpenGL ES, and the GL it draws with ("OpenGL ES 3.2 Mesa …").
   bool isGles();
   std::string description();

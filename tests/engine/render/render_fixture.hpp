@@ -15,6 +15,7 @@
 #include "engine/core/object.hpp"
 #include "engine/render/renderer.hpp"
 #include "scene_test.hpp"
+#include "support/no_renderer.hpp"
 
 namespace zem::test {
 
@@ -40,8 +41,9 @@ class RenderTest : public SceneTest {
     WindowOptions options;
     options.hidden = true;
     std::string error;
-    renderer = Renderer::Create(*engine, options, &error);
-    if (!renderer) GTEST_SKIP() << "no GL context here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    renderer = Renderer::Create(*engine, options, &error, &failure);
+    if (!renderer) ZEM_NO_RENDERER(failure, error);
   }
   void TearDown() override {
     renderer.reset();

@@ -14,6 +14,7 @@
 #include "game/flow/zem_state.hpp"
 #include "game/ui/zem_hint.hpp"
 #include "game/ui/zem_progress.hpp"
+#include "support/no_renderer.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -43,8 +44,9 @@ class HudRenderTest : public ::testing::Test {
     ASSERT_TRUE(session) << error;
     WindowOptions window;
     window.hidden = true;
-    renderer = Renderer::Create(session->engine(), window, &error);
-    if (!renderer) GTEST_SKIP() << "no GL context here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    renderer = Renderer::Create(session->engine(), window, &error, &failure);
+    if (!renderer) ZEM_NO_RENDERER(failure, error);
   }
   void TearDown() override {
     renderer.reset();

@@ -20,6 +20,7 @@
 #include "engine/ui/ui.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
+#include "support/no_renderer.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -43,8 +44,9 @@ class AdsWindowTest : public ::testing::Test {
     ASSERT_TRUE(session) << error;
     WindowOptions window;
     window.hidden = true;
-    renderer = Renderer::Create(session->engine(), window, &error);
-    if (!renderer) GTEST_SKIP() << "no GL context here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    renderer = Renderer::Create(session->engine(), window, &error, &failure);
+    if (!renderer) ZEM_NO_RENDERER(failure, error);
     ads = sdk::Ads::StandIn(session->engine());
     ASSERT_NE(ads, nullptr);
     ads->SetWindowed(true);  // as the windowed runner does

@@ -3,5 +3,4 @@
 zem_test(services_privacy LABEL services FOLDERS services/consent/privacy
   DEPS services_privacy sdk_ads sdk_analytics engine_store engine_ui engine_device nlohmann_json::nlohmann_json)
 # The shipped scene's privacy pages, tapped through the game's session, and their pictures.
-zem_test(services_privacy_scene LABEL services FOLDERS services/consent/privacy/scene DEPS app
-  ENV "ASAN_OPTIONS=detect_leaks=0")
+zem_test(services_privacy_scene LABEL services FOLDERS services/consent/privacy/scene DEPS app)

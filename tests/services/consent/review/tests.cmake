@@ -8,9 +8,7 @@ else()
 endif()
 # Both dialogs of the default scene as a player sees them, drawn offscreen at a phone's size.
 # The pictures are kept in $ZEM_REVIEW_PICTURES when it is set.
-zem_test(services_review_look LABEL services FOLDERS services/consent/review/look DEPS app PkgConfig::STB
-  ENV "ASAN_OPTIONS=detect_leaks=0")
+zem_test(services_review_look LABEL services FOLDERS services/consent/review/look DEPS app PkgConfig::STB)
 # The default scene in a hidden window: the debug keys S and F open the dialogs; the feedback
 # field takes typed text and a paste.
-zem_test(services_review_window LABEL services FOLDERS services/consent/review/window DEPS app SDL2::SDL2
-  ENV "ASAN_OPTIONS=detect_leaks=0")
+zem_test(services_review_window LABEL services FOLDERS services/consent/review/window DEPS app SDL2::SDL2)

@@ -15,6 +15,7 @@
 #include "services/consent/review/vorbel_feedback_prompt.hpp"
 #include "services/consent/review/vorbel_review_prompt.hpp"
 #include "services/consent/review/vorbel_reviews_manager.hpp"
+#include "support/no_renderer.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -31,8 +32,9 @@ class ReviewWindowTest : public ::testing::Test {
     ASSERT_TRUE(session) << error;
     WindowOptions window;
     window.hidden = true;
-    renderer = Renderer::Create(session->engine(), window, &error);
-    if (!renderer) GTEST_SKIP() << "no GL context here: " << error;
+    DrawFailure failure = DrawFailure::None;
+    renderer = Renderer::Create(session->engine(), window, &error, &failure);
+    if (!renderer) ZEM_NO_RENDERER(failure, error);
     Frames(10);
   }
   void TearDown() override {
