@@ -43,6 +43,7 @@ void QuietLog() {
 void BM_Frame1000Components(benchmark::State& state) {
   QuietLog();
   Engine engine;
+  Engine::CurrentScope current(engine);
   int resumed = 0;
   for (int i = 0; i < 1000; ++i) {
     Object& o = engine.CreateObject("o" + std::to_string(i));
@@ -104,6 +105,7 @@ std::vector<Object*> MakeObjects(Engine& engine, int n, Object* parent) {
 void BM_DestroyRootsInOneFrame(benchmark::State& state) {
   QuietLog();
   Engine engine;
+  Engine::CurrentScope current(engine);
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<Object*> objects = MakeObjects(engine, int(state.range(0)), nullptr);
@@ -123,6 +125,7 @@ BENCHMARK(BM_DestroyRootsInOneFrame)
 void BM_DestroyChildrenInOneFrame(benchmark::State& state) {
   QuietLog();
   Engine engine;
+  Engine::CurrentScope current(engine);
   Object& parent = engine.CreateObject("parent");
   for (auto _ : state) {
     state.PauseTiming();
@@ -145,7 +148,10 @@ void BM_TeardownRoots(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<Engine>();
-    QuietLog();
+    {
+      Engine::CurrentScope current(*engine);
+      QuietLog();
+    }
     MakeObjects(*engine, int(state.range(0)), nullptr);
     state.ResumeTiming();
     engine.reset();

@@ -31,6 +31,7 @@ void BM_PaintStroke(benchmark::State& state) {
   const int size = int(state.range(0));
   Log::SetCapture(false);
   Engine engine;
+  Engine::CurrentScope current(engine);
   Object& patch = zem::detail::EngineBuild::CreateUnbuilt(engine, "Patch");
   patch.transform().SetLocalScale({kPatchSize, kPatchSize, 1});
   patch.AddComponent<MeshRenderer>().mesh = MeshKind::Quad;

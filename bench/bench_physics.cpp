@@ -20,6 +20,7 @@ constexpr float kStep = 0.02f;
 // child) and 20 loose items (dynamic boxes and spheres) scattered over floor and furniture.
 struct Room {
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  Engine::CurrentScope current{*engine};  // ends before the engine
   std::vector<Rigidbody*> items;
   PhysicsWorld* world = nullptr;
 

@@ -90,6 +90,7 @@ void BM_BuildDrawListsRoom(benchmark::State& state) {
   Log::SetStderr(false);
   Log::SetCapture(false);
   Engine engine;
+  Engine::CurrentScope current(engine);
   BuildRoom(engine);
   DrawLists lists;
   BuildDrawLists(engine, lists);  // glyphs are baked on first use

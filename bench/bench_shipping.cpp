@@ -43,6 +43,7 @@ void BM_FrameWhileShipping(benchmark::State& state) {
   std::filesystem::create_directories(dir);
   {
     Engine engine;
+    Engine::CurrentScope current(engine);
     Log::SetStderr(false);
     Log::SetCapture(false);
     Device::SetDataDirectory(dir.string());

@@ -621,6 +621,7 @@ std::vector<LintProblem> LintScene(const std::string& scenePath) {
   fs::create_directories(dir, ec);
   {
     Engine engine;
+    Engine::CurrentScope current(engine);  // the scene's own code reaches it by its static names
     engine.logSinks().SetStderr(false);
     engine.logSinks().SetCapture(false);
     Device::SetDataDirectory(dir.string());

@@ -43,11 +43,13 @@ TEST(FramesAsked, NoFramesLeaveTheStoredPlayTimeAlone) {
   fs::create_directories(data);
   auto lifetime = [&] {
     Engine engine;
+    Engine::CurrentScope current(engine);
     KeyValueStore kv(store.string());
     return kv.Has("VSM_LifetimeDuration") ? kv.GetFloat("VSM_LifetimeDuration") : -1.0f;
   };
   {
     Engine engine;
+    Engine::CurrentScope current(engine);
     KeyValueStore(store.string()).SetFloat("VSM_LifetimeDuration", 5000.0f);
   }
   auto run = [&](int frames) {

@@ -46,6 +46,7 @@ std::vector<json> ReadLines(const fs::path& p) {
 
 std::vector<StoredValue> SaveOf(const fs::path& dataDir) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   KeyValueStore store((dataDir / "store.sqlite3").string());
   return Snapshot(store);
 }

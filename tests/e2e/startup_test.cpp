@@ -138,11 +138,13 @@ class ProgramEnd : public ::testing::Test {
   // The stored lifetime total, or -1 when none is stored.
   float Lifetime() const {
     Engine engine;
+    Engine::CurrentScope current(engine);
     KeyValueStore store((dir / "store.sqlite3").string());
     return store.Has("VSM_LifetimeDuration") ? store.GetFloat("VSM_LifetimeDuration") : -1;
   }
   int Sessions() const {
     Engine engine;
+    Engine::CurrentScope current(engine);
     return KeyValueStore((dir / "store.sqlite3").string()).GetInt("VSM_SessionCount");
   }
 

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
   fs::create_directories(out / "store");
   fs::create_directories(out / "texture");
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   const fs::path work = out / "work";
 

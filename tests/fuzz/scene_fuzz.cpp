@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)registered;
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   engine.logSinks().SetCapture(false);
   Device::SetDataDirectory(fuzz::ScratchDir());

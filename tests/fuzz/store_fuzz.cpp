@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (walSize && !fuzz::WriteFile(path + "-wal", file + fileSize, walSize)) fuzz::Broken("cannot write the log file");
 
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   engine.logSinks().SetCapture(false);
   {

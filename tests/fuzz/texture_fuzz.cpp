@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = fuzz::ScratchDir() + "/texture.png";
   if (!fuzz::WriteFile(path, data, size)) fuzz::Broken("cannot write the input file");
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   engine.logSinks().SetCapture(false);
   Object& patch = detail::EngineBuild::CreateUnbuilt(engine, "Patch");

@@ -246,6 +246,7 @@ TEST(ClickHouseCollector, EveryEventAndAdRevenueRecordArrivesOnceAcrossAKilledRu
   std::set<std::string> earlier;
   {
     Engine engine;
+    Engine::CurrentScope current(engine);
     KeyValueStore store((data / "store.sqlite3").string());
     Outbox outbox(store);
     VorbelSDK::AdRevenueRecord record;
@@ -302,6 +303,7 @@ TEST(ClickHouseCollector, EveryEventAndAdRevenueRecordArrivesOnceAcrossAKilledRu
 
   {
     Engine engine;
+    Engine::CurrentScope current(engine);
     KeyValueStore store((data / "store.sqlite3").string());
     EXPECT_EQ(Outbox(store).Count(), 0u) << "everything was delivered";
   }

@@ -21,14 +21,23 @@ std::filesystem::path TempDir(const std::string& tag) {
 }
 
 void SceneTest::SetUp() {
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Log::SetStderr(false);
   dataDir = TempDir("scene");
   Device::SetDataDirectory(dataDir.string());
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
 }
 
+Engine& SceneTest::NewEngine() {
+  current.reset();
+  engine.reset();
+  engine = std::make_unique<Engine>();
+  current.emplace(*engine);
+  return *engine;
+}
+
 void SceneTest::TearDown() {
+  current.reset();
   engine.reset();  // its store, log capture and every other piece of state go with it
   std::error_code ec;
   std::filesystem::remove_all(dataDir, ec);

@@ -1,10 +1,12 @@
 #pragma once
 // A fresh engine per test (so a fresh log capture, hub, selection, analytics stand-in...),
-// with a throwaway data directory and a store in it.
+// with a throwaway data directory and a store in it. The engine is current for the test (a
+// scope the fixture holds, ended before the engine goes).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.hpp"
@@ -27,8 +29,12 @@ class SceneTest : public ::testing::Test {
   void Step(int frames = 1, float dt = 1.0f / 60.0f) { engine->RunFrames(frames, dt); }
   bool LogHas(const std::string& text) const;
   int LogCount(const std::string& text) const;
+  // Ends the engine (its scope first) and makes a fresh one, current in its place: the next
+  // run of the program, on the same data directory.
+  Engine& NewEngine();
 
   std::unique_ptr<Engine> engine;
+  std::optional<Engine::CurrentScope> current;
   std::filesystem::path dataDir;
 };
 

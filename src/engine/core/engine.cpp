@@ -48,11 +48,8 @@ void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
 Engine::CurrentScope::CurrentScope(Engine& engine) : saved_(gCurrent.exchange(&engine)) {}
 Engine::CurrentScope::~CurrentScope() { gCurrent = saved_; }
 
-Engine::Engine() : logSinks_(std::make_unique<LogSinks>()), startWall_(WallSeconds()) {
-  // Only when none is current: making an engine never switches the caller's.
-  Engine* none = nullptr;
-  gCurrent.compare_exchange_strong(none, this);
-}
+// Not current: only a frame or a CurrentScope makes an engine current.
+Engine::Engine() : logSinks_(std::make_unique<LogSinks>()), startWall_(WallSeconds()) {}
 
 Engine::~Engine() {
   Engine* saved = gCurrent;

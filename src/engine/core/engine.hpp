@@ -10,11 +10,12 @@
 // (engine()), the rest takes an Engine&. One engine is current at a time, for the static names
 // only (Zem_State::DoAction, Zem_Storage::code, the services' Instance(), the log, Time::,
 // Random::, the device facts: engine_static.hpp): the one running a frame, or the one an
-// explicit CurrentScope names. Making an engine never switches the caller's current engine
-// behind its back: a new engine becomes current only when none is (a program's one engine,
-// a test's), and when the current one is destroyed none is current until a scope or a frame
-// says so. With no current engine the static names log an error to the process-wide fallback
-// sink (standard error) and do nothing.
+// explicit CurrentScope names, for their length. Making an engine never makes it current nor
+// switches the caller's: whoever drives an engine outside its frames (a program's session, a
+// test's fixture, a tool) holds a CurrentScope for it, ended before the engine goes. When the
+// current engine is destroyed none is current until a scope or a frame says so. With no
+// current engine the static names log an error to the process-wide fallback sink (standard
+// error) and do nothing.
 //
 // What an engine owns, torn down in this order (the destructor):
 //   1. scene objects (every object, with its disable and destroy notifications) and routines
@@ -98,7 +99,8 @@ class Engine {
   static bool HasCurrent();
 
   // Makes an engine current for the scope's lifetime, then restores the one before (as a
-  // frame does). Main thread only; scopes nest.
+  // frame does). Main thread only; scopes nest. End a scope before its engine (and before the
+  // engine it restores): it would otherwise restore an engine that is gone.
   class CurrentScope {
    public:
     explicit CurrentScope(Engine& engine);

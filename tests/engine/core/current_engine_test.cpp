@@ -1,7 +1,8 @@
-// Which engine the static names reach: making an engine never switches the current one; a
-// frame and an explicit scope do, for their length; state goes in its declared order.
+// Which engine the static names reach: making an engine never makes it current; a frame and
+// an explicit scope do, for their length; state goes in its declared order.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,42 +23,57 @@ class SeesCurrent : public Component {
   Engine* seen = nullptr;
 };
 
-TEST(CurrentEngine, MakingAnEngineNeverSwitchesTheCurrentOneAFrameAndAScopeDo) {
+TEST(CurrentEngine, MakingAnEngineLeavesNoneCurrentAFrameAndAScopeMakeIt) {
   ASSERT_EQ(StaticEngine(), nullptr);
   Engine first;
-  EXPECT_EQ(StaticEngine(), &first) << "with none current, the new engine is";
+  EXPECT_EQ(StaticEngine(), nullptr) << "a new engine is not current, even with none current";
+  auto& seen = first.CreateObject("probe").AddComponent<SeesCurrent>();
+  first.RunFrame(1.0f / 60);
+  EXPECT_EQ(seen.seen, &first) << "inside its frame";
+  EXPECT_EQ(StaticEngine(), nullptr) << "and none again after it";
   {
-    Engine second;
-    EXPECT_EQ(StaticEngine(), &first) << "making another leaves the caller's";
-    auto& probe = second.CreateObject("probe").AddComponent<SeesCurrent>();
-    second.RunFrame(1.0f / 60);
-    EXPECT_EQ(probe.seen, &second) << "inside its frame";
-    EXPECT_EQ(StaticEngine(), &first) << "and the caller's again after it";
-    {
-      Engine::CurrentScope scope(second);
-      EXPECT_EQ(StaticEngine(), &second);
-      Log::SetCapture(true);
-      Log::Info("to the second");
-      {
-        Engine::CurrentScope inner(first);
-        EXPECT_EQ(StaticEngine(), &first) << "scopes nest";
-      }
-      EXPECT_EQ(StaticEngine(), &second);
-    }
+    Engine::CurrentScope outer(first);
     EXPECT_EQ(StaticEngine(), &first);
-    ASSERT_EQ(second.logSinks().Captured().size(), 1u);
-    EXPECT_EQ(second.logSinks().Captured()[0].text, "to the second");
+    {
+      Engine second;
+      EXPECT_EQ(StaticEngine(), &first) << "making another leaves the caller's";
+      auto& probe = second.CreateObject("probe").AddComponent<SeesCurrent>();
+      second.RunFrame(1.0f / 60);
+      EXPECT_EQ(probe.seen, &second) << "inside its frame";
+      EXPECT_EQ(StaticEngine(), &first) << "and the caller's again after it";
+      {
+        Engine::CurrentScope scope(second);
+        EXPECT_EQ(StaticEngine(), &second);
+        Log::SetCapture(true);
+        Log::Info("to the second");
+        {
+          Engine::CurrentScope inner(first);
+          EXPECT_EQ(StaticEngine(), &first) << "scopes nest";
+        }
+        EXPECT_EQ(StaticEngine(), &second);
+      }
+      EXPECT_EQ(StaticEngine(), &first);
+      ASSERT_EQ(second.logSinks().Captured().size(), 1u);
+      EXPECT_EQ(second.logSinks().Captured()[0].text, "to the second");
+    }
+    EXPECT_EQ(StaticEngine(), &first) << "destroying another engine leaves the current one";
   }
-  EXPECT_EQ(StaticEngine(), &first) << "destroying another engine leaves the current one";
+  EXPECT_EQ(StaticEngine(), nullptr) << "the outermost scope restores none";
 }
 
-TEST(CurrentEngine, DestroyingTheCurrentEngineLeavesNoneCurrent) {
+TEST(CurrentEngine, DestroyingTheCurrentEngineLeavesNoneCurrentUntilItsScopeEnds) {
   {
-    Engine only;
-    Engine later;
-    EXPECT_EQ(StaticEngine(), &only);
+    Engine outer;
+    Engine::CurrentScope outerScope(outer);
+    {
+      auto inner = std::make_unique<Engine>();
+      Engine::CurrentScope innerScope(*inner);
+      inner.reset();
+      EXPECT_EQ(StaticEngine(), nullptr) << "neither the engine before it nor a freed one";
+    }
+    EXPECT_EQ(StaticEngine(), &outer) << "the scope restores the one it saved";
   }
-  EXPECT_EQ(StaticEngine(), nullptr) << "not the newest one left, nor a freed one";
+  EXPECT_EQ(StaticEngine(), nullptr);
   testing::internal::CaptureStderr();
   StaticValue<int, struct NoEngineTag> value;
   value = 3;  // one error line, nothing kept

@@ -24,6 +24,7 @@ TEST(LogThreads, LinesFromSeveralThreadsReachEverySinkWhole) {
   const fs::path dir = TempDir("log");
   const std::string file = (dir / "zem-cleaner.log").string();
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   ASSERT_TRUE(engine.logSinks().SetFile(file));
 
@@ -63,6 +64,7 @@ TEST(LogFile, IsRotatedAtItsSizeKeepingAFewFiles) {
   constexpr std::size_t kMax = 4096;
   for (int run = 0; run < 20; ++run) {  // each run opens the file again, as the game does
     Engine engine;
+    Engine::CurrentScope current(engine);
     engine.logSinks().SetStderr(false);
     ASSERT_TRUE(engine.logSinks().SetFile(file.string(), kMax));
     for (int i = 0; i < 40; ++i) Log::Info("run " + std::to_string(run) + " line " + std::to_string(i));

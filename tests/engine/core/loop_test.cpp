@@ -171,6 +171,7 @@ TEST(SystemOrder, TwoSystemsOfOneOrderAreAnError) {
   const Case cases[] = {{7, 7, 1}, {7, 8, 0}, {SystemOrder::kInput, SystemOrder::kInput, 1}};
   for (const Case& c : cases) {
     Engine own;
+    Engine::CurrentScope current(own);
     own.logSinks().SetStderr(false);
     own.AddSystem<OrderProbe>(c.first);
     own.AddSystem<OtherOrderProbe>(c.second);

@@ -36,6 +36,7 @@ TEST(AppLifecycle, EachMoveRaisesOnceAndBackgroundHoldsScaledTime) {
   };
   for (const Case& c : cases) {
     Engine engine;
+    Engine::CurrentScope current(engine);
     engine.SetTimeScale(0.5f);
     std::string moves;
     AppLifecycle::Changed(engine).Subscribe([&](AppPhase p) {
@@ -55,6 +56,7 @@ TEST(AppLifecycle, EachMoveRaisesOnceAndBackgroundHoldsScaledTime) {
 
 TEST(AppLifecycle, ScaledTimeStandsStillInTheBackgroundAndGoesOnAfter) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.RunFrames(30);
   const double before = engine.clock().time;
   AppLifecycle::Report(engine, N::DidEnterBackground);

@@ -80,6 +80,7 @@ TEST(DataDirectory, TheProcessEnvironmentAndSdlAgreeOnTheDesktopPlace) {
   const fs::path root = test::TempDir("data-dir");
   const std::string home = (root / "home").string(), xdg = (root / "xdg").string();
   Engine engine;
+  Engine::CurrentScope current(engine);
   {
     const ScopedEnv h("HOME", home), x("XDG_DATA_HOME", std::nullopt);
     const std::string expected = home + "/.local/share/zem-cleaner";

@@ -22,6 +22,7 @@ TEST(Calendar, DaysFromCivilCountsFromTheUnixEpoch) {
 
 TEST(LocalClock, AnEngineCanBeGivenItsOwnClock) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   const LocalDateTime system = Device::LocalNow();
   EXPECT_GE(system.year, 2022);
   Device::SetLocalClock([] { return LocalDateTime{2030, 1, 2, 3, 4, 5}; });
@@ -47,6 +48,7 @@ struct RecordedDate : OutsideTime {
 
 TEST(LocalClock, WithoutASetClockTheDateComesThroughTheOutsideTimeSource) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   auto recorded = std::make_unique<RecordedDate>();
   RecordedDate& source = *recorded;
   OutsideTime::Use(engine, std::move(recorded));

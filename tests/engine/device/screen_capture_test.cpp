@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -24,6 +25,7 @@ class ScreenCaptureTest : public ::testing::Test {
     Device::SetDataDirectory(dir.string());
   }
   void TearDown() override {
+    current.reset();
     engine.reset();
     std::filesystem::remove_all(dir);
   }
@@ -34,6 +36,7 @@ class ScreenCaptureTest : public ::testing::Test {
     return s.str();
   }
   std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  std::optional<Engine::CurrentScope> current{std::in_place, *engine};
   std::filesystem::path dir;
 };
 

@@ -127,8 +127,7 @@ TEST_F(Inputs, SelectionIsClearedWithItsObject) {
   EventSystem::SetSelected(&last);
   engine.reset();
   EXPECT_EQ(EventSystem::selected(), nullptr);
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
 }
 
 TEST_F(Inputs, SelectionOfAnotherObjectSurvivesUnrelatedDestroys) {
@@ -167,8 +166,7 @@ TEST_F(Inputs, ObservedCallsFedBackToAHeldInputGiveTheSameTouches) {
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[1], (Input::RawEvent{Input::RawEvent::Kind::TouchUp, 0}));
 
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Input& held = input();
   held.SetHeld(true);
   held.InjectTouchDown(3, {100, 100});  // the window's or anyone's: no effect while held

@@ -30,6 +30,7 @@ TEST(DeviceIdentifier, IsRandomAndKeptInTheStoreOfItsDataDirectory) {
   const auto dir = TempDir("device-id");
   auto run = [](const std::filesystem::path& data) {
     Engine engine;
+    Engine::CurrentScope current(engine);
     Log::SetStderr(false);
     Device::SetDataDirectory(data.string());
     const std::string first = Device::Identifier();

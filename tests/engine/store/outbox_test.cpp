@@ -15,6 +15,7 @@ namespace {
 
 TEST(OutboxTest, RecordsSurviveAReopenAndLeaveOnlyWhenDelivered) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   Log::SetStderr(false);
   const auto dir = TempDir("outbox");
   const std::string path = (dir / "store.sqlite3").string();
@@ -62,6 +63,7 @@ namespace {
 // kept) are left to the count alone.
 TEST(OutboxTest, TrimDropsTheOldAndTheOldestBeyondTheCount) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   engine.logSinks().SetStderr(false);
   const auto dir = TempDir("outbox-trim");
   const std::string path = (dir / "store.sqlite3").string();

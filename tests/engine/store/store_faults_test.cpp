@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,11 +69,13 @@ class StoreFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = std::make_unique<Engine>();
+    current.emplace(*engine);
     Log::SetStderr(false);
     dir = TempDir("store-faults");
     path = (dir / "store.sqlite3").string();
   }
   void TearDown() override {
+    current.reset();
     engine.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -107,6 +110,7 @@ class StoreFaults : public ::testing::Test {
   }
 
   std::unique_ptr<Engine> engine;
+  std::optional<Engine::CurrentScope> current;
   fs::path dir;
   std::string path;
 };
@@ -118,6 +122,7 @@ enum Code { kOk = 0, kNotInMemory = 10, kNoProblem, kWrongLevel, kMemoryWriteLos
 // index file, a game's worth of log lines and values.
 int OpenOnFullDisk(const std::string& path, const std::string& logPath, int expectLevel) {
   Engine e;
+  Engine::CurrentScope current(e);
   e.logSinks().SetStderr(false);
   e.logSinks().SetCapture(false);
   if (!e.logSinks().SetFile(logPath)) return 20;
@@ -180,6 +185,7 @@ TEST_P(ReadOnlyDir, KeepsTheSavePlaysOnFromItAndSaysSoOnce) {
   const std::string before = Snapshot(path);
   ChildResult r = RunInChild({.readOnlyDir = dir.string()}, [&] {
     Engine e;
+    Engine::CurrentScope current(e);
     e.logSinks().SetStderr(false);
     KeyValueStore s(path);
     if (!s.inMemory()) return int(kNotInMemory);
@@ -251,6 +257,7 @@ TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamageAndWhatStillReadsIsCarried) {
 
   ChildResult r = RunInChild({}, [&] {
     Engine e;
+    Engine::CurrentScope current(e);
     e.logSinks().SetStderr(false);
     KeyValueStore s(path);
     if (s.inMemory()) return 10;
@@ -288,6 +295,7 @@ TEST_F(StoreFaults, GamesStartedTogetherOnANewFileAllSave) {
         char c;
         (void)!::read(gate[0], &c, 1);  // all start when the gate closes
         Engine e;
+        Engine::CurrentScope current(e);
         e.logSinks().SetStderr(false);
         KeyValueStore s(file);
         if (s.inMemory()) _exit(1);

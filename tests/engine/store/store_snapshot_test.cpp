@@ -16,6 +16,7 @@ namespace {
 TEST(StoreSnapshot, HoldsEveryKindAndPutsTheSameValuesBack) {
   const auto dir = TempDir("snapshot");
   Engine engine;
+  Engine::CurrentScope current(engine);
   KeyValueStore a((dir / "a.sqlite3").string());
   a.SetInt("b.level", -3);
   a.SetFloat("a.lifetime", 12.625f);

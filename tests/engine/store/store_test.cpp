@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/engine.hpp"
@@ -48,6 +49,7 @@ class Store : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = std::make_unique<Engine>();  // the log capture and the default store live in it
+    current.emplace(*engine);
     Log::SetStderr(false);
     dir = TempDir("store");
     path = (dir / "store.sqlite3").string();
@@ -57,6 +59,7 @@ class Store : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
   std::unique_ptr<Engine> engine;
+  std::optional<Engine::CurrentScope> current;  // ends before the engine
   fs::path dir;
   std::string path;
 };

@@ -231,6 +231,7 @@ TEST(FontTest, MeasuresWithTheDefaultFace) {
 
 TEST(FontTest, MissingFontIsLoggedAndEstimated) {
   Engine engine;  // for the log capture
+  Engine::CurrentScope current(engine);
   Log::SetStderr(false);
   auto f = Font::Open("/nonexistent/zem/NoFont.ttf");
   EXPECT_FALSE(f->ok());

@@ -38,7 +38,7 @@ TEST_F(OneWorldTest, ANewEngineSeesAFreshStoreLogHubSelectionAndAnalytics) {
   engine.reset();
   ASSERT_FALSE(Engine::HasCurrent());
 
-  engine = std::make_unique<Engine>();
+  NewEngine();
   const auto otherDir = TempDir("second");
   Device::SetDataDirectory(otherDir.string());
   EXPECT_FALSE(KeyValueStore::Default().Has("k"));

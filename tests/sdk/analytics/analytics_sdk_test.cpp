@@ -32,6 +32,7 @@ class AnalyticsStandInTest : public ::testing::Test {
     return out;
   }
   Engine engine;  // for the log
+  Engine::CurrentScope current{engine};
   DesktopAnalytics analytics;
   std::filesystem::path dir;
 };

@@ -179,8 +179,7 @@ TEST_F(RemoteConfigTest, FetchedConfigurationIsKeptForAStartWithoutNetwork) {
   // The next run (a new engine on the same data directory) starts with the server down: the
   // kept configuration is used.
   server->Stop();
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Log::SetStderr(false);
   Device::SetDataDirectory(dataDir.string());
   UseStandIn();

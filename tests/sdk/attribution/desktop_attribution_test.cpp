@@ -116,8 +116,7 @@ TEST_F(AttributionStandInTest, InstallIdIsKeptInTheStoreAcrossRuns) {
   const std::string id = attribution->InstallId();
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(attribution->InstallId(), id);
-  engine.reset();
-  engine = std::make_unique<Engine>();  // the next run, same data directory
+  NewEngine();  // the next run, same data directory
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
   EXPECT_EQ(sdk::Attribution::UseStandIn(*engine).InstallId(), id);
 }

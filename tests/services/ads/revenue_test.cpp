@@ -89,8 +89,7 @@ TEST_F(RevenueTest, EachRevenueNotificationIsOneRecordInTheOutboxThatSurvivesARe
 
   // The next run with the same data directory finds both records waiting.
   const std::string payload = r.payload;
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Log::SetStderr(false);
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
   const auto kept = Records();

@@ -28,8 +28,7 @@ class SessionTest : public SceneTest {
   // One run of the application at the given local time: a new engine on the same data
   // directory, the tracker created and started (one frame).
   VorbelSessionManager& StartRun(LocalDateTime at) {
-    engine.reset();
-    engine = std::make_unique<Engine>();
+    NewEngine();
     Log::SetStderr(false);
     Device::SetDataDirectory(dataDir.string());
     now = at;
@@ -133,8 +132,7 @@ TEST_F(SessionTest, SameDayRunWritesOnlyTheSessionCount) {
 TEST_F(SessionTest, QuitBeforeTheTrackerStartedKeepsTheStoredLifetime) {
   StartRun({2024, 6, 1, 9, 0, 0});
   KeyValueStore::Default().SetFloat("VSM_LifetimeDuration", 3600.0f);
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Log::SetStderr(false);
   Device::SetDataDirectory(dataDir.string());
   engine->CreateObject("Session").AddComponent<VorbelSessionManager>();
@@ -148,8 +146,7 @@ TEST_F(SessionTest, QuitBeforeTheTrackerStartedKeepsTheStoredLifetime) {
   EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_LifetimeDuration"), 7200.0f) << "never smaller";
 
   KeyValueStore::Default().Delete("VSM_LifetimeDuration");
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Device::SetDataDirectory(dataDir.string());
   engine->CreateObject("Session").AddComponent<VorbelSessionManager>();
   engine->Quit();
@@ -165,8 +162,7 @@ TEST_F(SessionTest, OrderlyQuitAddsTheRunsSecondsAndAKilledRunAddsNothing) {
 
   StartRun({2024, 6, 1, 10, 0, 0});
   Step(299, kFrame);
-  engine.reset();  // killed: no quit notification
-  engine = std::make_unique<Engine>();
+  NewEngine();  // killed: no quit notification
   Device::SetDataDirectory(dataDir.string());
   EXPECT_FLOAT_EQ(KeyValueStore::Default().GetFloat("VSM_LifetimeDuration"), first);
 

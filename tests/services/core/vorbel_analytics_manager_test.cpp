@@ -34,9 +34,11 @@ class ProgressReportingTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     engine = std::make_unique<zem::Engine>();
+    current.emplace(*engine);
     zem::sdk::Analytics::UseStandIn(*engine);
   }
   std::unique_ptr<zem::Engine> engine;
+  std::optional<zem::Engine::CurrentScope> current;  // ends before the engine
 };
 
 TEST_P(ProgressReportingTest, SendsOneProgressionEvent) {

@@ -334,6 +334,7 @@ TEST(ShipperLog, TheCollectorIsNamedWithoutCredentialsOrQuery) {
                         {"http://host/path@x", "http://host/path@x"}};
   for (const Case& c : cases) {
     Engine engine;
+    Engine::CurrentScope current(engine);
     const auto dir = TempDir("shiplog");
     KeyValueStore::OpenDefault((dir / "s.sqlite3").string());
     ShippingSettings s;

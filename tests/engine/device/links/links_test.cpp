@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,9 +21,11 @@ class LinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine = std::make_unique<Engine>();
+    current.emplace(*engine);
     Log::SetStderr(false);
   }
   std::unique_ptr<Engine> engine;
+  std::optional<Engine::CurrentScope> current;  // ends before the engine
 };
 
 TEST_F(LinksTest, OpensWebAndMailLinksAsOneArgument) {

@@ -186,8 +186,7 @@ TEST_F(HubTest, ANewEngineStartsAtStartWithNoSubscribers) {
   Listener l;
   l.SubscribeAll();
   Zem_State::DoAction("main", "start_wash");
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   EXPECT_EQ(Zem_State::stage(), Stages::start);
   Zem_State::DoAction("main", "start_trash");
   Zem_State::DoAction("trash", "drop");

@@ -105,8 +105,7 @@ TEST_F(PrivacyTest, AnalyticsRefusalHoldsFromTheFirstEventOfTheNextRun) {
   EXPECT_TRUE(ads->HasUserConsent());
 
   // The next run: a new engine on the same data directory and store.
-  engine.reset();
-  engine = std::make_unique<Engine>();
+  NewEngine();
   Log::SetStderr(false);
   Device::SetDataDirectory(dataDir.string());
   KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());

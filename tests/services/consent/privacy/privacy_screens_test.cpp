@@ -181,6 +181,7 @@ TEST_F(ScreensTest, ShowConsentKeepsTheSettingsPageOpen) {
 // A copy is its own widget: what code does to it does not reach the template.
 TEST(UiCopy, CopiesWidgetsAndPointsInsideTheCopy) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   Object& root = engine.CreateObject("Root");
   Object& tpl = engine.CreateObject("Tpl", &root, false);
   auto& rect = tpl.AddComponent<RectTransform>();
@@ -214,6 +215,7 @@ TEST(UiCopy, CopiesWidgetsAndPointsInsideTheCopy) {
 // while its target outside stays the same.
 TEST(UiCopy, EntriesPassingTheOriginalPassTheCopy) {
   Engine engine;
+  Engine::CurrentScope current(engine);
   Object& root = engine.CreateObject("Root");
   auto& outside = root.AddComponent<Image>();
   Object& tpl = engine.CreateObject("Tpl", &root, false);

@@ -117,8 +117,7 @@ class FeedbackTest : public SceneTest {
   // A run of the game: a fresh engine on the same data directory, the manager created.
   VorbelFeedbackManager& StartRun(const json& settings) {
     EndRun();
-    engine.reset();
-    engine = std::make_unique<Engine>();
+    NewEngine();
     sdk::Attribution::UseStandIn(*engine);
     Log::SetStderr(false);
     EXPECT_TRUE(engine->logSinks().SetFile((dataDir / "zem-cleaner.log").string()));

@@ -23,8 +23,7 @@ class ReviewFlow : public ReviewScene {
   // A run of the game on play day `day` (stored as the session tracker keeps it), the scene
   // loaded and started. reviewed: a stored "VRM_Reviewed" value, if any.
   void StartRun(int day, std::optional<int> reviewed = std::nullopt) {
-    engine.reset();
-    engine = std::make_unique<Engine>();
+    NewEngine();
     Log::SetStderr(false);
     Device::SetDataDirectory(dataDir.string());
     KeyValueStore::OpenDefault((dataDir / "store.sqlite3").string());
