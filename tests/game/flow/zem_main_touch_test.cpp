@@ -61,9 +61,35 @@ TEST_F(ZemMainTouchTest, PressPicksTheNearestItemAlongTheRayThroughWhatLiesInFro
   EXPECT_EQ(LogCount("free"), 2);
 }
 
+// The physics world walks the colliders that moved lately before those at rest, so an item
+// still sliding under the shelf is reported ahead of one lying still on the shelf above it:
+// the press sorts the hits and takes the nearer one, on the shelf.
+TEST_F(ZemMainTouchTest, PressTakesTheNearerItemWhenTheRayReportsTheFartherFirst) {
+  Load(0);
+  Object* below = LevelObject("TrashA");  // on the floor under the shelf
+  Object* shelved = LevelObject("TrashB");
+  shelved->transform().SetPosition({-3, 2.3f, 0});
+  Frame(200);  // both come to rest and fall asleep
+  below->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0.5f});
+  Frame(2);
+  const Vec2 finger = Screen(below->transform().position());
+  const Ray ray = Camera::main()->ScreenPointToRay(finger);
+  std::vector<const Object*> reported;
+  for (const RaycastHit& h : PhysicsWorld::Of(*engine).RaycastAll(ray.origin, ray.direction, 1000))
+    if (h.collider->object().GetComponent<Zem_Trash>()) reported.push_back(&h.collider->object());
+  ASSERT_EQ(reported, (std::vector<const Object*>{below, shelved})) << "the ray reports the farther item first";
+
+  Down(finger);
+  Frame();
+  ASSERT_NE(main->dragged(), nullptr);
+  EXPECT_EQ(main->dragged()->object().name(), "TrashB");
+}
+
 // The press step of a drag: the step that picks the item up also runs the drag step, so the
 // hand hides at once, the drag plane's point under the finger is where the next step measures
-// from, and the item is lifted where it lies, without a move across the plane.
+// from, and the item is lifted where it lies, without a move across the plane: pressed off its
+// centre while it slides, it stops at once, neither carried on by its slide nor put under the
+// finger, and rises from its own height.
 TEST_F(ZemMainTouchTest, ThePressStepPicksUpTheItemWhereItLies) {
   Load(0);
   ASSERT_TRUE(Hand()->activeSelf());
@@ -77,22 +103,32 @@ TEST_F(ZemMainTouchTest, ThePressStepPicksUpTheItemWhereItLies) {
   Up();
   Frame(30);
   Zem_Trash* item = LevelComponent<Zem_Trash>("TrashB");
+  Rigidbody* body = item->object().GetComponent<Rigidbody>();
+  body->SetVelocity({2, 0, 0});
+  Frame(2);
+  ASSERT_GT(body->velocity().x, 1.0f) << "still sliding when pressed";
   const Vec3 at = item->transform().position();
+  const Vec3 off(0.15f, 0, 0.15f);  // within the item's half width of 0.25
   const Vec3 stale = main->startPosition();
-  Down(Screen(at));
+  Down(Screen(at + off));
   Frame();  // the press step
   ASSERT_EQ(main->dragged(), item);
-  EXPECT_TRUE(Near(main->startPosition(), Vec3(at.x, 5.3f, at.z), 0.05f))
+  EXPECT_TRUE(Near(main->startPosition(), Vec3(at.x, 5.3f, at.z) + off, 0.05f))
       << main->startPosition().x << ", " << main->startPosition().z;
   EXPECT_FALSE(Near(main->startPosition(), stale, 0.5f));
-  EXPECT_NEAR(item->transform().position().x, at.x, 0.01f);
-  EXPECT_NEAR(item->transform().position().z, at.z, 0.01f);
-  // Held and still: the item stays over where it was picked up.
+  const Vec3 pressed = item->transform().position();
+  EXPECT_NEAR(pressed.x, at.x, 1e-3f);
+  EXPECT_NEAR(pressed.z, at.z, 1e-3f);
+  EXPECT_GT(pressed.y, at.y + 0.01f) << "the lift starts in the press step";
+  EXPECT_LT(pressed.y, at.y + 5.0f) << "from the item's own height";
+  // Lifted straight up by 5, then held and still: its slide is not taken up again.
   for (int i = 0; i < 10 && !item->ready(); ++i) Frame();
   ASSERT_TRUE(item->ready());
+  EXPECT_TRUE(Near(item->transform().position(), at + Vec3(0, 5, 0), 1e-3f))
+      << item->transform().position().x << ", " << item->transform().position().y << ", "
+      << item->transform().position().z;
   Frame(5);
-  EXPECT_NEAR(item->transform().position().x, at.x, 0.05f);
-  EXPECT_NEAR(item->transform().position().z, at.z, 0.05f);
+  EXPECT_TRUE(Near(item->transform().position(), at + Vec3(0, 5, 0), 0.01f));
 }
 
 TEST_F(ZemMainTouchTest, HeldItemFollowsTheFingerAcrossTheDragPlane) {
