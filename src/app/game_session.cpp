@@ -21,6 +21,7 @@
 #include "engine/data/scene_loader.hpp"
 #include "engine/device/app_info.hpp"
 #include "engine/device/device.hpp"
+#include "engine/paint/paint.hpp"
 #include "engine/store/store.hpp"
 #include "game/flow/zem_main.hpp"
 #include "game/game_types.hpp"
@@ -203,6 +204,7 @@ std::unique_ptr<GameSession> GameSession::Open(const SessionOptions& options, st
   s->dataDir_ = dir;
   s->scenePath_ = scene;
   if (options.beforeScene) options.beforeScene(engine);
+  engine.System<DirtTextures>().SetMakeAhead(options.makeDirtAhead);
   shipping::ShippingSettings shipping;
   shipping.collectorUrl = options.collector;
   if (shipping::EventShipper* shipper = shipping::EventShipper::Start(engine, shipping))

@@ -52,6 +52,9 @@ struct SessionOptions {
   // Level files changed on disk while the game runs are taken at once (app/level_reload.hpp).
   // Off for runs that must repeat exactly (recordings and their replays).
   bool reloadLevelFiles = true;
+  // Level dirt made on a worker while the scene is read, ahead of the levels (headless play,
+  // many times faster than real time); a window makes each level's dirt as it is built.
+  bool makeDirtAhead = true;
 };
 
 class GameSession {

@@ -109,6 +109,9 @@ std::unique_ptr<Launch> Launch::Prepare(const AppOptions& options, std::ostream&
   if (!options.record.empty() && !StartRecording(options, *launch, err)) return nullptr;
   // Level files that change on disk are rebuilt, except where the run must repeat exactly.
   launch->session.reloadLevelFiles = !launch->recorder && !launch->replay;
+  // A run that may open a window plays at the wall clock (a headless fallback then makes its
+  // dirt as each level is built, as a window does).
+  launch->session.makeDirtAhead = options.headless;
   return launch;
 }
 

@@ -75,6 +75,10 @@ class DirtTextures : public EngineSystem {
   std::shared_ptr<const Texture> Get(const Key& key);
   void MakeAhead(const Key& key);
   std::size_t size() const;
+  // Whether MakeAhead begins anything (on by default). Play at the wall clock has time to make
+  // a level's dirt when the level is built, and its peak memory has no room for the next
+  // levels' dirt and the worker's heap: a window turns it off before the scene is read.
+  void SetMakeAhead(bool on);
 
  private:
   struct Impl;

@@ -47,6 +47,7 @@ bool SameKey(const DirtTextures::Key& a, const DirtTextures::Key& b) {
 }  // namespace
 
 struct DirtTextures::Impl {
+  bool ahead = true;  // MakeAhead begins textures
   struct Entry {
     Key key;
     std::shared_ptr<const Texture> texture;  // null until made
@@ -131,8 +132,14 @@ std::shared_ptr<const Texture> DirtTextures::Get(const Key& key) {
   return e->texture;
 }
 
+void DirtTextures::SetMakeAhead(bool on) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->ahead = on;
+}
+
 void DirtTextures::MakeAhead(const Key& key) {
   std::lock_guard lock(impl_->mutex);
+  if (!impl_->ahead) return;
   bool added = false;
   std::shared_ptr<Impl::Entry> e = impl_->Find(key, &added);
   if (!added) return;

@@ -191,6 +191,28 @@ TEST_F(PaintTest, TemplatesDirtIsMadeAheadOfTheirLevels) {
             GenerateDirtTexture(20, 20, 5, floor->dirtColor, 1.0f).pixels());
 }
 
+// Made ahead off (a window): nothing is begun while the scene is read; each level's dirt is made
+// as the level is built, the same texels.
+TEST_F(PaintTest, DirtMadeAheadOffIsMadeWhenTheLevelIsBuilt) {
+  RegisterPaintTypes(data::Registry::Global());
+  auto& made = engine->System<DirtTextures>();
+  made.SetMakeAhead(false);
+  auto result = data::LoadSceneText(*engine, R"({ "templates": {
+      "Room": { "name": "Room", "children": [
+          { "name": "Floor", "components": [ { "type": "MeshRenderer", "mesh": "quad" },
+              { "type": "PaintableSurface", "width": 40, "height": 30, "seed": 4 } ] } ] } } })",
+                                    "rooms.json");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(made.size(), 0u) << "nothing made while the scene was read";
+  const Template* room = engine->System<data::SceneLibrary>().FindTemplate("Room");
+  ASSERT_NE(room, nullptr);
+  Object* level = data::Instantiate(*engine, *room);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(made.size(), 1u);
+  const PaintableSurface* floor = level->Find("Floor")->GetComponent<PaintableSurface>();
+  EXPECT_EQ(floor->reference().pixels(), GenerateDirtTexture(40, 30, 4, floor->dirtColor, 1.0f).pixels());
+}
+
 // Many levels' dirt: the textures no surface holds go once there are more than the cache keeps.
 TEST_F(PaintTest, DirtNoSurfaceHoldsIsLetGo) {
   auto& cache = engine->System<DirtTextures>();
