@@ -10,7 +10,7 @@ namespace {
 volatile sig_atomic_t gBackground = 0, gForeground = 0;
 struct sigaction gOldUsr1, gOldUsr2;
 
-void OnSignal(int number) {
+void OnLifecycleSignal(int number) {
   if (number == SIGUSR1) gBackground = 1;
   if (number == SIGUSR2) gForeground = 1;
 }
@@ -21,7 +21,7 @@ LifecycleSignals::LifecycleSignals() {
   gBackground = 0;
   gForeground = 0;
   struct sigaction sa {};
-  sa.sa_handler = &OnSignal;
+  sa.sa_handler = &OnLifecycleSignal;
   sa.sa_flags = SA_RESTART;  // a read or write the signal lands in goes on
   sigemptyset(&sa.sa_mask);
   sigaction(SIGUSR1, &sa, &gOldUsr1);

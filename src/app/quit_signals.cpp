@@ -8,7 +8,7 @@ namespace {
 volatile sig_atomic_t gSignal = 0;
 struct sigaction gOldInt, gOldTerm;
 
-void OnSignal(int number) {
+void OnQuitSignal(int number) {
   if (gSignal != 0) {  // asked twice: do not wait for the orderly quit
     signal(number, SIG_DFL);
     raise(number);
@@ -22,7 +22,7 @@ void OnSignal(int number) {
 QuitSignals::QuitSignals() {
   gSignal = 0;
   struct sigaction sa {};
-  sa.sa_handler = &OnSignal;
+  sa.sa_handler = &OnQuitSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, &gOldInt);
   sigaction(SIGTERM, &sa, &gOldTerm);

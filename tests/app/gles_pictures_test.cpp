@@ -19,15 +19,15 @@
 namespace zem::app {
 namespace {
 
-struct Picture {
+struct DrawnPicture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgba;  // bottom row first
 };
 
 // The pictures of lists drawn by a picture renderer of that kind, opened for them alone: the
 // video driver holds one kind of GL at a time, so the two kinds never overlap.
-std::vector<Picture> DrawAll(const WindowOptions& o, bool gles,
-                             const std::vector<std::pair<std::string, DrawLists>>& all) {
+std::vector<DrawnPicture> DrawAll(const WindowOptions& o, bool gles,
+                                  const std::vector<std::pair<std::string, DrawLists>>& all) {
   WindowOptions options = o;
   options.gles = gles;
   PictureRenderer r(options);
@@ -41,7 +41,7 @@ std::vector<Picture> DrawAll(const WindowOptions& o, bool gles,
     return {};
   }
   EXPECT_NE(r.description().find(gles ? "OpenGL ES 3" : "Core Profile"), std::string::npos) << r.description();
-  std::vector<Picture> out(all.size());
+  std::vector<DrawnPicture> out(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     DrawLists copy = all[i].second;
     r.Draw(std::move(copy), [&out, i](std::vector<unsigned char>&& rgba, int w, int h, const std::string& why) {
@@ -105,11 +105,11 @@ TEST(GlesPictures, StagePicturesOnEsMatchTheDesktopOnes) {
   ASSERT_TRUE(panel) << bot.failure();
   ASSERT_EQ(moments.size(), 4u);
 
-  const std::vector<Picture> onDesktop = DrawAll(o, false, moments), onEs = DrawAll(o, true, moments);
+  const std::vector<DrawnPicture> onDesktop = DrawAll(o, false, moments), onEs = DrawAll(o, true, moments);
   ASSERT_EQ(onDesktop.size(), moments.size());
   ASSERT_EQ(onEs.size(), moments.size());
   for (std::size_t i = 0; i < moments.size(); ++i) {
-    const Picture &a = onDesktop[i], &b = onEs[i];
+    const DrawnPicture &a = onDesktop[i], &b = onEs[i];
     SCOPED_TRACE(moments[i].first);
     ASSERT_EQ(a.width, o.width);
     ASSERT_EQ(a.height, o.height);

@@ -25,6 +25,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/timeline.hpp"
 #include "sdk/ads/desktop_ads.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -35,14 +36,7 @@ using nlohmann::json;
 using Kind = sdk::DesktopAds::Request::Kind;
 
 constexpr int kLevels = 5;
-constexpr int kMaxFrames = 60 * 60 * 10;  // ten minutes of game time
-constexpr float kDelta = 1.0f / 60.0f;
 constexpr double kInterval = 12;  // the remote configuration's "minAdsTime" in these runs
-
-json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, true, true);
-}
 
 class AdBreakTest : public ::testing::Test {
  protected:
@@ -85,9 +79,9 @@ class AdBreakTest : public ::testing::Test {
   // The bot plays kLevels levels; counts the frames in which scaled time stood still.
   void Play() {
     app::AutoplayBot bot(session->engine(), kLevels);
-    for (int i = 0; i < kMaxFrames && !bot.done() && !bot.failed(); ++i) {
+    for (int i = 0; i < kMaxPlayFrames && !bot.done() && !bot.failed(); ++i) {
       bot.BeforeFrame();
-      session->engine().RunFrame(kDelta);
+      session->engine().RunFrame(kFrameDelta);
       if (session->engine().clock().frameDeltaTime <= 0) ++stillFrames;
     }
     ASSERT_FALSE(bot.failed()) << bot.failure();
@@ -117,7 +111,7 @@ TEST_F(AdBreakTest, InterstitialsComeBetweenLevelsOncePacedAndHoldPlayUntilClose
   std::ostringstream out, err;
   ASSERT_EQ(app::RunApp(o, out, err), 0) << err.str();
 
-  const json report = ReadJson(o.report);
+  const json report = ReadJsonFile(o.report);
   EXPECT_EQ(report["levels_completed"], kLevels);
   std::vector<std::string> lines;
   std::ifstream timeline(o.timeline);
@@ -208,7 +202,7 @@ TEST_F(AdBreakTest, BotClosesAWaitingAdWithItsButton) {
 // Interstitials never started (no ad manager start-up for them, no A/B variation that asks):
 // the breaks ask, the manager does nothing, and nothing waits.
 TEST_F(AdBreakTest, NothingWaitsWhenInterstitialsWereNeverStarted) {
-  json scene = ReadJson(app::DefaultScenePath());
+  json scene = ReadJsonFile(app::DefaultScenePath());
   const fs::path dataFolder = fs::path(app::DefaultScenePath()).parent_path();
   for (json& obj : scene["objects"])
     if (obj.contains("components"))

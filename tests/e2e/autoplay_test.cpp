@@ -22,6 +22,7 @@
 #include "game/flow/zem_main.hpp"
 #include "game/flow/zem_state.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -32,12 +33,6 @@ using nlohmann::json;
 using sdk::ProgressionStatus;
 
 const char* const kCounterKey = "Zem_cleaner_004__current_level";
-constexpr int kMaxFrames = 60 * 60 * 10;  // ten minutes of game time
-
-json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, true, true);  // scene files may hold comments
-}
 
 int CountType(const json& obj, const std::string& type) {
   int n = 0;
@@ -108,7 +103,7 @@ class AutoplayTest : public ::testing::Test {
 
   // Runs frames of 1/60 s with the bot until it has played its levels (or gave up).
   void Play(app::AutoplayBot& bot) {
-    for (int i = 0; i < kMaxFrames && !bot.done() && !bot.failed(); ++i) {
+    for (int i = 0; i < kMaxPlayFrames && !bot.done() && !bot.failed(); ++i) {
       bot.BeforeFrame();
       session->engine().RunFrame(1.0f / 60.0f);
     }
@@ -133,7 +128,7 @@ class AutoplayTest : public ::testing::Test {
 TEST_F(AutoplayTest, BotPlaysEveryDefaultLevelAndTheNextOneWrapsToTheFirst) {
   Open();
   const fs::path scenePath = session->scenePath();
-  const json scene = ReadJson(scenePath);
+  const json scene = ReadJsonFile(scenePath);
   const int levels = int(session->main()->_LEVELS.size());
   ASSERT_GE(levels, 5);
 
@@ -144,7 +139,7 @@ TEST_F(AutoplayTest, BotPlaysEveryDefaultLevelAndTheNextOneWrapsToTheFirst) {
   std::vector<std::string> expected;
   for (int i = 0; i < levels; ++i) {
     const std::string file = scene["templates"]["Level" + std::to_string(i + 1)].get<std::string>();
-    const json tpl = ReadJson(scenePath.parent_path() / file);
+    const json tpl = ReadJsonFile(scenePath.parent_path() / file);
     const auto one = LevelEvents(CountType(tpl, "Zem_Trash"), CountType(tpl, "Zem_Repair"));
     expected.insert(expected.end(), one.begin(), one.end());
   }
@@ -193,7 +188,7 @@ TEST_F(AutoplayTest, BotPlaysEveryDefaultLevelAndTheNextOneWrapsToTheFirst) {
 // A copy of the default scene that plays only its first three templates.
 fs::path ThreeLevelScene(const fs::path& dir) {
   const fs::path original = app::DefaultScenePath();
-  json scene = ReadJson(original);
+  json scene = ReadJsonFile(original);
   for (json& obj : scene["objects"])
     if (obj.contains("components"))
       for (json& c : obj["components"])
@@ -234,7 +229,7 @@ TEST_F(AutoplayTest, HeadlessRunWritesTheReport) {
   EXPECT_NE(out.str().find("level 1 (template 0): trash done in"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("level 1 (template 0): wash done in"), std::string::npos) << out.str();
 
-  const json r = ReadJson(o.report);
+  const json r = ReadJsonFile(o.report);
   EXPECT_EQ(r["levels_completed"], 1);
   ASSERT_EQ(r["levels"].size(), 1u);
   EXPECT_EQ(r["levels"][0]["level"], 1);

@@ -21,6 +21,7 @@
 
 #include "engine/store/outbox.hpp"
 #include "engine/store/store.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -31,13 +32,6 @@ namespace fs = std::filesystem;
 constexpr const char* kLevelKey = "Zem_cleaner_004__current_level";
 constexpr const char* kLifetimeKey = "VSM_LifetimeDuration";
 constexpr const char* kWentBack = "in the background: the save, the analytics file and the outboxes are on disk";
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Lines {
   int all = 0, completes = 0;
@@ -92,7 +86,7 @@ int Wait(pid_t pid) {
 bool WaitFor(const fs::path& file, const std::string& text) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end) {
-    if (ReadAll(file).find(text) != std::string::npos) return true;
+    if (ReadFileText(file).find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
@@ -104,7 +98,7 @@ TEST(BackgroundKill, AGameKilledInTheBackgroundLosesOnlyThePlayTimeOfItsRun) {
 
   // A first run that quits in order: its play time is kept.
   const int first = Wait(Start(dataDir, outDir / "first.txt", {"--autoplay", "1"}));
-  ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << ReadAll(outDir / "first.txt");
+  ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << ReadFileText(outDir / "first.txt");
   float lifetime = 0;
   {
     KeyValueStore s(store.string());
@@ -112,7 +106,7 @@ TEST(BackgroundKill, AGameKilledInTheBackgroundLosesOnlyThePlayTimeOfItsRun) {
     ASSERT_GT(lifetime, 0.0f);
     ASSERT_EQ(s.GetInt(kLevelKey), 1);
   }
-  const std::size_t firstBytes = ReadAll(analytics).size();
+  const std::size_t firstBytes = ReadFileText(analytics).size();
 
   // The second plays on with events going to a collector that is not there (they stay in the
   // outbox), goes to the background after its second level (the third of the save), and is
@@ -124,9 +118,9 @@ TEST(BackgroundKill, AGameKilledInTheBackgroundLosesOnlyThePlayTimeOfItsRun) {
   const bool wentBack = played && WaitFor(dataDir / "zem-cleaner.log", kWentBack);
   kill(pid, SIGKILL);
   const int status = Wait(pid);
-  ASSERT_TRUE(played && wentBack) << ReadAll(out);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it was still running: " << ReadAll(out);
-  const std::string beforeKill = ReadAll(analytics);
+  ASSERT_TRUE(played && wentBack) << ReadFileText(out);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it was still running: " << ReadFileText(out);
+  const std::string beforeKill = ReadFileText(analytics);
 
   const Lines all = AnalyticsLines(beforeKill), second = AnalyticsLines(beforeKill.substr(firstBytes));
   EXPECT_GE(all.completes, 2);

@@ -17,19 +17,13 @@
 #include "app/game_app.hpp"
 #include "engine/data/json_lines.hpp"
 #include "support/child_process.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class GameFaults : public ::testing::Test {
  protected:
@@ -55,7 +49,7 @@ class GameFaults : public ::testing::Test {
   void PlayTheThirdLevelUnder(const ChildSetup& setup) {
     std::string out;
     ASSERT_EQ(Play(2, out), 0) << out;
-    const std::string save = ReadAll(dataDir / "store.sqlite3");
+    const std::string save = ReadFileText(dataDir / "store.sqlite3");
     ASSERT_FALSE(save.empty());
 
     ChildResult r = RunInChild(setup, [&] {
@@ -68,7 +62,7 @@ class GameFaults : public ::testing::Test {
     if (r.skipped) GTEST_SKIP() << r.skipReason;
     ASSERT_TRUE(r.exited && r.code == 0) << r.Describe();
     EXPECT_EQ(CountLinesWith(r.stderrText, "progress will not be saved"), 1) << r.stderrText;
-    EXPECT_EQ(ReadAll(dataDir / "store.sqlite3"), save);
+    EXPECT_EQ(ReadFileText(dataDir / "store.sqlite3"), save);
     EXPECT_FALSE(fs::exists(dataDir / "store.sqlite3.corrupt-1"));
 
     // Nothing of that run was saved: the next one plays the third level again.

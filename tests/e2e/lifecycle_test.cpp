@@ -21,19 +21,13 @@
 #include "game/flow/zem_main.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
 #include "services/shipping/event_shipper.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Push(Uint32 type) {
   SDL_Event e{};
@@ -91,7 +85,7 @@ TEST(Lifecycle, TheBackgroundPausesAndPutsEverythingOnDiskTheForegroundGoesOn) {
   EXPECT_EQ(diskOutbox.Count(shipping::EventShipper::kIlrdKind), 1u) << "the other thread's record is in the outbox";
   EXPECT_GE(diskOutbox.Count(shipping::EventShipper::kEventKind), events);
   EXPECT_EQ(disk.GetInt("Zem_cleaner_004__current_level"), 3);
-  const std::string analytics = ReadAll(fs::path(so.dataDir) / "analytics.jsonl");
+  const std::string analytics = ReadFileText(fs::path(so.dataDir) / "analytics.jsonl");
   EXPECT_NE(analytics.find(R"("id":"before_background")"), std::string::npos) << analytics;
   EXPECT_EQ(analytics.back(), '\n') << "whole lines only";
   EXPECT_EQ(CapturedLinesWith("in the background: the save, the analytics file and the outboxes are on disk"), 1);

@@ -30,6 +30,7 @@
 #include "game/objects/zem_trash.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "sdk/analytics/analytics_sdk.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -39,15 +40,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Kind = sdk::DesktopAds::Request::Kind;
 
-constexpr int kLevels = 5;
-constexpr int kMaxFrames = 60 * 60 * 10;
-constexpr float kDelta = 1.0f / 60.0f;
-constexpr double kInterval = 12;
-
-json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return json::parse(in, nullptr, true, true);
-}
+constexpr int kPlayedLevels = 5;
+constexpr double kAdInterval = 12;
 
 std::vector<std::string> ReadLines(const fs::path& p) {
   std::vector<std::string> lines;
@@ -55,11 +49,6 @@ std::vector<std::string> ReadLines(const fs::path& p) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) lines.push_back(line);
   return lines;
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The first of `expected` at or after `from` in text, each after the one before; "" when all
@@ -100,7 +89,7 @@ class ProductTest : public ::testing::Test {
   void SetUp() override {
     dataDir = TempDir("product");
     remoteConfig = dataDir / "remote_config.json";
-    WriteRemoteConfig(json{{"ads", "ads"}, {"minAdsTime", std::to_string(int(kInterval))}});
+    WriteRemoteConfig(json{{"ads", "ads"}, {"minAdsTime", std::to_string(int(kAdInterval))}});
     // The shipped ad settings, with the consent dialog applying to the player.
     consentApplies = app::DefaultDataFile("settings/scenarios/consent_applies.json");
     ASSERT_FALSE(consentApplies.empty());
@@ -155,7 +144,7 @@ class ProductTest : public ::testing::Test {
   bool RunUntil(Pred pred, int limit = 600) {
     for (int i = 0; i < limit; ++i) {
       if (pred()) return true;
-      engine().RunFrame(kDelta);
+      engine().RunFrame(kFrameDelta);
     }
     return pred();
   }
@@ -168,17 +157,17 @@ class ProductTest : public ::testing::Test {
     const Vec2 p = o->GetComponent<RectTransform>()->ScreenRect().center();
     Input& input = engine().System<Input>();
     input.InjectTouchDown(0, p);
-    engine().RunFrames(3, kDelta);
+    engine().RunFrames(3, kFrameDelta);
     input.InjectTouchUp(0);
-    engine().RunFrames(3, kDelta);
+    engine().RunFrames(3, kFrameDelta);
   }
 
   // The bot plays `levels` levels; counts the frames in which scaled time stood still.
   void Play(int levels) {
     app::AutoplayBot bot(engine(), levels);
-    for (int i = 0; i < kMaxFrames && !bot.done() && !bot.failed(); ++i) {
+    for (int i = 0; i < kMaxPlayFrames && !bot.done() && !bot.failed(); ++i) {
       bot.BeforeFrame();
-      engine().RunFrame(kDelta);
+      engine().RunFrame(kFrameDelta);
       if (engine().clock().frameDeltaTime <= 0) ++stillFrames;
     }
     ASSERT_FALSE(bot.failed()) << bot.failure();
@@ -195,18 +184,18 @@ class ProductTest : public ::testing::Test {
 // start-up order, the consent form before any ad and accepted through the UI with play held
 // behind it, paced interstitials, every level's Start and Complete; the second run counts on.
 TEST_F(ProductTest, FirstAndSecondRunWithEveryService) {
-  app::AppOptions o = Run(kLevels, "first");
+  app::AppOptions o = Run(kPlayedLevels, "first");
   std::ostringstream out, err;
   ASSERT_EQ(app::RunApp(o, out, err), 0) << err.str();
 
-  const json report = ReadJson(o.report);
-  EXPECT_EQ(report["levels_completed"], kLevels);
+  const json report = ReadJsonFile(o.report);
+  EXPECT_EQ(report["levels_completed"], kPlayedLevels);
   EXPECT_EQ(report["consent"], "accepted");
   EXPECT_EQ(report["ad_user_consent"], true);
   EXPECT_EQ(report["analytics_submission"], true);
   EXPECT_EQ(report["rewarded_shown"], 0);
 
-  const std::string log = ReadText(dataDir / "zem-cleaner.log");
+  const std::string log = ReadFileText(dataDir / "zem-cleaner.log");
   const std::vector<std::string> startup = {
       // creation hooks
       "VorbelPrivacyManager: the consent form is decided once the ad SDK is initialized",
@@ -266,25 +255,25 @@ TEST_F(ProductTest, FirstAndSecondRunWithEveryService) {
   ASSERT_GE(a.shownAt.size(), 1u);
   EXPECT_EQ(report["interstitials_shown"], a.shownAt.size());
   EXPECT_EQ(a.closedAt.size(), a.shownAt.size());
-  ExpectPaced(a, kInterval);
+  ExpectPaced(a, kAdInterval);
   ASSERT_GE(a.askedAt.size(), 1u);
-  EXPECT_GE(a.askedAt.front(), kInterval - kFrameSlack) << "none before the pacing interval";
+  EXPECT_GE(a.askedAt.front(), kAdInterval - kFrameSlack) << "none before the pacing interval";
   for (const Hold& h : a.holds) EXPECT_EQ(h.hubActions, 0);
 
-  EXPECT_EQ(Progressions(dataDir / "analytics.jsonl"), PairsFor(1, kLevels));
+  EXPECT_EQ(Progressions(dataDir / "analytics.jsonl"), PairsFor(1, kPlayedLevels));
 
   // The second run on the same data: the counts go on, the SDK keeps the consent, so the form
   // stays away, and the level counter carries on (past the fifth template, back to the first).
   o = Run(1, "second");
   ASSERT_EQ(app::RunApp(o, out, err), 0) << err.str();
-  const json second = ReadJson(o.report);
+  const json second = ReadJsonFile(o.report);
   EXPECT_EQ(second["levels_completed"], 1);
   EXPECT_EQ(second["consent"], "not shown");
   EXPECT_EQ(second["ad_user_consent"], true);
-  const std::string log2 = ReadText(dataDir / "zem-cleaner.log");
+  const std::string log2 = ReadFileText(dataDir / "zem-cleaner.log");
   EXPECT_NE(log2.find("<b>[VorbelSessionManager]</b> Session Count : 2"), std::string::npos) << log2.substr(0, 3000);
   EXPECT_NE(log2.find("no consent form: the ad SDK holds the player's consent already"), std::string::npos);
-  std::vector<std::string> both = PairsFor(1, kLevels);
+  std::vector<std::string> both = PairsFor(1, kPlayedLevels);
   both.push_back("1 Start");
   both.push_back("1 Complete");
   EXPECT_EQ(Progressions(dataDir / "analytics.jsonl"), both);
@@ -306,10 +295,10 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
   const Vec3 at = Camera::main()->WorldToScreenPoint(items.front()->transform().position());
   Input& input = engine().System<Input>();
   input.InjectTouchDown(0, {at.x, at.y});
-  engine().RunFrames(30, kDelta);
+  engine().RunFrames(30, kFrameDelta);
   EXPECT_EQ(main->dragged(), nullptr);
   input.InjectTouchUp(0);
-  engine().RunFrames(3, kDelta);
+  engine().RunFrames(3, kFrameDelta);
   EXPECT_EQ(engine().clock().time, game);
 
   Tap("VorbelPrivacy/PrivacyCanvas/ConsentForm/Card/ManageLink");
@@ -347,9 +336,9 @@ TEST_F(ProductTest, RefusalInThePrivacySettingsHoldsInLaterRuns) {
 // The A/B value "oskin": the overlay's Initialize runs and stops at its first step on the
 // desktop with its one error line; interstitials were never started, so play never waits.
 TEST_F(ProductTest, OskinStartsTheOverlayAndNoInterstitials) {
-  WriteRemoteConfig(json{{"ads", "oskin"}, {"minAdsTime", std::to_string(int(kInterval))}});
+  WriteRemoteConfig(json{{"ads", "oskin"}, {"minAdsTime", std::to_string(int(kAdInterval))}});
   Open("");
-  Play(kLevels);
+  Play(kPlayedLevels);
   EXPECT_EQ(stillFrames, 0) << "scaled time never stopped";
 
   const AdLines a = ReadAdLines(Timeline::Lines(engine()));

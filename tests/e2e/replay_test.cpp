@@ -36,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::vector<json> ReadLines(const fs::path& p) {
+std::vector<json> ReadJsonLines(const fs::path& p) {
   std::vector<json> out;
   std::ifstream in(p);
   for (std::string line; std::getline(in, line);)
@@ -101,7 +101,7 @@ TEST_F(Replay, ABotRunAndItsReplayHaveTheSameTimelineButForRealTime) {
   ASSERT_EQ(replayed.code, 0) << replayed.err << replayed.out;
   EXPECT_NE(replayed.out.find("replay: the same"), std::string::npos) << replayed.out;
 
-  std::vector<json> a = ReadLines(dir / "played.jsonl"), b = ReadLines(dir / "replayed.jsonl");
+  std::vector<json> a = ReadJsonLines(dir / "played.jsonl"), b = ReadJsonLines(dir / "replayed.jsonl");
   int hub = 0, events = 0;
   for (json& j : a) {
     j.erase("real");
@@ -309,7 +309,7 @@ TEST_F(Replay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameSave) {
     saved = Snapshot(KeyValueStore::Default());
   }
   int mouse = 0, deltas = 0;
-  for (const json& j : ReadLines(recording)) {
+  for (const json& j : ReadJsonLines(recording)) {
     mouse += j.value("in", "") == "mouse";
     deltas += j.contains("dt");
   }

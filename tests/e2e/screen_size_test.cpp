@@ -35,9 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMaxFrames = 60 * 60 * 10;  // ten minutes of game time
-constexpr int kUiEvery = 10;              // frames between looks at the drawn UI
-constexpr float kSlack = 1.0f;            // px of rounding allowed at the edges
+constexpr int kUiEvery = 10;    // frames between looks at the drawn UI
+constexpr float kSlack = 1.0f;  // px of rounding allowed at the edges
 
 struct ScreenCase {
   const char* name;
@@ -120,7 +119,7 @@ TEST_P(ScreenSizeTest, BotFinishesEveryLevelWithItsTargetsAndTheUiOnScreen) {
   Stages last = Stages::start;
   std::set<std::string> offEdge;  // one failure per quad, not one per frame
   DrawLists lists;
-  for (int i = 0; i < kMaxFrames && !bot.done() && !bot.failed(); ++i) {
+  for (int i = 0; i < kMaxPlayFrames && !bot.done() && !bot.failed(); ++i) {
     bot.BeforeFrame();
     engine.RunFrame(1.0f / 60.0f);
     EXPECT_EQ(engine.screen.width, size.width);

@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float kStep = 0.02f;  // one physics step per frame
-constexpr int kTemplates = 5;
+constexpr float kRoomsStep = 0.02f;  // one physics step per frame
+constexpr int kRoomTemplates = 5;
 
 class ShippedRoomsTest : public ::testing::Test {
  protected:
@@ -61,7 +61,7 @@ class ShippedRoomsTest : public ::testing::Test {
   }
 
   void Frame(int n = 1) {
-    for (int i = 0; i < n; ++i) session->engine().RunFrame(kStep);
+    for (int i = 0; i < n; ++i) session->engine().RunFrame(kRoomsStep);
   }
   Engine& engine() { return session->engine(); }
   static Vec2 Screen(Vec3 world) {
@@ -104,7 +104,7 @@ TEST_F(ShippedRoomsTest, AHeldItemSteeredAtAnySideStaysInTheRoom) {
     Vec2 finger;  // in screens from the bottom-left corner
   };
   const Side sides[] = {{"left", {-2, 0.5f}}, {"right", {3, 0.5f}}, {"back", {0.5f, 2}}, {"front", {0.5f, -1}}};
-  for (int level = 0; level < kTemplates; ++level) {
+  for (int level = 0; level < kRoomTemplates; ++level) {
     Open(level);
     SCOPED_TRACE(main->level()->name());
     // Without the bin the items cannot end their trip in it.
@@ -208,8 +208,8 @@ TEST_F(ShippedRoomsTest, AHeldItemCoversTheFingersStepAndKeepsUnderTheFinger) {
 // room is out of the physics world, so no ray meets it and the new room's first step is the
 // one a fresh start of the same template takes.
 TEST_F(ShippedRoomsTest, TheNextRoomsFirstStepIsTheOneOfAFreshStart) {
-  for (int played = 0; played < kTemplates; ++played) {
-    const int next = (played + 1) % kTemplates;
+  for (int played = 0; played < kRoomTemplates; ++played) {
+    const int next = (played + 1) % kRoomTemplates;
     SCOPED_TRACE("template " + std::to_string(played) + " then " + std::to_string(next));
     // A fresh start of the next template: its items after the first step.
     Open(next);

@@ -50,3 +50,11 @@ target_link_libraries(zem_kill_shim PRIVATE ${CMAKE_DL_LIBS})
 add_dependencies(test_e2e_kill zem-cleaner zem_kill_shim)
 target_compile_definitions(test_e2e_kill PRIVATE ZEM_GAME_EXE="$<TARGET_FILE:zem-cleaner>"
                                                  ZEM_KILL_SHIM="$<TARGET_FILE:zem_kill_shim>")
+
+# The longest tests start first where CTest has no timings of its own yet (a fresh tree): a
+# minute or more in a window each, mostly waiting on real time, so the short ones fill the
+# other slots beside them. Seconds on a 2-core machine.
+set_tests_properties(e2e_window_drag PROPERTIES COST 95)
+set_tests_properties(e2e_window_1080x2400 PROPERTIES COST 60)
+set_tests_properties(e2e_window_720x1280 e2e_window_720x1280_gles PROPERTIES COST 42)
+set_tests_properties(e2e PROPERTIES COST 20)

@@ -15,6 +15,7 @@
 #include "engine/core/graphics.hpp"
 #include "engine/core/object.hpp"
 #include "game/flow/zem_main.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::editor {
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The game on a copy of the data folder (saves write its level files), level 1 open for editing.
 class EditorTest : public ::testing::Test {
@@ -190,16 +186,16 @@ TEST_F(EditorTest, LongHistoriesUndoAllTheWayBack) {
 }
 
 TEST_F(EditorTest, SavesOneLineForOneFieldAndTheSameBytesWhenUnchanged) {
-  const std::string original = ReadText(file_);
+  const std::string original = test::ReadFileText(file_);
   std::string why;
   ASSERT_TRUE(editor_->Save(&why)) << why;
-  EXPECT_EQ(ReadText(file_), original) << "an unchanged level is saved byte for byte";
+  EXPECT_EQ(test::ReadFileText(file_), original) << "an unchanged level is saved byte for byte";
 
   ASSERT_TRUE(editor_->SetField(Top("Floor"), 0, "color", "#102030"));
   EXPECT_TRUE(editor_->dirty());
   ASSERT_TRUE(editor_->Save(&why)) << why;
   EXPECT_FALSE(editor_->dirty());
-  const std::string saved = ReadText(file_);
+  const std::string saved = test::ReadFileText(file_);
   auto lines = [](const std::string& text) {
     std::vector<std::string> out;
     std::size_t at = 0;

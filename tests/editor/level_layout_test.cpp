@@ -16,6 +16,7 @@
 #include "engine/data/scene_loader.hpp"
 #include "engine/data/template_library.hpp"
 #include "game/flow/zem_main.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::editor {
@@ -23,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // What the game builds from a level: every object's path, flags and pose as built, its
 // components' types, and the data every field is read from.
@@ -82,7 +78,7 @@ TEST(LevelLayout, TheLevelFilesAreInTheOneLayout) {
   int files = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(test::SourcePath("data/levels"))) {
     SCOPED_TRACE(e.path().string());
-    const std::string text = ReadText(e.path());
+    const std::string text = test::ReadFileText(e.path());
     EXPECT_EQ(CanonicalLevelText(json::parse(text)), text);
     ++files;
   }

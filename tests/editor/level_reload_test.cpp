@@ -13,6 +13,7 @@
 #include "engine/core/object.hpp"
 #include "engine/ui/ui.hpp"
 #include "game/flow/zem_main.hpp"
+#include "support/file_text.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::app {
@@ -20,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class LevelReloadTest : public ::testing::Test {
  protected:
@@ -69,7 +65,7 @@ class LevelReloadTest : public ::testing::Test {
 
 TEST_F(LevelReloadTest, AChangedFieldIsBuiltWithinASecondAndTheLevelRestarts) {
   Frames(60);  // into the level: the paper has settled where the file put it
-  json level = json::parse(ReadText(file_));
+  json level = json::parse(test::ReadFileText(file_));
   for (json& c : level["children"])
     if (c["name"] == "Paper") c["position"] = json::array({2.5, 0.2725, 0.5});
   Write(editor::CanonicalLevelText(level));
@@ -87,7 +83,7 @@ TEST_F(LevelReloadTest, ABrokenFileKeepsTheLevelAndShowsWhy) {
     std::string text;
     const char* said;  // part of the message
   };
-  json unlintable = json::parse(ReadText(file_));
+  json unlintable = json::parse(test::ReadFileText(file_));
   json kept = json::array();
   for (json& c : unlintable["children"])
     if (c["name"] != "Bin") kept.push_back(c);

@@ -7,5 +7,5 @@ target_link_libraries(test_editor_window PRIVATE editor nlohmann_json::nlohmann_
 target_compile_definitions(test_editor_window PRIVATE ZEM_CLEANER_EXE="$<TARGET_FILE:zem-cleaner>")
 add_dependencies(test_editor_window zem-cleaner)
 add_test(NAME editor_window COMMAND test_editor_window)
-set_tests_properties(editor_window PROPERTIES LABELS "editor;window" TIMEOUT 600
+set_tests_properties(editor_window PROPERTIES LABELS "editor;window" TIMEOUT 600 COST 13
   SKIP_RETURN_CODE 77 ENVIRONMENT "SDL_AUDIODRIVER=dummy;ZEM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

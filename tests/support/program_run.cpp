@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 extern char** environ;
@@ -26,6 +29,19 @@ std::string ReadBack(int fd) {
 }
 
 }  // namespace
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    std::error_code ec;
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / program;
+    if (!candidate.parent_path().empty() && std::filesystem::exists(candidate, ec)) return true;
+    at = end + 1;
+  }
+  return false;
+}
 
 std::string ProgramRun::Describe() const {
   std::ostringstream s;

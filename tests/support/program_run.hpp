@@ -15,6 +15,10 @@ struct ProgramRun {
   std::string Describe() const;
 };
 
+// Whether a program of that name is in a folder on PATH (tests that drive Xvfb or xdotool skip
+// without them).
+bool OnPath(const std::string& program);
+
 // Runs argv[0] with the arguments after it and the test's environment.
 ProgramRun RunProgram(const std::vector<std::string>& argv);
 

@@ -14,6 +14,11 @@
 
 namespace zem::test {
 
+// A frame of play at 60 frames a second, and the most frames a run of the bot may take (ten
+// minutes of game time) before a test calls the level unfinishable.
+inline constexpr float kFrameDelta = 1.0f / 60.0f;
+inline constexpr int kMaxPlayFrames = 60 * 60 * 10;
+
 // Path of a file in the source tree ("tests/game/flow/fixtures/x.json").
 std::string SourcePath(const std::string& relative);
 // A new empty directory under the system temp directory, removed at exit of the test.

@@ -6,10 +6,6 @@
 
 namespace zem {
 
-namespace {
-bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-}  // namespace
-
 Rigidbody::Rigidbody() : impl_(std::make_unique<Impl>()) {
   impl_->entry.kind = phys::EntryKind::Body;
   impl_->entry.body = this;
@@ -50,7 +46,7 @@ Vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::SetVelocity(Vec3 v) {
-  if (!Finite(v)) {
+  if (!phys::Finite(v)) {
     Log::Warning("Rigidbody: velocity is not finite; ignored", &object());
     return;
   }
@@ -69,7 +65,7 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(Vec3 w) {
-  if (!Finite(w)) {
+  if (!phys::Finite(w)) {
     Log::Warning("Rigidbody: angular velocity is not finite; ignored", &object());
     return;
   }

@@ -11,7 +11,7 @@
 namespace zem {
 namespace {
 
-constexpr const char* kSchema =
+constexpr const char* kOutboxSchema =
     "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, "
     "id TEXT NOT NULL UNIQUE, payload TEXT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
     "next_attempt REAL NOT NULL DEFAULT 0, added REAL NOT NULL DEFAULT 0)";
@@ -50,7 +50,7 @@ std::string Column(sqlite3_stmt* st, int i) {
 Outbox::Outbox(KeyValueStore& store) : store_(store) {
   if (sqlite3* db = Db(store_)) {
     char* err = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(db, kOutboxSchema, nullptr, nullptr, &err) != SQLITE_OK) {
       Log::Error(std::string("outbox: cannot create its table: ") + (err ? err : "?"));
       sqlite3_free(err);
     } else {

@@ -19,7 +19,7 @@ namespace {
 // Stored in the kind column; the value column keeps SQLite's own type of what was bound.
 enum Kind : int { kInt = 0, kFloat = 1, kString = 2 };
 
-constexpr const char* kSchema =
+constexpr const char* kStoreSchema =
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
 
 // Why an open attempt failed. Only a file whose content is wrong is Damaged and moved aside;
@@ -185,7 +185,7 @@ struct KeyValueStore::Impl {
   }
 
   OpenFailure Prepare() {
-    int rc = Exec(kSchema);
+    int rc = Exec(kStoreSchema);
     if (rc != SQLITE_OK) return Fail(rc, "cannot create the table");
     struct {
       sqlite3_stmt** st;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr float kPlaneSide = 10.0f;  // the plane mesh is 10 × 10 units
-constexpr float kLift = 0.025f;      // above the ground, over the floor's dirt
+constexpr float kDiscLift = 0.025f;  // above the ground, over the floor's dirt
 constexpr float kRayHeight = 0.2f;   // the ground ray starts this far above the item's centre
 constexpr float kRayLength = 40.0f;
 constexpr float kPenumbra = 1.6f;  // a shadow is this much wider than its item
@@ -70,7 +70,7 @@ bool GroundBelow(zem::PhysicsWorld& world, zem::Vec3 p, zem::Vec3& ground) {
 }
 
 void Place(zem::Object& disc, zem::Vec3 ground, float diameter, zem::Color color) {
-  disc.transform().SetPosition(ground + zem::Vec3(0, kLift, 0));
+  disc.transform().SetPosition(ground + zem::Vec3(0, kDiscLift, 0));
   disc.transform().SetRotation(zem::Quat(1, 0, 0, 0));
   disc.transform().SetLocalScale({diameter / kPlaneSide, 1, diameter / kPlaneSide});
   if (auto* mr = disc.GetComponent<zem::MeshRenderer>()) mr->material.color = color;

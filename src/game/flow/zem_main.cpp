@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr float kRayLength = 1000.0f;
+constexpr float kPickRayLength = 1000.0f;
 constexpr float kHelpTime = 3.0f;
 constexpr float kHelpWave = 9.424778f;  // three half waves of the pulse: 3 × pi
 constexpr int kHelpPasses = 10;
@@ -418,7 +418,7 @@ std::vector<zem::RaycastHit> Zem_Main::CastControlRay() const {
   zem::Camera* cam = zem::Camera::main();
   if (!cam) return {};
   const zem::Ray ray = cam->ScreenPointToRay({_control_pos.x, _control_pos.y});
-  return zem::PhysicsWorld::Of(engine()).RaycastAll(ray.origin, ray.direction, kRayLength);
+  return zem::PhysicsWorld::Of(engine()).RaycastAll(ray.origin, ray.direction, kPickRayLength);
 }
 
 void Zem_Main::VerifyTap() {

@@ -24,6 +24,8 @@
 #include "game/objects/zem_box.hpp"
 #include "game/objects/zem_markers.hpp"
 #include "game/objects/zem_trash.hpp"
+#include "support/file_text.hpp"
+#include "support/program_run.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -32,15 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 540, kHeight = 960;
-
-bool OnPath(const std::string& program) {
-  return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 enum class Aim { FingerOnMouth, ItemOverMouth };
 
@@ -167,12 +160,12 @@ TEST_P(WindowDragTest, EveryItemOfTheFirstLevelLandsInTheBin) {
   ASSERT_TRUE(WIFEXITED(status)) << command;
 
   // One line per drag: the item and the drops counted after it. Each drag must add one.
-  std::istringstream lines(ReadText(out));
+  std::istringstream lines(ReadFileText(out));
   std::string name;
   int drops = 0, expected = 0;
   for (const Drag& d : drags) {
     ++expected;
-    ASSERT_TRUE(lines >> name >> drops) << ReadText(out) << ReadText(dir / "game.txt");
+    ASSERT_TRUE(lines >> name >> drops) << ReadFileText(out) << ReadFileText(dir / "game.txt");
     EXPECT_EQ(name, d.item);
     EXPECT_EQ(drops, expected) << d.item << " did not land: pressed at (" << d.fromX << ", " << d.fromY
                                << "), let go at (" << d.toX << ", " << d.toY << ")";

@@ -15,6 +15,8 @@
 
 #include "app/game_session.hpp"
 #include "game/flow/zem_main.hpp"
+#include "support/file_text.hpp"
+#include "support/program_run.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::test {
@@ -32,19 +34,6 @@ struct WindowCase {
 std::string Size(const WindowCase& c) { return std::to_string(c.width) + "x" + std::to_string(c.height); }
 std::string Name(const WindowCase& c) { return Size(c) + (c.gles ? "_gles" : ""); }
 
-bool OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (std::size_t at = 0; at <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-    std::error_code ec;
-    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / program;
-    if (!candidate.parent_path().empty() && fs::exists(candidate, ec)) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
 // Width and height from a PNG's header; 0 × 0 when the file is not a PNG.
 std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -53,11 +42,6 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const fs::path& file) {
   if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return {0, 0};
   auto be = [&](int i) { return std::uint32_t(h[i]) << 24 | std::uint32_t(h[i + 1]) << 16 | h[i + 2] << 8 | h[i + 3]; };
   return {be(16), be(20)};
-}
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 int DefaultLevels(const fs::path& dataDir) {
@@ -87,16 +71,16 @@ TEST_P(WindowTest, BotFinishesEveryLevelInAWindowOfThatSize) {
                               report.string() + "' --screenshots '" + shots.string() + "' --data-dir '" +
                               (dir / "data").string() + "' > '" + out.string() + "' 2>&1";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadText(out);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << ReadFileText(out);
 
   std::ifstream in(report);
   const json r = json::parse(in, nullptr, false);
-  ASSERT_TRUE(r.is_object()) << ReadText(out);
-  EXPECT_EQ(r.value("levels_completed", 0), levels) << ReadText(out);
-  EXPECT_EQ(r.value("windowed", false), true) << "the run fell back to headless:\n" << ReadText(out);
+  ASSERT_TRUE(r.is_object()) << ReadFileText(out);
+  EXPECT_EQ(r.value("levels_completed", 0), levels) << ReadFileText(out);
+  EXPECT_EQ(r.value("windowed", false), true) << "the run fell back to headless:\n" << ReadFileText(out);
   EXPECT_EQ(r.value("screen", json()), json({{"width", c.width}, {"height", c.height}}));
   // The log names the GL the window draws with: "drawing with OpenGL ES 3.2 Mesa …".
-  const std::string log = ReadText(dir / "data" / "zem-cleaner.log");
+  const std::string log = ReadFileText(dir / "data" / "zem-cleaner.log");
   const std::size_t drawing = log.find("drawing with ");
   ASSERT_NE(drawing, std::string::npos) << log;
   const std::string gl = log.substr(drawing, log.find('\n', drawing) - drawing);

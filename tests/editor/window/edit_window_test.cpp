@@ -21,6 +21,7 @@
 #include "engine/core/camera.hpp"
 #include "engine/core/object.hpp"
 #include "game/flow/zem_main.hpp"
+#include "support/program_run.hpp"
 #include "support/scene_test.hpp"
 
 namespace zem::editor {
@@ -35,8 +36,6 @@ std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-bool OnPath(const std::string& program) { return std::system(("command -v " + program + " >/dev/null").c_str()) == 0; }
 
 // Waits up to seconds for text in the file.
 bool WaitFor(const fs::path& file, const std::string& text, double seconds) {
@@ -59,7 +58,7 @@ pid_t Spawn(const std::string& command) {
 }
 
 TEST(EditWindow, ClickDragSaveThenTheBotPlaysTheEditedLevel) {
-  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  if (!test::OnPath("Xvfb") || !test::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
   const fs::path dir = test::TempDir("edit_window");
   fs::copy(test::SourcePath("data"), dir / "data", fs::copy_options::recursive);
   const fs::path scene = dir / "data" / "scene.json", file = dir / "data" / "levels" / "level1.json";

@@ -21,6 +21,7 @@
 #include "engine/core/log.hpp"
 #include "engine/store/store.hpp"
 #include "scene_test.hpp"
+#include "support/file_text.hpp"
 
 namespace zem::test {
 namespace {
@@ -29,17 +30,6 @@ namespace fs = std::filesystem;
 
 const std::string kNotSaved = "progress will not be saved";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // The bytes of the save and of its log, to show nothing changed them. (An empty log file, as
 // a failed open may leave, holds nothing; the index file is rebuilt from the log.)
 std::string Snapshot(const std::string& path) {
@@ -47,7 +37,7 @@ std::string Snapshot(const std::string& path) {
   for (const char* suffix : {"", "-wal"}) {
     std::error_code ec;
     if (fs::exists(path + suffix, ec) && fs::file_size(path + suffix, ec) > 0)
-      all += std::string(suffix) + ":" + ReadAll(path + suffix) + "\n";
+      all += std::string(suffix) + ":" + ReadFileText(path + suffix) + "\n";
   }
   return all;
 }
@@ -142,7 +132,7 @@ class FullDisk : public StoreFaults, public ::testing::WithParamInterface<SaveCa
 TEST_P(FullDisk, AtStartUpKeepsTheSaveRunsWithoutSavingAndSaysSoOnce) {
   MakeSave(GetParam().state);
   const std::string logPath = (dir / "zem-cleaner.log").string();
-  WriteAll(logPath, std::string(8192, 'l'));
+  WriteFileText(logPath, std::string(8192, 'l'));
   const std::string before = Snapshot(path);
   // 4 KiB: below the store's size and its 32 KiB index file, so opening it for writing fails
   // as on a full disk, while reading works. A clean save is read and played on from; one
@@ -246,12 +236,12 @@ TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamageAndWhatStillReadsIsCarried) {
   Exec(path,
        "INSERT INTO kv VALUES('bad_int', 0, 'seven'), ('bad_float', 1, x'00ff'), ('bad_string', 2, 12), "
        "('bad_kind', 9, 1), ('big_int', 0, 9000000000)");
-  std::string bytes = ReadAll(path);
+  std::string bytes = ReadFileText(path);
   const auto a = bytes.find("slot_2"), b = bytes.find("slot_4");
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);
   std::swap(bytes[a + 5], bytes[b + 5]);
-  WriteAll(path, bytes);
+  WriteFileText(path, bytes);
   ASSERT_EQ(PragmaValue(path, "PRAGMA quick_check"), "ok");
   ASSERT_NE(PragmaValue(path, "PRAGMA integrity_check"), "ok");
 
@@ -275,7 +265,7 @@ TEST_F(StoreFaults, RowsOutOfKeyOrderAreDamageAndWhatStillReadsIsCarried) {
   EXPECT_EQ(CountLinesWith(r.stderrText, path + " is damaged"), 1) << r.stderrText;
   EXPECT_EQ(CountLinesWith(r.stderrText, "kept as " + path + ".corrupt-1"), 1) << r.stderrText;
   EXPECT_EQ(CountLinesWith(r.stderrText, "the 11 of its 16 stored values that still read back"), 1) << r.stderrText;
-  EXPECT_EQ(ReadAll(path + ".corrupt-1"), bytes);
+  EXPECT_EQ(ReadFileText(path + ".corrupt-1"), bytes);
 }
 
 // Games started together on a brand-new data directory all save: switching the new file to

@@ -21,23 +21,12 @@
 #include "engine/core/log.hpp"
 #include "engine/device/device.hpp"
 #include "scene_test.hpp"
+#include "support/file_text.hpp"
 
 namespace zem::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 int ErrorLines() {
   int n = 0;
@@ -174,7 +163,7 @@ std::string RealStoreBytes(const fs::path& dir) {
     KeyValueStore s(p.string());
     for (int i = 0; i < 400; ++i) s.SetString("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
   }  // closing checkpoints the log into the main file
-  return ReadAll(p);
+  return ReadFileText(p);
 }
 
 struct Damage {
@@ -187,8 +176,8 @@ class DamagedStore : public Store, public ::testing::WithParamInterface<Damage> 
 
 TEST_P(DamagedStore, IsMovedAsideAndAFreshStoreWorks) {
   const std::string bad = GetParam().bytes(dir);
-  WriteAll(path, bad);
-  WriteAll(path + "-wal", "junk log");
+  WriteFileText(path, bad);
+  WriteFileText(path + "-wal", "junk log");
 
   {
     KeyValueStore s(path);
@@ -205,8 +194,8 @@ TEST_P(DamagedStore, IsMovedAsideAndAFreshStoreWorks) {
     return l.level == LogLevel::Error && l.text.find(path + ".corrupt-1") != std::string::npos;
   })) << "the error line says where the damaged file went";
   ASSERT_TRUE(fs::exists(path + ".corrupt-1"));
-  EXPECT_EQ(ReadAll(path + ".corrupt-1"), bad);
-  EXPECT_EQ(ReadAll(path + ".corrupt-1-wal"), "junk log");
+  EXPECT_EQ(ReadFileText(path + ".corrupt-1"), bad);
+  EXPECT_EQ(ReadFileText(path + ".corrupt-1-wal"), "junk log");
 
   KeyValueStore again(path);  // the fresh file is healthy: nothing more is moved
   EXPECT_EQ(again.GetInt("fresh"), 5);
@@ -251,17 +240,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStore,
 
 TEST_F(Store, EachDamagedFileGetsItsOwnAsideName) {
   for (int round = 1; round <= 2; ++round) {
-    WriteAll(path, "not a database " + std::to_string(round) + std::string(2000, '.'));
+    WriteFileText(path, "not a database " + std::to_string(round) + std::string(2000, '.'));
     KeyValueStore s(path);
     EXPECT_FALSE(s.inMemory());
   }
   EXPECT_TRUE(fs::exists(path + ".corrupt-1"));
   EXPECT_TRUE(fs::exists(path + ".corrupt-2"));
-  EXPECT_NE(ReadAll(path + ".corrupt-1"), ReadAll(path + ".corrupt-2"));
+  EXPECT_NE(ReadFileText(path + ".corrupt-1"), ReadFileText(path + ".corrupt-2"));
 }
 
 TEST_F(Store, UnusablePathFallsBackToMemory) {
-  WriteAll(dir / "plain-file", "x");
+  WriteFileText(dir / "plain-file", "x");
   fs::create_directories(dir / "a-directory");
   const std::string paths[] = {(dir / "plain-file" / "store.sqlite3").string(), (dir / "a-directory").string(), ""};
   for (const std::string& p : paths) {
@@ -274,7 +263,7 @@ TEST_F(Store, UnusablePathFallsBackToMemory) {
     EXPECT_EQ(s.GetString("k"), "v");
   }
   EXPECT_TRUE(fs::is_directory(dir / "a-directory"));  // not mistaken for a damaged file
-  EXPECT_EQ(ReadAll(dir / "plain-file"), "x");
+  EXPECT_EQ(ReadFileText(dir / "plain-file"), "x");
 }
 
 TEST_F(Store, DefaultOpensInTheDataDirectoryOnFirstUse) {

@@ -19,7 +19,7 @@ namespace zem::test {
 namespace {
 
 // Frames of exactly one physics step each.
-constexpr float kStep = 0.02f;
+constexpr float kTrashStep = 0.02f;
 
 class TrashTest : public StageTest {
  protected:
@@ -49,7 +49,7 @@ class TrashTest : public StageTest {
 
   void HoldUntilReady(Zem_Trash& item) {
     rig->StartDrag(&item);
-    ASSERT_TRUE(engine->RunUntil([&] { return item.ready(); }, 10, kStep));
+    ASSERT_TRUE(engine->RunUntil([&] { return item.ready(); }, 10, kTrashStep));
   }
 
   Zem_HitTarget* hit = nullptr;
@@ -63,12 +63,12 @@ TEST_F(TrashTest, TakingHoldLiftsByFiveButNeverAboveEight) {
     SCOPED_TRACE(from);
     Log::ClearCapture();
     Zem_Trash& item = MakeItem({0, from, 0});
-    Step(1, kStep);
+    Step(1, kTrashStep);
     rig->StartDrag(&item);
     rig->Move({3, 0, 0});  // not held yet: ignored
     auto& rb = *item.object().GetComponent<Rigidbody>();
     EXPECT_TRUE(rb.isKinematic());
-    ASSERT_TRUE(engine->RunUntil([&] { return LogHas("ready"); }, 10, kStep));
+    ASSERT_TRUE(engine->RunUntil([&] { return LogHas("ready"); }, 10, kTrashStep));
     EXPECT_NEAR(item.transform().position().y, to, 1e-4f);
     EXPECT_NEAR(item.transform().position().x, 0, 1e-4f);
     EXPECT_EQ(Log::CapturedTexts(), (std::vector<std::string>{"start", "ready"}));
@@ -76,21 +76,21 @@ TEST_F(TrashTest, TakingHoldLiftsByFiveButNeverAboveEight) {
     EXPECT_FALSE(rb.isKinematic());
     EXPECT_FALSE(rb.useGravity());
     item.object().Destroy();
-    Step(1, kStep);
+    Step(1, kTrashStep);
   }
 }
 
 // The finger lifts within 0.05 s: the lift dies unfinished, the item is never held and falls.
 TEST_F(TrashTest, LettingGoDuringTheLiftDropsTheItem) {
   Zem_Trash& item = MakeItem({0, 3, 0});
-  Step(1, kStep);
+  Step(1, kTrashStep);
   rig->StartDrag(&item);
-  Step(1, kStep);
+  Step(1, kTrashStep);
   hit->transform().SetPosition({9, 9, 9});
   joint->SetConnectedBody(item.object().GetComponent<Rigidbody>());
   rig->Free();
   const float heightAtFree = item.transform().position().y;
-  Step(30, kStep);
+  Step(30, kTrashStep);
   EXPECT_FALSE(LogHas("ready"));
   EXPECT_TRUE(LogHas("free"));
   EXPECT_FALSE(item.ready());
@@ -121,7 +121,7 @@ TEST_F(TrashTest, AHeldItemFollowsAFingerStepOfAtMostTwoUnits) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.finger.x + 10 * r.finger.z);
     Zem_Trash& item = MakeItem({0, 1, 0});
-    Step(1, kStep);
+    Step(1, kTrashStep);
     HoldUntilReady(item);
     const Vec3 before = item.transform().position();
     Object& f = Unbuilt("Finger");
@@ -129,11 +129,11 @@ TEST_F(TrashTest, AHeldItemFollowsAFingerStepOfAtMostTwoUnits) {
     finger.rig = rig;
     finger.step = r.finger;
     Build(f);
-    Step(2, kStep);  // pending start, then the step with the move, then one standing still
+    Step(2, kTrashStep);  // pending start, then the step with the move, then one standing still
     EXPECT_TRUE(Near(item.transform().position() - before, r.moved, 1e-3f));
     f.Destroy();
     item.object().Destroy();
-    Step(1, kStep);
+    Step(1, kTrashStep);
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(TrashTest, DropArcTakesDistanceOverFifteenSecondsAndBulgesAtTheMiddle) {
 
 TEST_F(TrashTest, AnItemAlreadyAtTheTargetReportsInTheSameCall) {
   Zem_Trash& item = MakeItem({2, 1, 0});
-  Step(1, kStep);
+  Step(1, kTrashStep);
   item.Drop({2, 1, 0});
   EXPECT_EQ(LogCount("EVT: trash:drop"), 1);
   EXPECT_FALSE(item.object().IsAlive());
@@ -204,12 +204,12 @@ class BinTest : public TrashTest {
 
 TEST_F(BinTest, BinShowsForTheTrashStageAndIsGoneFromTheFurnitureStage) {
   MakeBin();
-  Step(1, kStep);
+  Step(1, kTrashStep);
   EXPECT_FALSE(renderer->enabled());
   Zem_State::DoAction("main", "start_trash");
   EXPECT_TRUE(renderer->enabled());
   Zem_State::DoAction("main", "start_move");
-  Step(1, kStep);
+  Step(1, kTrashStep);
   EXPECT_EQ(engine->Find("Bin"), nullptr);
 }
 
@@ -227,13 +227,13 @@ TEST_F(BinTest, CatchesAFallingItemAndBurstsWhenItLands) {
   plain.AddComponent<BoxCollider>().size = {0.5f, 0.5f, 0.5f};
   Build(plain);
 
-  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 200, kStep));
+  ASSERT_TRUE(engine->RunUntil([&] { return LogHas("EVT: trash:drop"); }, 200, kTrashStep));
   EXPECT_TRUE(burst->IsPlaying());
   EXPECT_GT(Tweens::Of(*engine).CountFor(&bin.transform()), 0);
-  Step(1, kStep);
+  Step(1, kTrashStep);
   EXPECT_EQ(engine->Find("Cup"), nullptr);
   EXPECT_NE(engine->Find("Brick"), nullptr);
-  Step(40, kStep);  // the shake is over
+  Step(40, kTrashStep);  // the shake is over
   EXPECT_NEAR(plain.transform().position().y, -0.75f, 0.05f) << "through the bin, resting on the floor";
   EXPECT_TRUE(Near(bin.transform().localScale(), {1, 1, 1}));
   EXPECT_EQ(LogCount("EVT: trash:drop"), 1);
@@ -257,7 +257,7 @@ TEST_F(BinTest, AFastItemIsCaughtOnlyWhereAStepEndsInTheBin) {
     Zem_State::DoAction("main", "start_trash");
     Zem_Trash& item = MakeItem({c.startX, -5, 0});
     item.transform().SetLocalScale({0.5f, 0.5f, 0.5f});
-    Step(1, kStep);
+    Step(1, kTrashStep);
     HoldUntilReady(item);  // lifted by 5: level with the bin
     struct Finger : Component {
       Zem_Drag* rig = nullptr;
@@ -267,16 +267,16 @@ TEST_F(BinTest, AFastItemIsCaughtOnlyWhereAStepEndsInTheBin) {
     f.AddComponent<Finger>().rig = rig;
     Build(f);
     const Ref<Zem_Trash> alive = &item;
-    Step(6, kStep);
+    Step(6, kTrashStep);
     f.Destroy();
-    Step(40, kStep);
+    Step(40, kTrashStep);
     EXPECT_EQ(LogHas("EVT: trash:drop"), c.caught);
     if (Zem_Trash* passed = alive.Get()) {
       EXPECT_GT(passed->transform().position().x, 3.0f);
       passed->object().Destroy();
     }
     bin.object().Destroy();
-    Step(1, kStep);
+    Step(1, kTrashStep);
   }
 }
 

@@ -12,7 +12,7 @@
 namespace zem::test {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kHintDt = 1.0f / 60.0f;
 
 // A 1080 × 2400 screen, a camera at the origin looking along +Z, and the hand on a canvas.
 class HintTest : public SceneTest {
@@ -46,7 +46,7 @@ class HintTest : public SceneTest {
   Vec2 pos() const { return hint->_fing->anchoredPosition; }
   float scale() const { return hint->transform().localScale().x; }
 
-  static float Seconds(int frames) { return float(frames) * kDt; }
+  static float Seconds(int frames) { return float(frames) * kHintDt; }
 
   Zem_Hint* hint = nullptr;
   Image* image = nullptr;
@@ -69,7 +69,7 @@ TEST_F(HintTest, TapCycleLastsNineTenthsOfASecond) {
   std::vector<int> presses;  // frames on which a press-in begins
   bool was = false;
   for (int i = 1; i <= 200; ++i) {
-    Step(1, kDt);
+    Step(1, kHintDt);
     scales.push_back(scale());
     alphas.push_back(image->alpha());
     bool now = scale() < 1.999f;
@@ -79,16 +79,16 @@ TEST_F(HintTest, TapCycleLastsNineTenthsOfASecond) {
   }
   ASSERT_GE(presses.size(), 3u);
   EXPECT_EQ(presses[0], 1);
-  EXPECT_NEAR(Seconds(presses[1] - presses[0]), 0.9f, 1.5f * kDt);
-  EXPECT_NEAR(Seconds(presses[2] - presses[1]), 0.9f, 1.5f * kDt);
+  EXPECT_NEAR(Seconds(presses[1] - presses[0]), 0.9f, 1.5f * kHintDt);
+  EXPECT_NEAR(Seconds(presses[2] - presses[1]), 0.9f, 1.5f * kHintDt);
   // Within the first cycle: pressed in after 0.5 s, invisible at 0.7 s, back at 0.9 s.
   auto firstFrame = [](const std::vector<float>& v, auto pred) {
     for (std::size_t i = 0; i < v.size(); ++i)
       if (pred(v[i])) return Seconds(int(i) + 1);
     return -1.0f;
   };
-  EXPECT_NEAR(firstFrame(scales, [](float s) { return s <= 1.6f + 1e-5f; }), 0.5f, 1.5f * kDt);
-  EXPECT_NEAR(firstFrame(alphas, [](float x) { return x <= 0.0f; }), 0.7f, 2.5f * kDt);
+  EXPECT_NEAR(firstFrame(scales, [](float s) { return s <= 1.6f + 1e-5f; }), 0.5f, 1.5f * kHintDt);
+  EXPECT_NEAR(firstFrame(alphas, [](float x) { return x <= 0.0f; }), 0.7f, 2.5f * kHintDt);
   EXPECT_FLOAT_EQ(*std::min_element(scales.begin(), scales.end()), 1.6f);
 }
 
@@ -100,7 +100,7 @@ TEST_F(HintTest, MoveCycleLastsGlidePlusFourTenths) {
   std::vector<int> departures, arrivals, fades;
   bool away = false, there = false, gone = false;
   for (int i = 1; i <= 260; ++i) {
-    Step(1, kDt);
+    Step(1, kHintDt);
     bool nowAway = glm::distance(pos(), p) > 1e-3f, nowThere = glm::distance(pos(), q) < 1e-3f;
     bool nowGone = image->alpha() <= 0.0f;
     if (nowAway && !away) departures.push_back(i);
@@ -113,21 +113,21 @@ TEST_F(HintTest, MoveCycleLastsGlidePlusFourTenths) {
   ASSERT_GE(arrivals.size(), 2u);
   ASSERT_GE(fades.size(), 2u);
   EXPECT_EQ(departures[0], 1) << "the glide starts on the next frame";
-  EXPECT_NEAR(Seconds(arrivals[0]), glide, 1.5f * kDt);
-  EXPECT_NEAR(Seconds(fades[0] - arrivals[0]), 0.2f, 1.5f * kDt);
-  EXPECT_NEAR(Seconds(departures[1] - departures[0]), glide + 0.4f, 2.5f * kDt);
-  EXPECT_NEAR(Seconds(departures[2] - departures[1]), glide + 0.4f, 2.5f * kDt);
+  EXPECT_NEAR(Seconds(arrivals[0]), glide, 1.5f * kHintDt);
+  EXPECT_NEAR(Seconds(fades[0] - arrivals[0]), 0.2f, 1.5f * kHintDt);
+  EXPECT_NEAR(Seconds(departures[1] - departures[0]), glide + 0.4f, 2.5f * kHintDt);
+  EXPECT_NEAR(Seconds(departures[2] - departures[1]), glide + 0.4f, 2.5f * kHintDt);
 }
 
 TEST_F(HintTest, TapDuringMoveRestartsAtTheNewPointWithCreationScale) {
   hint->StartTap(a);
-  Step(15, kDt);
+  Step(15, kHintDt);
   const float pressedScale = scale();
   ASSERT_LT(pressedScale, 2.0f);
   ASSERT_GT(pressedScale, 1.6f);
 
   hint->StartMove(a, b, 1.6f);
-  Step(30, kDt);
+  Step(30, kHintDt);
   EXPECT_FLOAT_EQ(scale(), pressedScale) << "a move keeps the scale the tap reached";
   ASSERT_NE(pos(), Point(a));
 
@@ -136,7 +136,7 @@ TEST_F(HintTest, TapDuringMoveRestartsAtTheNewPointWithCreationScale) {
   EXPECT_EQ(pos(), target);
   EXPECT_FLOAT_EQ(scale(), 2.0f);
   for (int i = 0; i < 30; ++i) {
-    Step(1, kDt);
+    Step(1, kHintDt);
     ASSERT_EQ(pos(), target) << "the glide was killed, frame " << i;
   }
   EXPECT_LT(scale(), 2.0f);
@@ -146,11 +146,11 @@ TEST_F(HintTest, TapDuringMoveRestartsAtTheNewPointWithCreationScale) {
 TEST_F(HintTest, HintStartedWhilePartlyFadedKeepsItsAlphaUntilTheBlink) {
   image->SetAlpha(0.5f);
   hint->StartMove(a, b, 0.5f);
-  Step(20, kDt);
+  Step(20, kHintDt);
   EXPECT_FLOAT_EQ(image->alpha(), 0.5f);
   // The glide ends at 0.5 s, the fade out at 0.7 s, the fade in at 0.9 s.
-  ASSERT_TRUE(engine->RunUntil([&] { return image->alpha() <= 0.0f; }, 30, kDt));
-  ASSERT_TRUE(engine->RunUntil([&] { return image->alpha() >= 1.0f; }, 30, kDt));
+  ASSERT_TRUE(engine->RunUntil([&] { return image->alpha() <= 0.0f; }, 30, kHintDt));
+  ASSERT_TRUE(engine->RunUntil([&] { return image->alpha() >= 1.0f; }, 30, kHintDt));
   EXPECT_EQ(pos(), Point(a));
 }
 

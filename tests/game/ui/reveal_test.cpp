@@ -14,7 +14,7 @@
 namespace zem::test {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kRevealDt = 1.0f / 60.0f;
 
 using RevealTest = SceneTest;
 
@@ -28,7 +28,7 @@ TEST_F(RevealTest, APanelPopsInEachTimeItIsShown) {
     EXPECT_FLOAT_EQ(panel.transform().localScale().x, 0.5f);
     float peak = 0;
     for (int i = 0; i < 20; ++i) {
-      Step(1, kDt);
+      Step(1, kRevealDt);
       peak = std::max(peak, panel.transform().localScale().x);
     }
     EXPECT_GT(peak, 1.02f) << "it overshoots";
@@ -42,7 +42,7 @@ TEST_F(RevealTest, EachLevelStartFadesInFromACover) {
   auto& image = cover.AddComponent<Image>();
   image.color = {1, 1, 1, 0};
   cover.AddComponent<Zem_Fade>()._TIME = 0.45f;
-  Step(1, kDt);
+  Step(1, kRevealDt);
   EXPECT_EQ(image.alpha(), 0.0f) << "clear until a level starts";
   Zem_State::DoAction("main", "start_trash");
   EXPECT_EQ(image.alpha(), 1.0f);
@@ -50,7 +50,7 @@ TEST_F(RevealTest, EachLevelStartFadesInFromACover) {
   // frames (each one redraws the whole screen).
   std::set<float> levels;
   for (int i = 0; i < 28; ++i) {
-    Step(1, kDt);
+    Step(1, kRevealDt);
     const float a = image.alpha();
     EXPECT_NEAR(a * Zem_Fade::kSteps, std::round(a * Zem_Fade::kSteps), 1e-4f) << "frame " << i;
     levels.insert(a);

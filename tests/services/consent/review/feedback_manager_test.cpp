@@ -165,6 +165,9 @@ class FeedbackTest : public SceneTest {
 TEST_F(FeedbackTest, PostsThePageWithItsThreeHeaders) {
   VorbelFeedbackManager& m = StartRun(Settings(services.local.Url("")));
   ASSERT_TRUE(FramesUntil([&] { return m.CountryLookupEnded(); }));
+  // The server holds its answer, so the feedback is seen waiting even where the request's thread
+  // would otherwise finish before this one looks (a loaded machine).
+  services.holdFirst = 0.3;
   m.Create("Too many ads\r\nin level 3");
   EXPECT_EQ(Waiting(), 1u);  // kept before anything is sent
   ASSERT_TRUE(FramesUntil([&] { return Waiting() == 0; }));

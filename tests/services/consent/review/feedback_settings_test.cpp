@@ -17,7 +17,7 @@ namespace {
 
 using VorbelSDK::FeedbackSettings;
 
-const std::string kToken = "secret_" + std::string("Zq7Lm2Xc9Vb4Nn1Aa8Ss3Dd6Ff0Gg5Hh2Jj7Kk4Ll9Pp");
+const std::string kSettingsToken = "secret_" + std::string("Zq7Lm2Xc9Vb4Nn1Aa8Ss3Dd6Ff0Gg5Hh2Jj7Kk4Ll9Pp");
 const std::string kEnvToken = "secret_" + std::string("Env0Lm2Xc9Vb4Nn1Aa8Ss3Dd6Ff0Gg5Hh2Jj7Kk4Ll9Pp");
 
 std::string Notion(const std::string& token, const std::string& databaseId) {
@@ -35,12 +35,12 @@ TEST(FeedbackSettings, EachValueIsChecked) {
   const Case cases[] = {
       {"shipped: all empty", R"({"notion": {"address": "https://api.notion.com", "token": "", "databaseId": ""}})",
        nullptr},
-      {"complete", Notion(kToken, id), nullptr},
-      {"id one digit short", Notion(kToken, id.substr(1)), "notion.databaseId"},
-      {"id one digit long", Notion(kToken, id + "0"), "notion.databaseId"},
-      {"id in capitals", Notion(kToken, "0123456789ABCDEF0123456789ABCDEF"), "notion.databaseId"},
-      {"id with dashes", Notion(kToken, "01234567-89ab-cdef-0123-456789abcdef"), "notion.databaseId"},
-      {"token with a blank", Notion(kToken + " x", id), "notion.token"},
+      {"complete", Notion(kSettingsToken, id), nullptr},
+      {"id one digit short", Notion(kSettingsToken, id.substr(1)), "notion.databaseId"},
+      {"id one digit long", Notion(kSettingsToken, id + "0"), "notion.databaseId"},
+      {"id in capitals", Notion(kSettingsToken, "0123456789ABCDEF0123456789ABCDEF"), "notion.databaseId"},
+      {"id with dashes", Notion(kSettingsToken, "01234567-89ab-cdef-0123-456789abcdef"), "notion.databaseId"},
+      {"token with a blank", Notion(kSettingsToken + " x", id), "notion.token"},
       {"token too long", Notion(std::string(257, 'a'), id), "notion.token"},
       {"address not http", R"({"notion": {"address": "ftp://api.notion.com"}})", "notion.address"},
       {"geolocation without its slash", R"({"geolocationAddress": "https://geo.example"})", "geolocationAddress"},
@@ -59,7 +59,7 @@ TEST(FeedbackSettings, EachValueIsChecked) {
     }
     EXPECT_FALSE(s);
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    EXPECT_EQ(error.find(kToken.substr(7)), std::string::npos) << error;  // the token is never shown
+    EXPECT_EQ(error.find(kSettingsToken.substr(7)), std::string::npos) << error;  // the token is never shown
   }
 }
 
@@ -77,7 +77,7 @@ class FeedbackSettingsFile : public SceneTest {
 };
 
 TEST_F(FeedbackSettingsFile, AtMost256KiB) {
-  const std::string body = Notion(kToken, "0123456789abcdef0123456789abcdef");
+  const std::string body = Notion(kSettingsToken, "0123456789abcdef0123456789abcdef");
   std::string error;
   // Padded with blanks to the limit, and one byte over it.
   const std::string full = body + std::string(256 * 1024 - body.size(), ' ');
@@ -98,12 +98,12 @@ TEST_F(FeedbackSettingsFile, TheTokenFromTheEnvironment) {
   const std::string envToken = kEnvToken;
   const std::string badToken = kEnvToken + "\n";
   const Case cases[] = {
-      {"unset: the file's", nullptr, kToken},
-      {"empty: the file's", "", kToken},
+      {"unset: the file's", nullptr, kSettingsToken},
+      {"empty: the file's", "", kSettingsToken},
       {"set: it wins", envToken.c_str(), kEnvToken},
       {"malformed: refused", badToken.c_str(), std::nullopt},
   };
-  const std::string path = Write(Notion(kToken, "0123456789abcdef0123456789abcdef"));
+  const std::string path = Write(Notion(kSettingsToken, "0123456789abcdef0123456789abcdef"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.env)
