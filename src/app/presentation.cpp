@@ -51,10 +51,22 @@ class StageShots {
   bool off_ = false;
 };
 
+namespace {
+
+WindowOptions WindowOptionsOf(const AppOptions& options) {
+  WindowOptions wo;
+  wo.width = options.width;
+  wo.height = options.height;
+  return wo;
+}
+
+}  // namespace
+
 Presentation::Presentation(const AppOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err), shotDir_(options.screenshots) {
   if (options.headless && !options.screenshots.empty())
     pictureStart_ = Pictures::StartOffscreen(options.width, options.height);
+  if (!options.headless) windowStart_ = std::make_unique<WindowOpening>(WindowOptionsOf(options));
 }
 
 Presentation::~Presentation() = default;
@@ -64,12 +76,18 @@ void Presentation::Open(GameSession& session, bool replaying) {
   engine_ = &engine;
   const Zem_Main* main = session.main();
   int autoplay = replaying ? 0 : options_.autoplay;
+  // Sound in a window only: a headless run stays silent (its back-end records what it would
+  // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one. The device
+  // opens while the window does, and is closed again when no window comes.
+  std::unique_ptr<audio::MixerAudio> sound;
+  std::string noSound;
   if (!options_.headless) {
+    if (!options_.mute)
+      windowStart_->BesideVideo([&](bool window) {
+        if (window) sound = audio::MixerAudio::Open(&noSound);
+      });
     std::string reason;
-    WindowOptions wo;
-    wo.width = options_.width;
-    wo.height = options_.height;
-    window_ = Renderer::Create(engine, wo, &reason);
+    window_ = Renderer::Create(engine, std::move(windowStart_), &reason);
     if (window_ && window_->isOffscreen()) {
       window_.reset();
       reason = "no display available";
@@ -90,17 +108,15 @@ void Presentation::Open(GameSession& session, bool replaying) {
       out_ << "headless: the autoplay bot plays all " << autoplay << " levels\n";
   }
 
-  // Sound in a window only: a headless run stays silent (its back-end records what it would
-  // have played). SDL_AUDIODRIVER=dummy gives a device that is heard by no one.
   if (window_ && !options_.mute) {
-    std::string why;
-    if (auto audio = audio::MixerAudio::Open(&why)) {
-      Log::Info("sound through SDL2_mixer on SDL's " + audio->driver() + " audio driver");
-      audio::Audio::Use(engine, std::move(audio));
+    if (sound) {
+      Log::Info("sound through SDL2_mixer on SDL's " + sound->driver() + " audio driver");
+      audio::Audio::Use(engine, std::move(sound));
     } else {
-      Log::Warning("no sound: " + why);
+      Log::Warning("no sound: " + noSound);
     }
   }
+  sound.reset();
   if (window_)
     if (sdk::DesktopAds* ads = sdk::Ads::StandIn(engine)) ads->SetWindowed(true);
   if (window_ && autoplay <= 0) Device::UseLinkOpener(engine, std::make_unique<Device::SpawnLinkOpener>());

@@ -20,6 +20,7 @@
 namespace zem {
 class PictureRenderer;
 class Renderer;
+class WindowOpening;
 }  // namespace zem
 
 namespace zem::app {
@@ -31,8 +32,8 @@ class StageShots;
 
 class Presentation {
  public:
-  // Before the session: a headless run with stage pictures starts its renderer now, beside
-  // the session's start-up.
+  // Before the session: the window (or a headless run's renderer of stage pictures) starts
+  // opening now, beside the session's start-up.
   Presentation(const AppOptions& options, std::ostream& out, std::ostream& err);
   ~Presentation();
   Presentation(const Presentation&) = delete;
@@ -62,6 +63,7 @@ class Presentation {
   std::ostream& err_;
   Engine* engine_ = nullptr;
   std::unique_ptr<PictureRenderer> pictureStart_;
+  std::unique_ptr<WindowOpening> windowStart_;
   std::unique_ptr<Renderer> window_;
   std::unique_ptr<Pictures> pictures_;
   std::unique_ptr<StageShots> shots_;

@@ -32,15 +32,19 @@ std::shared_future<RenderAssets::Prepared> RenderAssets::MadeOnce() {
   static std::shared_future<Prepared> made;
   std::lock_guard lock(mutex);
   if (!made.valid()) {
-    // The caller's default font: an engine's (Prepare) waits for this in ~RenderAssets, the
-    // one outside any engine lives as long as the process. What is made holds no font.
-    const Font& font = Font::Default();
-    made = std::async(std::launch::async, [&font] {
+    // An engine's default font (Prepare: the engine's assets wait for this in ~RenderAssets),
+    // or, outside any engine, the default font's file read for the making alone (the engines
+    // read their own: one copy fewer to keep). What is made holds no font.
+    std::unique_ptr<Font> own = StaticEngine() ? nullptr : Font::Open(Font::DefaultPath());
+    const Font* engineFont = own ? nullptr : &Font::Default();
+    made = std::async(std::launch::async, [own = std::move(own), engineFont]() mutable {
+             const Font& font = own ? *own : *engineFont;
              Prepared p;
              p.fontPath = font.path();
              p.hand = MakeHandPicture(kHandSize);
              if (font.ok())
                for (char32_t cp = U'!'; cp <= U'~'; ++cp) p.glyphs.emplace(cp, GlyphAtlas::Bake(font, cp));
+             own.reset();
              return p;
            }).share();
   }

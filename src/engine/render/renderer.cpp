@@ -60,6 +60,41 @@ void KeepGlDriverLoaded() {
     if (void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
 }
 
+// Loads the GL driver of the X display the video driver will open, on a connection of its own,
+// so that the video driver's start on another thread (the display, its input method) and the
+// driver's loading (the GL library, the driver and its compiler: tens of milliseconds of
+// relocations) go on side by side. Only where SDL will draw on X11 with the system's GL
+// library; the driver stays loaded (KeepGlDriverLoaded) when this connection closes, for the
+// window's context to find. Runs on the caller's thread, whose malloc arena then holds what the
+// driver keeps, as when the window opens there.
+void LoadGlDriverBeside() {
+  const char* video = std::getenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0' || (video != nullptr && *video != '\0' && std::strcmp(video, "x11") != 0))
+    return;
+  if (std::getenv("SDL_VIDEO_GL_DRIVER") != nullptr || std::getenv("SDL_VIDEO_X11_FORCE_EGL") != nullptr) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return;
+  using OpenDisplay = void* (*)(const char*);
+  using CloseDisplay = int (*)(void*);
+  using DefaultScreen = int (*)(void*);
+  using QueryExtensions = const char* (*)(void*, int);
+  auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
+  auto screen = reinterpret_cast<DefaultScreen>(dlsym(x11, "XDefaultScreen"));
+  if (open != nullptr && close != nullptr && screen != nullptr)
+    if (void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL)) {
+      if (auto query = reinterpret_cast<QueryExtensions>(dlsym(gl, "glXQueryExtensionsString")))
+        if (void* dpy = open(nullptr)) {
+          query(dpy, screen(dpy));  // the display's GL vendor library opens its screen: the driver loads
+          KeepGlDriverLoaded();
+          close(dpy);
+        }
+      dlclose(gl);
+    }
+  dlclose(x11);
+}
+
 // Mesa's rasterizers that run on the processor.
 bool IsSoftwareRasterizer(const std::string& renderer) {
   for (const char* name : {"llvmpipe", "softpipe", "swrast", "SWR", "Software Rasterizer"})
@@ -121,7 +156,18 @@ struct Renderer::Impl {
   DrawLists lists;  // of the picture on screen
   DrawLists next;   // built for the coming frame
 
+  // An opening beside other SDL users (WindowOpening) holds this around starting and stopping
+  // the video subsystem and setting its hints, and hears of it (up: started, window: not the
+  // offscreen driver) while holding it.
+  std::mutex* sdlState = nullptr;
+  std::function<void(bool up, bool window)> videoChanged;
+  std::function<void()> beforeGl;  // called once the video driver is up, before its GL starts
+
   ~Impl() { Close(); }
+
+  std::unique_lock<std::mutex> LockSdlState() {
+    return sdlState != nullptr ? std::unique_lock<std::mutex>(*sdlState) : std::unique_lock<std::mutex>();
+  }
 
   // Releases the GL objects (with their context current), the context, the window and the
   // video driver, in that order.
@@ -139,7 +185,11 @@ struct Renderer::Impl {
       SDL_DestroyWindow(window);
       window = nullptr;
     }
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoStarted) {
+      const std::unique_lock lock = LockSdlState();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (videoChanged) videoChanged(false, false);
+    }
     videoStarted = false;
   }
 
@@ -148,14 +198,18 @@ struct Renderer::Impl {
     failure = DrawFailure::NoContext;  // until a context is current
     LimitDriverThreads(offscreen && o.picturesOnly);
     // A real window gets a depth buffer: frames may be drawn straight into it.
-    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!started) {
-      *error = std::string("video driver: ") + SDL_GetError();
-      return false;
+    {
+      const std::unique_lock lock = LockSdlState();
+      if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+      videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      if (offscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+      if (!videoStarted) {
+        *error = std::string("video driver: ") + SDL_GetError();
+        return false;
+      }
+      if (videoChanged) videoChanged(true, !offscreen);
     }
-    videoStarted = true;
+    if (beforeGl) beforeGl();
     struct Attempt {
       int profile, major, minor;
       bool gles;
@@ -324,23 +378,143 @@ Renderer::~Renderer() {
   if (impl_->hook != nullptr) impl_->hook->impl = nullptr;
 }
 
+namespace {
+
+// Opens a window, or the offscreen surface without a display or when no window can be had.
+// False with the reason when neither opens; *noWindow then or otherwise names why a window
+// was wanted and not had ("" when there was none to want).
+bool OpenWindowOrSurface(Renderer::Impl& impl, const WindowOptions& options, std::string& reason,
+                         std::string& noWindow) {
+  const bool offscreenOnly = options.offscreen || !HaveDisplay();
+  bool open = !offscreenOnly && impl.Open(options, false, &reason);
+  if (!open) {
+    if (!offscreenOnly) noWindow = "no window (" + reason + "): drawing offscreen";
+    reason.clear();
+    open = impl.Open(options, true, &reason);
+  }
+  return open;
+}
+
+}  // namespace
+
 std::unique_ptr<Renderer> Renderer::Create(Engine& engine, const WindowOptions& options, std::string* error,
                                            DrawFailure* failure) {
   std::unique_ptr<Renderer> r(new Renderer(engine));
   engine.System<render::RenderAssets>().Prepare();  // beside the driver's start
-  std::string reason;
-  const bool offscreenOnly = options.offscreen || !HaveDisplay();
-  bool open = !offscreenOnly && r->impl_->Open(options, false, &reason);
-  if (!open) {
-    if (!offscreenOnly) Log::Warning("no window (" + reason + "): drawing offscreen");
-    reason.clear();
-    open = r->impl_->Open(options, true, &reason);
-  }
+  std::string reason, noWindow;
+  const bool open = OpenWindowOrSurface(*r->impl_, options, reason, noWindow);
+  if (!noWindow.empty()) Log::Warning(noWindow);
   if (failure) *failure = r->impl_->failure;
   if (!open) {
     if (error) *error = "cannot draw: " + reason;
     return nullptr;
   }
+  r->Attach();
+  return r;
+}
+
+struct WindowOpening::State {
+  WindowOptions options;
+  std::unique_ptr<Renderer::Impl> impl = std::make_unique<Renderer::Impl>();
+  // Written on the opening's thread before it ends; read after SDL_WaitThread.
+  bool open = false;
+  std::string reason, noWindow;
+  DrawFailure failure = DrawFailure::None;
+  SDL_Thread* thread = nullptr;
+
+  std::mutex sdlState;       // Impl::sdlState
+  bool windowVideo = false;  // the video driver up now is a window's (under sdlState)
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool videoSettled = false;  // the video driver started once, or the opening has ended
+  bool driverLoaded = false;  // LoadGlDriverBeside has ended: the GL driver may be started
+
+  void Open() {
+    impl->sdlState = &sdlState;
+    impl->videoChanged = [this](bool up, bool window) {
+      windowVideo = up && window;
+      if (!up) return;
+      std::lock_guard lock(mutex);
+      videoSettled = true;
+      changed.notify_all();
+    };
+    // Two screens of the driver must not start at once (its compiler's start is not made for it).
+    impl->beforeGl = [this] {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return driverLoaded; });
+    };
+    open = OpenWindowOrSurface(*impl, options, reason, noWindow);
+    failure = impl->failure;
+    // The thread that draws makes the context current there.
+    if (open) SDL_GL_MakeCurrent(impl->window, nullptr);
+    std::lock_guard lock(mutex);
+    videoSettled = true;
+    changed.notify_all();
+  }
+
+  static int Run(void* self) {
+    static_cast<State*>(self)->Open();
+    return 0;
+  }
+
+  void Wait() {
+    if (thread == nullptr) return;
+    SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
+  }
+};
+
+WindowOpening::WindowOpening(const WindowOptions& options) : state_(std::make_unique<State>()) {
+  render::RenderAssets::PrepareEarly();  // beside the driver's start
+  LimitDriverThreads(false);             // here, not beside the caller's reading of the environment
+  state_->options = options;
+  state_->thread = SDL_CreateThread(&State::Run, "window", state_.get());
+  if (state_->thread != nullptr && !options.offscreen && HaveDisplay()) LoadGlDriverBeside();
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->driverLoaded = true;
+  }
+  state_->changed.notify_all();
+  if (state_->thread == nullptr) state_->Open();  // no thread to be had: here, then
+}
+
+WindowOpening::~WindowOpening() {
+  state_->Wait();
+  if (state_->impl) {
+    state_->impl->sdlState = nullptr;
+    state_->impl->videoChanged = {};
+    state_->impl->beforeGl = {};
+  }
+}
+
+void WindowOpening::BesideVideo(const std::function<void(bool window)>& fn) {
+  State& s = *state_;
+  {
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.videoSettled; });
+  }
+  const std::lock_guard lock(s.sdlState);
+  fn(s.windowVideo);
+}
+
+std::unique_ptr<Renderer> Renderer::Create(Engine& engine, std::unique_ptr<WindowOpening> opening, std::string* error,
+                                           DrawFailure* failure) {
+  WindowOpening::State& s = *opening->state_;
+  s.Wait();
+  s.impl->sdlState = nullptr;  // from here on used on this thread alone
+  s.impl->videoChanged = {};
+  s.impl->beforeGl = {};
+  if (!s.noWindow.empty()) Log::Warning(s.noWindow);
+  if (failure) *failure = s.failure;
+  if (!s.open) {
+    if (error) *error = "cannot draw: " + s.reason;
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer(engine));
+  r->impl_ = std::move(s.impl);
+  r->impl_->owner = r.get();
+  SDL_GL_MakeCurrent(r->impl_->window, r->impl_->context);
+  engine.System<render::RenderAssets>().Prepare();  // takes what PrepareEarly made
   r->Attach();
   return r;
 }

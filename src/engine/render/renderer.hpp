@@ -200,6 +200,8 @@ void BuildDrawLists(Engine& engine, DrawLists& lists);
 // not start on it (a shader or program of ours that does not build, a framebuffer refused).
 enum class DrawFailure { None, NoContext, Drawing };
 
+class WindowOpening;
+
 // The renderer hooks itself into the engine's loop (OnRender each frame, after the late
 // systems). It may be destroyed before or after its engine.
 class Renderer : public EngineSystem {
@@ -209,6 +211,10 @@ class Renderer : public EngineSystem {
   // when a window cannot be made, it falls back to SDL's offscreen driver. Sets
   // engine.screen to the drawable size. *failure (when given) says which kind of failure it was.
   static std::unique_ptr<Renderer> Create(Engine& engine, const WindowOptions& options, std::string* error,
+                                          DrawFailure* failure = nullptr);
+  // The same with the window an opening has opened on its thread (waited for here); the
+  // context is made current on the calling thread, which draws from then on.
+  static std::unique_ptr<Renderer> Create(Engine& engine, std::unique_ptr<WindowOpening> opening, std::string* error,
                                           DrawFailure* failure = nullptr);
   ~Renderer() override;
 
@@ -293,6 +299,31 @@ class Renderer : public EngineSystem {
   void Attach();
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+};
+
+// A window opened on a thread of its own while the caller goes on (a game's session starts
+// meanwhile): the video driver, the window, its GL context and the programs, as
+// Renderer::Create opens them (the offscreen surface when there is no display or no window),
+// then handed to Renderer::Create(engine, opening) on the thread that draws. The hand and the
+// common glyphs start being made at once too (RenderAssets::PrepareEarly).
+class WindowOpening {
+ public:
+  explicit WindowOpening(const WindowOptions& options);  // starts at once
+  ~WindowOpening();                                      // waits; a window never taken is closed
+  WindowOpening(const WindowOpening&) = delete;
+  WindowOpening& operator=(const WindowOpening&) = delete;
+
+  // Waits until the video driver has started (or the opening has ended) and runs fn while the
+  // opening leaves SDL's state outside its window alone (it starts or stops no subsystem and
+  // sets no hint meanwhile): other SDL subsystems (sound) may start beside the window's
+  // creation. window: whether a window is being opened, not the offscreen surface. Caller's
+  // thread only.
+  void BesideVideo(const std::function<void(bool window)>& fn);
+
+ private:
+  friend class Renderer;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Copies of what draw lists point at, so that lists built now can be drawn on another thread

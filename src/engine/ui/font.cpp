@@ -118,6 +118,8 @@ Font& Font::Default() {
   return font;
 }
 
+const char* Font::DefaultPath() { return kDefaultFontPath; }
+
 std::unique_ptr<Font> Font::Open(const std::string& path) { return std::unique_ptr<Font>(new Font(path)); }
 
 float Font::Measure(const std::string& utf8, float size) const {

@@ -244,6 +244,8 @@ class Font {
   // The current engine's default font, loaded on first use; when it cannot be read the
   // failure is logged once per engine and Measure estimates widths.
   static Font& Default();
+  // The file the default font is read from.
+  static const char* DefaultPath();
   // A font from a file (for other faces and tests); check ok().
   static std::unique_ptr<Font> Open(const std::string& path);
   ~Font();

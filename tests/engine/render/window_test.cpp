@@ -457,6 +457,50 @@ TEST_F(RenderTest, CapturePngWritesTheLastFrame) {
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
+// A window opened on a thread of its own (beside a game's start-up) draws on the thread that
+// takes it, the same picture as one opened there; one never taken closes without harm to the
+// others.
+TEST_F(RenderTest, AWindowOpenedOnAThreadDrawsTheSamePictureWhereItIsTaken) {
+  MakeCamera({0.1f, 0.1f, 0.15f, 1});
+  Object& lamp = engine->CreateObject("Light");
+  lamp.transform().SetLocalRotation(EulerDegrees({55, 30, 0}));
+  lamp.AddComponent<Light>();
+  MakeMesh("Ball", MeshKind::Sphere, {0, 0, 0}, {0.2f, 0.5f, 0.9f, 1}).transform().SetLocalScale({4, 4, 4});
+  Object& canvas = engine->CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  Object& dot = engine->CreateObject("Dot", &canvas);
+  auto& rect = dot.AddComponent<RectTransform>();
+  rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
+  rect.sizeDelta = {120, 120};
+  dot.AddComponent<Image>().shape = "circle";
+  Draw();
+  const std::vector<unsigned char> here = pixels;
+
+  WindowOptions options;
+  options.hidden = true;
+  { WindowOpening unused(options); }
+  Draw();
+  EXPECT_EQ(pixels, here) << "a window never taken left the others drawing";
+
+  auto opening = std::make_unique<WindowOpening>(options);
+  bool besideRan = false;
+  opening->BesideVideo([&](bool) { besideRan = true; });
+  EXPECT_TRUE(besideRan);
+  std::string error;
+  std::unique_ptr<Renderer> threaded = Renderer::Create(*engine, std::move(opening), &error);
+  ASSERT_TRUE(threaded) << error;
+  EXPECT_EQ(engine->screen.width, width);
+  EXPECT_EQ(engine->screen.height, height);
+  Step();
+  int w = 0, h = 0;
+  const std::vector<unsigned char> there = threaded->ReadPixels(w, h);
+  ASSERT_EQ(w, width);
+  ASSERT_EQ(h, height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < there.size(); ++i) differ += there[i] != here[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST_F(RenderTest, RendererAndEngineMayEndInEitherOrder) {
   // This fixture ends the renderer first; here the engine goes first.
   auto other = std::make_unique<Engine>();
