@@ -21,4 +21,5 @@ function(zem_fuzz_executable exe target)
   target_link_libraries(${exe} PRIVATE ${ZEM_FUZZ_DEPS_${target}})
   target_compile_definitions(${exe} PRIVATE ZEM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   zem_use_pch(${exe})
+  set_target_properties(${exe} PROPERTIES ZEM_OPTIMIZED ON)  # the libraries' precompiled header
 endfunction()

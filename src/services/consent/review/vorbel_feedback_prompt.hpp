@@ -52,7 +52,7 @@ class VorbelFeedbackPrompt : public zem::Component {
   // Between Show and the first Validate or Cancel: a second press during the fade-out
   // (a double tap) does nothing.
   bool answering_ = false;
-  std::int32_t rating = 0;  // read and written by nothing
+  [[maybe_unused]] std::int32_t rating = 0;  // read and written by nothing
 };
 
 }  // namespace VorbelSDK
