@@ -20,16 +20,35 @@ inline std::uint8_t Toward(int old, int target, int amount16) {
   return std::uint8_t(span < 0 ? old - step : old + step);
 }
 
-inline int Amount16(float amount) { return int(std::ceil(amount * 65536.0f)); }
+// Floor and ceiling of a float within ±2^22, exact, without the rounding sequence or call the
+// compiler makes for std::floor and std::ceil on the base instruction set.
+inline int FloorSmall(float v) {
+  const int i = int(v);
+  return i - int(v < float(i));
+}
+inline int CeilSmall(float v) {
+  const int i = int(v);
+  return i + int(v > float(i));
+}
+
+inline int Amount16(float amount) { return CeilSmall(amount * 65536.0f); }  // amount in (0, 1]
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// How many of the n texels from px on have alpha 0, up to the first that has not; four at
-// a time while they all have.
+// How many of the n texels from px on have alpha 0, up to the first that has not; eight, then
+// four at a time while they all have.
 inline int ClearRun(const std::uint8_t* px, int n) {
   constexpr std::uint64_t kAlphas =
       std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0, 0, 0, 255, 0, 0, 0, 255});
   int i = 0;
+  for (; i + 8 <= n; i += 8, px += 32) {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, px, 8);
+    std::memcpy(&b, px + 8, 8);
+    std::memcpy(&c, px + 16, 8);
+    std::memcpy(&d, px + 24, 8);
+    if ((a | b | c | d) & kAlphas) break;
+  }
   for (; i + 4 <= n; i += 4, px += 16) {
     std::uint64_t a, b;
     std::memcpy(&a, px, 8);
@@ -80,10 +99,14 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
     const float disc = b * b - uu * (c0 - r2);
     if (disc < 0.0f) continue;
     const float root = std::sqrt(disc);
-    const float from = std::max(std::floor((-b - root) / uu), float(x0));
-    const float to = std::min(std::ceil((-b + root) / uu), float(x1));
-    if (!(from <= to)) continue;
-    const int xa = int(from), xb = int(to);
+    const float qa = (-b - root) / uu, qb = (-b + root) / uu;
+    if (std::isnan(qa) || std::isnan(qb)) continue;
+    // max(floor(q), x0) is floor(max(q, x0)) for a whole x0; held within one texel past the
+    // box's far side, the ends stay in range for the integer rounding and no run changes.
+    const int xa = FloorSmall(std::min(std::max(qa, float(x0)), float(x1) + 1.0f));
+    const int xb = CeilSmall(std::max(std::min(qb, float(x1)), float(x0) - 1.0f));
+    if (xa > xb) continue;
+    const float from = float(xa);
     // Distances from the run's first texel: small terms, so the rim stays exact in floats
     // even far from texel 0 on a large texture.
     const Vec3 ws = w0 + from * du;
