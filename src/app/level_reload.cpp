@@ -107,7 +107,7 @@ bool LevelReload::NeedsFullLook() {
   bool sameFiles = main_ && watched_.size() == main_->_LEVELS.size();
   for (std::size_t i = 0; sameFiles && i < watched_.size(); ++i) {
     const Template* tpl = main_->_LEVELS[i];
-    sameFiles = watched_[i] == (tpl ? tpl->file() : std::string());
+    sameFiles = tpl ? watched_[i] == tpl->file() : watched_[i].empty();
   }
   const double now = WallNow();
   if (!reported && sameFiles && !unsettled_ && !watchFailed_ && now - lastFullLook_ < kFullLookSeconds) return false;
