@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/object.hpp"
 #include "engine/paint/paint.hpp"
@@ -90,6 +91,13 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
   const std::size_t stride = std::size_t(tex.width()) * 4;
   const int limit = kOneCounter ? counters[0]->limit() : 0;
   int delta = 0;  // for the one counter
+  // A full-strength eraser takes every dirty texel well inside its hard edge to alpha 0: those
+  // runs go without the distance test. "Well inside" is kSureMargin texels within where the
+  // row meets the edge, far more than the rounding of either sum, for brushes up to a thousand
+  // texels across; larger ones test every texel.
+  constexpr int kSureMargin = 3;
+  const float edge2 = kSoft ? inner2 : r2;
+  const bool sureInside = kErase && hardAmount >= 0x10000 && edge2 <= 1e6f * uu;
 
   int changed = 0;
   int bx0 = box.x0, bx1 = box.x1, by0 = box.y0, by1 = box.y1;
@@ -114,15 +122,60 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
     std::uint8_t* px = pixels + std::size_t(y) * stride + std::size_t(xa) * 4;
     const std::uint8_t* rp = refPixels + std::size_t(y) * stride + std::size_t(xa) * 4;
     int first = -1, last = -1;
-    for (int x = xa; x <= xb; ++x, px += 4, rp += 4) {
+    int ia = std::numeric_limits<int>::max(), ib = 0;  // the sure run, if any
+    if (sureInside) {
+      const float discIn = b * b - uu * (c0 - edge2);
+      if (discIn > 0.0f) {
+        const float rootIn = std::sqrt(discIn);
+        const float lo = (-b - rootIn) / uu, hi = (-b + rootIn) / uu;
+        if (std::isfinite(lo) && std::isfinite(hi)) {
+          const int a = std::max(CeilSmall(std::clamp(lo, from - 1.0f, float(xb) + 1.0f)) + kSureMargin, xa);
+          const int z = std::min(FloorSmall(std::clamp(hi, from - 1.0f, float(xb) + 1.0f)) - kSureMargin, xb);
+          if (a <= z) ia = a, ib = z;
+        }
+      }
+    }
+    int x = xa;
+    // Past the erased texels from x up to end at most, x left on the last (the loop steps on).
+    auto skipErased = [&x, &px, &rp](int end) {
+      const int clean = ClearRun(px, end - x + 1);
+      x += clean - 1;
+      px += std::size_t(clean - 1) * 4;
+      rp += std::size_t(clean - 1) * 4;
+    };
+    // The counters' share of the change of texel x, and the row's changed span.
+    auto noteChange = [&](const std::uint8_t* before, const std::uint8_t* after) {
+      if constexpr (kOneCounter) {
+        delta += ChangedTexelCounter::Delta(limit, rp, before, after);
+      } else {
+        for (int i = 0; i < counterCount; ++i) counters[i]->OnTexelChanged(rp, before, after);
+      }
+      ++changed;
+      first = first < 0 ? x : first;
+      last = x;
+    };
+    for (; x <= xb; ++x, px += 4, rp += 4) {
       if constexpr (kErase) {
+        if (x == ia) {
+          for (; x <= ib; ++x, px += 4, rp += 4) {
+            if (px[3] == 0) {
+              skipErased(ib);
+              continue;
+            }
+            std::uint8_t before[4], after[4];
+            std::memcpy(before, px, 4);
+            std::memcpy(after, before, 4);
+            after[3] = 0;
+            px[3] = 0;
+            noteChange(before, after);
+          }
+          --x, px -= 4, rp -= 4;  // the outer loop steps on to ib + 1
+          continue;
+        }
         // Erased texels stay as they are: the runs of them a brush moving over washed dirt
-        // crosses are skipped without the distance test.
+        // crosses are skipped without the distance test (up to the sure run).
         if (px[3] == 0) {
-          const int clean = ClearRun(px, xb - x + 1);
-          x += clean - 1;
-          px += std::size_t(clean - 1) * 4;
-          rp += std::size_t(clean - 1) * 4;
+          skipErased(x < ia ? std::min(ia - 1, xb) : xb);
           continue;
         }
       }
@@ -152,14 +205,7 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
         if (std::memcmp(before, after, 4) == 0) continue;
       }
       std::memcpy(px, after, 4);
-      if constexpr (kOneCounter) {
-        delta += ChangedTexelCounter::Delta(limit, rp, before, after);
-      } else {
-        for (int i = 0; i < counterCount; ++i) counters[i]->OnTexelChanged(rp, before, after);
-      }
-      ++changed;
-      first = first < 0 ? x : first;
-      last = x;
+      noteChange(before, after);
     }
     if (first >= 0) {
       bx0 = std::min(bx0, first);
