@@ -1,8 +1,15 @@
 #include "app/level_reload.hpp"
 
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +27,11 @@ namespace {
 
 // What the banner shows of a long message (the log has all of it).
 constexpr std::size_t kBannerChars = 600;
+
+// Wall clock seconds between two full looks while nothing is reported.
+constexpr double kFullLookSeconds = 2.0;
+
+double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -39,9 +51,70 @@ std::string CheckLevelData(Engine& engine, const Template& tpl, const nlohmann::
 }
 
 LevelReload::LevelReload(Engine& engine, Zem_Main& main) : engine_(engine), main_(&main) {
+#ifdef __linux__
+  notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+#endif
+  Watch();  // before the stamps: a change in between is reported
   for (const Template* tpl : main._LEVELS)
     if (tpl) seen_[tpl->file()] = StampOf(tpl->file());
+  lastFullLook_ = WallNow();
   nextPoll_ = engine.clock().unscaledTime + kPollSeconds;
+}
+
+LevelReload::~LevelReload() {
+#ifdef __linux__
+  if (notify_ >= 0) ::close(notify_);
+#endif
+}
+
+void LevelReload::Watch() {
+  watched_.clear();
+  watchFailed_ = false;
+  if (!main_) return;
+  for (const Template* tpl : main_->_LEVELS) watched_.push_back(tpl ? tpl->file() : std::string());
+#ifdef __linux__
+  if (notify_ < 0) return;
+  constexpr std::uint32_t kFile = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+  constexpr std::uint32_t kFolder = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB |
+                                    IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+  for (const std::string& file : watched_) {
+    if (file.empty()) continue;
+    // The file itself (through a link, to what it names) and its folder (a file replaced by
+    // a rename, or made anew). A path that cannot be watched is looked at every time.
+    const std::string folder = std::filesystem::path(file).parent_path().string();
+    if (::inotify_add_watch(notify_, file.c_str(), kFile) < 0 && errno != ENOENT) watchFailed_ = true;
+    if (::inotify_add_watch(notify_, folder.empty() ? "." : folder.c_str(), kFolder) < 0) watchFailed_ = true;
+  }
+#endif
+}
+
+bool LevelReload::NeedsFullLook() {
+  bool reported = notify_ < 0;
+#ifdef __linux__
+  if (notify_ >= 0) {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(notify_, buffer, sizeof buffer);
+      if (n > 0) {
+        reported = true;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+#endif
+  bool sameFiles = main_ && watched_.size() == main_->_LEVELS.size();
+  for (std::size_t i = 0; sameFiles && i < watched_.size(); ++i) {
+    const Template* tpl = main_->_LEVELS[i];
+    sameFiles = tpl ? watched_[i] == tpl->file() : watched_[i].empty();
+  }
+  const double now = WallNow();
+  if (!reported && sameFiles && !unsettled_ && !watchFailed_ && now - lastFullLook_ < kFullLookSeconds) return false;
+  lastFullLook_ = now;
+  unsettled_ = false;
+  if (reported || !sameFiles || watchFailed_) Watch();
+  return true;
 }
 
 LevelReload& LevelReload::Attach(Engine& engine, Zem_Main& main) {
@@ -74,6 +147,7 @@ void LevelReload::MarkSeen(const std::string& path) { seen_[path] = StampOf(path
 
 bool LevelReload::Poll() {
   if (!main_) return false;
+  if (!NeedsFullLook()) return false;
   bool changed = false;
   for (std::size_t i = 0; i < main_->_LEVELS.size(); ++i) {
     const Template* tpl = main_->_LEVELS[i];
@@ -82,7 +156,10 @@ bool LevelReload::Poll() {
     Stamp& seen = seen_[tpl->file()];
     if (now == seen) continue;
     changed = true;
-    if (!enabled_) continue;
+    if (!enabled_) {
+      unsettled_ = true;
+      continue;
+    }
     seen = now;
     if (auto r = refused_.find(tpl->file()); r != refused_.end() && r->second == now) continue;
     Take(*tpl, i);

@@ -2,7 +2,11 @@
 // Hot reload of level files while the game runs, in play or in the editor.
 //
 // The files of the level controller's templates are looked at twice a second of real time
-// (modification time and size), so also while game time stands still. A changed file is read
+// (modification time and size), so also while game time stands still. Where the system
+// reports changes to files (Linux inotify, on the files and their folders) a look reads those
+// reports and stats the files only when one came, a look found a file not yet taken, or two
+// seconds of the wall clock have passed since the last full look (a file on a filesystem that
+// reports nothing is still seen, later); elsewhere every look stats them. A changed file is read
 // (ReadLevelFile) and checked: built beside the running level, where the loader checks every
 // field, and linted (app/lint.hpp). A sound file becomes its template's data and, when it is
 // the level being played, the level is built again and restarts at its first stage. A file
@@ -14,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -45,6 +50,9 @@ class LevelReload : public EngineSystem {
   static constexpr double kPollSeconds = 0.5;
 
   LevelReload(Engine& engine, Zem_Main& main);
+  ~LevelReload() override;
+  LevelReload(const LevelReload&) = delete;
+  LevelReload& operator=(const LevelReload&) = delete;
   // Adds the reload to the engine (once; a second call returns the first).
   static LevelReload& Attach(Engine& engine, Zem_Main& main);
   static LevelReload* Of(Engine& engine) { return engine.GetSystem<LevelReload>(); }
@@ -73,6 +81,11 @@ class LevelReload : public EngineSystem {
     bool operator==(const Stamp&) const = default;
   };
   static Stamp StampOf(const std::string& path);
+  // Whether a look must stat the files: something was reported, a file was left untaken, the
+  // templates changed, or the last full look is too long ago. Reads the pending reports.
+  bool NeedsFullLook();
+  // Watches the files (again: a replaced file is a new one) and their folders.
+  void Watch();
   void Take(const Template& tpl, std::size_t index);
   void Show(const std::string& message);
 
@@ -81,6 +94,11 @@ class LevelReload : public EngineSystem {
   std::map<std::string, Stamp> seen_;
   std::map<std::string, Stamp> refused_;  // a refused version is not tried again
   double nextPoll_ = 0;
+  int notify_ = -1;                   // inotify descriptor, -1 without one
+  std::vector<std::string> watched_;  // the files watched, in template order
+  bool unsettled_ = false;            // the last look left a changed file untaken
+  bool watchFailed_ = false;          // a file or folder could not be watched
+  double lastFullLook_ = 0;           // wall clock seconds
   bool enabled_ = true;
   std::string error_;
   Object* banner_ = nullptr;

@@ -2,6 +2,7 @@
 // level restarts; a broken file keeps the level as it is and says why, on screen and in the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,24 @@ TEST_F(LevelReloadTest, AChangedFieldIsBuiltWithinASecondAndTheLevelRestarts) {
   EXPECT_NEAR(Paper()->transform().position().z, 0.5f, 0.05f);
   EXPECT_EQ(session_->main()->trashCount(), 0) << "the level starts again at its first stage";
   EXPECT_EQ(Shown(), "");
+}
+
+TEST_F(LevelReloadTest, AChangeNotedWhileOffIsTakenOnceOnAgain) {
+  Frames(60);
+  LevelReload* reload = LevelReload::Of(session_->engine());
+  ASSERT_NE(reload, nullptr);
+  reload->SetEnabled(false);
+  json level = json::parse(ReadText(file_));
+  for (json& c : level["children"])
+    if (c["name"] == "Paper") c["position"] = json::array({2.5, 0.2725, 0.5});
+  Write(editor::CanonicalLevelText(level));
+  Frames(int(LevelReload::kPollSeconds * 60) * 2 + 5);  // looks that note the file, nothing written since
+  ASSERT_NE(Paper(), nullptr);
+  EXPECT_GT(std::fabs(Paper()->transform().position().x - 2.5f), 0.05f) << "not taken while off";
+  reload->SetEnabled(true);
+  Frames(int(LevelReload::kPollSeconds * 60) + 5);
+  ASSERT_NE(Paper(), nullptr);
+  EXPECT_NEAR(Paper()->transform().position().x, 2.5f, 0.05f);
 }
 
 TEST_F(LevelReloadTest, ABrokenFileKeepsTheLevelAndShowsWhy) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "engine/core/routine.hpp"
 
@@ -67,6 +68,12 @@ class Component {
   virtual void OnDestroy() {}
   virtual void OnQuit() {}
 
+  // Which of OnFrame and OnPhysicsStep the type has its own of (kTickFrame, kTickPhysicsStep):
+  // the engine calls only those. Both for a type without ZEM_COMPONENT, and for a class derived
+  // from one without its own.
+  static constexpr unsigned kTickFrame = 1, kTickPhysicsStep = 2;
+  virtual unsigned TickHooks() const { return kTickFrame | kTickPhysicsStep; }
+
  private:
   friend class Object;
   friend class Engine;
@@ -75,7 +82,9 @@ class Component {
   bool started_ = false;
   bool enableNotified_ = false;  // OnEnable ran without a matching OnDisable
   bool createNotified_ = false;
-  std::size_t tickIndex_ = static_cast<std::size_t>(-1);  // slot in the engine's tick list
+  std::size_t tickIndex_ = static_cast<std::size_t>(-1);   // slot in the engine's tick list
+  std::size_t frameIndex_ = static_cast<std::size_t>(-1);  // in its OnFrame list
+  std::size_t stepIndex_ = static_cast<std::size_t>(-1);   // in its OnPhysicsStep list
 };
 
 }  // namespace zem
@@ -85,14 +94,23 @@ class Component {
 //    public:
 //     ZEM_COMPONENT(Zem_Trash);
 // it declares kTypeName ("Zem_Trash"), which Registry::Register<Zem_Trash>() registers the
-// type under, the TypeName() override that returns it, and ComponentType, by which the
-// registry tells a class's own name from one it inherits. The argument is the class's own
+// type under, the TypeName() override that returns it, the TickHooks() override that says
+// which per-frame hooks the class overrides (a hook it inherits from Component unchanged has
+// the type void (Component::*)()), and ComponentType, by which the registry tells a class's
+// own name from one it inherits. The argument is the class's own
 // name (checked at compile time); it is also the name scene files use.
-#define ZEM_COMPONENT(Type)                                                   \
-  static constexpr const char* kTypeName = #Type;                             \
-  const char* TypeName() const override {                                     \
-    static_assert(std::is_same_v<std::remove_cvref_t<decltype(*this)>, Type>, \
-                  "ZEM_COMPONENT(" #Type ") is written in another class");    \
-    return kTypeName;                                                         \
-  }                                                                           \
+#define ZEM_COMPONENT(Type)                                                                               \
+  static constexpr const char* kTypeName = #Type;                                                         \
+  const char* TypeName() const override {                                                                 \
+    static_assert(std::is_same_v<std::remove_cvref_t<decltype(*this)>, Type>,                             \
+                  "ZEM_COMPONENT(" #Type ") is written in another class");                                \
+    return kTypeName;                                                                                     \
+  }                                                                                                       \
+  unsigned TickHooks() const override {                                                                   \
+    using Base = ::zem::Component;                                                                        \
+    constexpr unsigned kOwn =                                                                             \
+        (std::is_same_v<decltype(&Type::OnFrame), void (Base::*)()> ? 0u : Base::kTickFrame) |            \
+        (std::is_same_v<decltype(&Type::OnPhysicsStep), void (Base::*)()> ? 0u : Base::kTickPhysicsStep); \
+    return typeid(*this) == typeid(Type) ? kOwn : Base::TickHooks();                                      \
+  }                                                                                                       \
   using ComponentType = Type

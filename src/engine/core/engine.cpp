@@ -317,6 +317,15 @@ void Engine::NotifyEnable(Component& c) {
   c.enableNotified_ = true;
   c.tickIndex_ = ticks_.size();
   ticks_.push_back(&c);
+  const unsigned hooks = c.TickHooks();
+  if (hooks & Component::kTickFrame) {
+    c.frameIndex_ = frameTicks_.size();
+    frameTicks_.push_back(&c);
+  }
+  if (hooks & Component::kTickPhysicsStep) {
+    c.stepIndex_ = stepTicks_.size();
+    stepTicks_.push_back(&c);
+  }
   if (!c.started_) pendingStart_.push_back(&c);
   c.OnEnable();
 }
@@ -324,11 +333,16 @@ void Engine::NotifyEnable(Component& c) {
 void Engine::NotifyDisable(Component& c) {
   if (!c.enableNotified_) return;
   c.enableNotified_ = false;
-  if (c.tickIndex_ < ticks_.size() && ticks_[c.tickIndex_] == &c) {
-    ticks_[c.tickIndex_] = nullptr;
-    tickHoles_ = true;
-  }
-  c.tickIndex_ = static_cast<std::size_t>(-1);
+  auto leave = [this, &c](std::vector<Component*>& list, std::size_t& index) {
+    if (index < list.size() && list[index] == &c) {
+      list[index] = nullptr;
+      tickHoles_ = true;
+    }
+    index = static_cast<std::size_t>(-1);
+  };
+  leave(ticks_, c.tickIndex_);
+  leave(frameTicks_, c.frameIndex_);
+  leave(stepTicks_, c.stepIndex_);
   c.OnDisable();
 }
 
@@ -347,14 +361,19 @@ void Engine::RunPendingStarts() {
 
 void Engine::CompactTicks() {
   if (!tickHoles_) return;
-  std::size_t w = 0;
-  for (std::size_t r = 0; r < ticks_.size(); ++r) {
-    if (Component* c = ticks_[r]) {
-      c->tickIndex_ = w;
-      ticks_[w++] = c;
+  auto compact = [](std::vector<Component*>& list, std::size_t Component::*index) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < list.size(); ++r) {
+      if (Component* c = list[r]) {
+        c->*index = w;
+        list[w++] = c;
+      }
     }
-  }
-  ticks_.resize(w);
+    list.resize(w);
+  };
+  compact(ticks_, &Component::tickIndex_);
+  compact(frameTicks_, &Component::frameIndex_);
+  compact(stepTicks_, &Component::stepIndex_);
   tickHoles_ = false;
 }
 
@@ -427,8 +446,8 @@ void Engine::RunFrame(float realDelta) {
     c.deltaTime = c.fixedDeltaTime;
     c.fixedTime += fixed;
     RunPendingStarts();
-    for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
-      if (Component* comp = ticks_[i]; comp && comp->started_) comp->OnPhysicsStep();
+    for (std::size_t i = 0, n = stepTicks_.size(); i < n; ++i)
+      if (Component* comp = stepTicks_[i]; comp && comp->started_) comp->OnPhysicsStep();
     eachSystem([&](EngineSystem& s) { s.OnBeforePhysicsStep(c.fixedDeltaTime); });
     eachSystem([&](EngineSystem& s) { s.OnPhysicsStep(c.fixedDeltaTime); });
     c.inPhysicsStep = false;
@@ -439,8 +458,8 @@ void Engine::RunFrame(float realDelta) {
 
   // 3. frame notifications
   RunPendingStarts();
-  for (std::size_t i = 0, n = ticks_.size(); i < n; ++i)
-    if (Component* comp = ticks_[i]; comp && comp->started_) comp->OnFrame();
+  for (std::size_t i = 0, n = frameTicks_.size(); i < n; ++i)
+    if (Component* comp = frameTicks_[i]; comp && comp->started_) comp->OnFrame();
 
   // 4. routines, 5. late systems (tweens, particles, paint), 6. render
   TickRoutines();

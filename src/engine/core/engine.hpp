@@ -329,6 +329,8 @@ class Engine {
   std::vector<ObjectSlot> slots_;  // every object; freed at destroy time, generation bumped
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Component*> ticks_;  // enabled components of active objects (nullptr = removed)
+  // Of those, in the same order, the ones with an OnFrame and the ones with an OnPhysicsStep.
+  std::vector<Component*> frameTicks_, stepTicks_;
   std::vector<Component*> pendingStart_;
   std::vector<Object*> destroyQueue_;
   std::vector<Object*> dying_;  // notified, not yet freed (parents before children)

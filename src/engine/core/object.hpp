@@ -2,10 +2,12 @@
 // Scene objects: a name, an own active flag, a parent and ordered children, a transform and
 // owned components. The engine owns every object; code holds plain pointers. A destroyed
 // object stays valid memory until the end of the frame and reports !IsAlive() at once.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/transform.hpp"
@@ -124,10 +126,39 @@ class Object {
 
 namespace zem {
 
+namespace detail {
+
+// dynamic_cast<T*>(c), with its answer kept for each dynamic type met: the cast itself walks
+// the class hierarchy comparing type names, and lookups by type run many times a frame. The
+// answer for a type never changes, so a kept "yes" is a static_cast (Component is a single,
+// non-virtual base of every component type). Safe from any thread: each slot is one word.
+template <class T>
+T* ComponentCast(Component* c) {
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+    return c;
+  } else if constexpr (requires(Component * p) { static_cast<T*>(p); }) {
+    if (!c) return nullptr;
+    static std::atomic<std::uintptr_t> seen[32];  // address of the type's type_info | 1 when it casts
+    const std::type_info& info = typeid(*c);      // a named reference: GCC 12 takes the static type of
+                                                  // &typeid(*c) written inside the reinterpret_cast
+    const auto type = reinterpret_cast<std::uintptr_t>(&info);
+    std::atomic<std::uintptr_t>& slot = seen[((type >> 3) * 0x9E3779B97F4A7C15ull) >> 59];
+    const std::uintptr_t kept = slot.load(std::memory_order_relaxed);
+    if ((kept & ~std::uintptr_t(1)) == type) return (kept & 1) ? static_cast<T*>(c) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    slot.store(type | (t ? 1 : 0), std::memory_order_relaxed);
+    return t;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+
+}  // namespace detail
+
 template <class T>
 T* Object::GetComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = detail::ComponentCast<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -135,14 +166,14 @@ template <class T>
 std::vector<T*> Object::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
   return out;
 }
 
 template <class T, class Fn>
 bool Object::Walk(bool includeInactive, Fn&& fn) const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()))
+    if (auto* t = detail::ComponentCast<T>(c.get()))
       if (fn(t)) return true;
   for (Object* child : children_) {
     if (!includeInactive && !child->activeInHierarchy_) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/object.hpp"
 #include "engine/paint/paint.hpp"
@@ -20,16 +21,35 @@ inline std::uint8_t Toward(int old, int target, int amount16) {
   return std::uint8_t(span < 0 ? old - step : old + step);
 }
 
-inline int Amount16(float amount) { return int(std::ceil(amount * 65536.0f)); }
+// Floor and ceiling of a float within ±2^22, exact, without the rounding sequence or call the
+// compiler makes for std::floor and std::ceil on the base instruction set.
+inline int FloorSmall(float v) {
+  const int i = int(v);
+  return i - int(v < float(i));
+}
+inline int CeilSmall(float v) {
+  const int i = int(v);
+  return i + int(v > float(i));
+}
+
+inline int Amount16(float amount) { return CeilSmall(amount * 65536.0f); }  // amount in (0, 1]
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// How many of the n texels from px on have alpha 0, up to the first that has not; four at
-// a time while they all have.
+// How many of the n texels from px on have alpha 0, up to the first that has not; eight, then
+// four at a time while they all have.
 inline int ClearRun(const std::uint8_t* px, int n) {
   constexpr std::uint64_t kAlphas =
       std::bit_cast<std::uint64_t>(std::array<std::uint8_t, 8>{0, 0, 0, 255, 0, 0, 0, 255});
   int i = 0;
+  for (; i + 8 <= n; i += 8, px += 32) {
+    std::uint64_t a, b, c, d;
+    std::memcpy(&a, px, 8);
+    std::memcpy(&b, px + 8, 8);
+    std::memcpy(&c, px + 16, 8);
+    std::memcpy(&d, px + 24, 8);
+    if ((a | b | c | d) & kAlphas) break;
+  }
   for (; i + 4 <= n; i += 4, px += 16) {
     std::uint64_t a, b;
     std::memcpy(&a, px, 8);
@@ -71,6 +91,13 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
   const std::size_t stride = std::size_t(tex.width()) * 4;
   const int limit = kOneCounter ? counters[0]->limit() : 0;
   int delta = 0;  // for the one counter
+  // A full-strength eraser takes every dirty texel well inside its hard edge to alpha 0: those
+  // runs go without the distance test. "Well inside" is kSureMargin texels within where the
+  // row meets the edge, far more than the rounding of either sum, for brushes up to a thousand
+  // texels across; larger ones test every texel.
+  constexpr int kSureMargin = 3;
+  const float edge2 = kSoft ? inner2 : r2;
+  const bool sureInside = kErase && hardAmount >= 0x10000 && edge2 <= 1e6f * uu;
 
   int changed = 0;
   int bx0 = box.x0, bx1 = box.x1, by0 = box.y0, by1 = box.y1;
@@ -80,10 +107,14 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
     const float disc = b * b - uu * (c0 - r2);
     if (disc < 0.0f) continue;
     const float root = std::sqrt(disc);
-    const float from = std::max(std::floor((-b - root) / uu), float(x0));
-    const float to = std::min(std::ceil((-b + root) / uu), float(x1));
-    if (!(from <= to)) continue;
-    const int xa = int(from), xb = int(to);
+    const float qa = (-b - root) / uu, qb = (-b + root) / uu;
+    if (std::isnan(qa) || std::isnan(qb)) continue;
+    // max(floor(q), x0) is floor(max(q, x0)) for a whole x0; held within one texel past the
+    // box's far side, the ends stay in range for the integer rounding and no run changes.
+    const int xa = FloorSmall(std::min(std::max(qa, float(x0)), float(x1) + 1.0f));
+    const int xb = CeilSmall(std::max(std::min(qb, float(x1)), float(x0) - 1.0f));
+    if (xa > xb) continue;
+    const float from = float(xa);
     // Distances from the run's first texel: small terms, so the rim stays exact in floats
     // even far from texel 0 on a large texture.
     const Vec3 ws = w0 + from * du;
@@ -91,15 +122,60 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
     std::uint8_t* px = pixels + std::size_t(y) * stride + std::size_t(xa) * 4;
     const std::uint8_t* rp = refPixels + std::size_t(y) * stride + std::size_t(xa) * 4;
     int first = -1, last = -1;
-    for (int x = xa; x <= xb; ++x, px += 4, rp += 4) {
+    int ia = std::numeric_limits<int>::max(), ib = 0;  // the sure run, if any
+    if (sureInside) {
+      const float discIn = b * b - uu * (c0 - edge2);
+      if (discIn > 0.0f) {
+        const float rootIn = std::sqrt(discIn);
+        const float lo = (-b - rootIn) / uu, hi = (-b + rootIn) / uu;
+        if (std::isfinite(lo) && std::isfinite(hi)) {
+          const int a = std::max(CeilSmall(std::clamp(lo, from - 1.0f, float(xb) + 1.0f)) + kSureMargin, xa);
+          const int z = std::min(FloorSmall(std::clamp(hi, from - 1.0f, float(xb) + 1.0f)) - kSureMargin, xb);
+          if (a <= z) ia = a, ib = z;
+        }
+      }
+    }
+    int x = xa;
+    // Past the erased texels from x up to end at most, x left on the last (the loop steps on).
+    auto skipErased = [&x, &px, &rp](int end) {
+      const int clean = ClearRun(px, end - x + 1);
+      x += clean - 1;
+      px += std::size_t(clean - 1) * 4;
+      rp += std::size_t(clean - 1) * 4;
+    };
+    // The counters' share of the change of texel x, and the row's changed span.
+    auto noteChange = [&](const std::uint8_t* before, const std::uint8_t* after) {
+      if constexpr (kOneCounter) {
+        delta += ChangedTexelCounter::Delta(limit, rp, before, after);
+      } else {
+        for (int i = 0; i < counterCount; ++i) counters[i]->OnTexelChanged(rp, before, after);
+      }
+      ++changed;
+      first = first < 0 ? x : first;
+      last = x;
+    };
+    for (; x <= xb; ++x, px += 4, rp += 4) {
       if constexpr (kErase) {
+        if (x == ia) {
+          for (; x <= ib; ++x, px += 4, rp += 4) {
+            if (px[3] == 0) {
+              skipErased(ib);
+              continue;
+            }
+            std::uint8_t before[4], after[4];
+            std::memcpy(before, px, 4);
+            std::memcpy(after, before, 4);
+            after[3] = 0;
+            px[3] = 0;
+            noteChange(before, after);
+          }
+          --x, px -= 4, rp -= 4;  // the outer loop steps on to ib + 1
+          continue;
+        }
         // Erased texels stay as they are: the runs of them a brush moving over washed dirt
-        // crosses are skipped without the distance test.
+        // crosses are skipped without the distance test (up to the sure run).
         if (px[3] == 0) {
-          const int clean = ClearRun(px, xb - x + 1);
-          x += clean - 1;
-          px += std::size_t(clean - 1) * 4;
-          rp += std::size_t(clean - 1) * 4;
+          skipErased(x < ia ? std::min(ia - 1, xb) : xb);
           continue;
         }
       }
@@ -129,14 +205,7 @@ int PaintRows(Texture& tex, const Texture& ref, ChangedTexelCounter* const* coun
         if (std::memcmp(before, after, 4) == 0) continue;
       }
       std::memcpy(px, after, 4);
-      if constexpr (kOneCounter) {
-        delta += ChangedTexelCounter::Delta(limit, rp, before, after);
-      } else {
-        for (int i = 0; i < counterCount; ++i) counters[i]->OnTexelChanged(rp, before, after);
-      }
-      ++changed;
-      first = first < 0 ? x : first;
-      last = x;
+      noteChange(before, after);
     }
     if (first >= 0) {
       bx0 = std::min(bx0, first);

@@ -196,6 +196,23 @@ class PhysicsWorld : public EngineSystem {
   // Nearest hit, or false.
   bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RaycastHit& hit);
 
+  // Every query brings the world up to date with the scene first (poses, shapes, what was
+  // added or removed). A caller that casts several rays in a row and changes nothing the
+  // world holds between them (no collider, body or transform under one) may hold a batch
+  // over them: then only the first query of the batch does it.
+  //   PhysicsWorld::QueryBatch batch(world);
+  //   for (...) world.RaycastAll(...);
+  class QueryBatch {
+   public:
+    explicit QueryBatch(PhysicsWorld& world);
+    ~QueryBatch();
+    QueryBatch(const QueryBatch&) = delete;
+    QueryBatch& operator=(const QueryBatch&) = delete;
+
+   private:
+    PhysicsWorld& world_;
+  };
+
   // One Bullet step of dt. Contact begins found in it are delivered afterwards: when two
   // colliders start touching, every enabled component of each collider's object (and of
   // its body's object when that differs) gets OnContactBegin with the other collider and

@@ -197,6 +197,8 @@ struct PhysicsWorld::Impl {
   std::vector<CharacterController*> controllers;
   std::vector<FixedJoint*> joints;  // every joint with an Impl pointing here
 
+  int queryBatches = 0;      // QueryBatch objects alive
+  bool batchSynced = false;  // a query of the open batch has synced
   bool structureDirty = false;
   bool jointsDirty = false;
   bool aabbsStale = false;

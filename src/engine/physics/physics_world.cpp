@@ -121,6 +121,12 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, Rayca
   return true;
 }
 
+PhysicsWorld::QueryBatch::QueryBatch(PhysicsWorld& world) : world_(world) { ++world_.impl_->queryBatches; }
+
+PhysicsWorld::QueryBatch::~QueryBatch() {
+  if (--world_.impl_->queryBatches == 0) world_.impl_->batchSynced = false;
+}
+
 void PhysicsWorld::OnPhysicsStep(float dt) { impl_->Step(dt); }
 
 // ---------------------------------------------------------------------------------------

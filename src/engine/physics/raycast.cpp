@@ -178,7 +178,10 @@ void PhysicsWorld::Impl::Ray(Vec3 origin, Vec3 direction, float maxDistance, boo
   if (!finite || !std::isfinite(len) || len < 1e-8f || !(maxDistance > 0)) return;
   maxDistance = std::min(maxDistance, kMaxRayLength);
   Vec3 dir = direction / len;
-  Sync();
+  if (queryBatches == 0 || !batchSynced) {
+    Sync();
+    batchSynced = queryBatches > 0;
+  }
   btVector3 from = phys::ToBt(origin), d = phys::ToBt(dir);
   BroadRay cb(from, d, maxDistance, owner.queriesHitTriggers, out);
   broadphase.rayTest(from, from + d * maxDistance, cb);

@@ -145,12 +145,16 @@ void Zem_DropHelp::OnFrame() {
   if (!level_.Is(level) || (level && !level_.Get())) Rebuild(level);
   if (!level) return;
 
+  // The shadows and the ring have no colliders: moving them between the rays leaves the world
+  // as the first ray found it.
+  zem::PhysicsWorld& world = zem::PhysicsWorld::Of(engine());
+  const zem::PhysicsWorld::QueryBatch batch(world);
   for (Tracked& t : tracked_) {
     zem::Object* shadow = t.shadow.Get();
     if (!shadow) continue;
     Zem_Trash* item = t.item.Get();
     zem::Vec3 ground;
-    if (!item || !GroundBelow(zem::PhysicsWorld::Of(engine()), item->transform().position(), ground)) {
+    if (!item || !GroundBelow(world, item->transform().position(), ground)) {
       if (shadow->activeSelf()) shadow->SetActive(false);
       if (!item) shadow->Destroy();
       continue;
@@ -165,8 +169,8 @@ void Zem_DropHelp::OnFrame() {
   if (zem::Object* marker = marker_.Get()) {
     Zem_Trash* held = main->dragged();
     zem::Vec3 ground;
-    const bool show = held && held->ready() && !Flying(*held) &&
-                      GroundBelow(zem::PhysicsWorld::Of(engine()), held->transform().position(), ground);
+    const bool show =
+        held && held->ready() && !Flying(*held) && GroundBelow(world, held->transform().position(), ground);
     if (marker->activeSelf() != show) marker->SetActive(show);
     if (show) Place(*marker, ground, 2 * FootprintRadius(*held) * 1.7f, _MARKER_COLOR);
   }

@@ -184,3 +184,68 @@ TEST(SystemOrder, TwoSystemsOfOneOrderAreAnError) {
 
 }  // namespace
 }  // namespace zem::test
+
+namespace zem::test {
+namespace {
+
+// Components that say which per-frame hooks they have, for the engine to call only those.
+std::vector<std::string> gHooks;
+
+class FrameOnly : public Component {
+ public:
+  ZEM_COMPONENT(FrameOnly);
+  std::string tag;
+  void OnFrame() override { gHooks.push_back(tag + ".frame"); }
+};
+
+class StepOnly : public Component {
+ public:
+  ZEM_COMPONENT(StepOnly);
+  std::string tag;
+  void OnPhysicsStep() override { gHooks.push_back(tag + ".step"); }
+};
+
+class Quiet : public Component {
+ public:
+  ZEM_COMPONENT(Quiet);
+};
+
+// Derived without a ZEM_COMPONENT of its own: a hook it adds still runs.
+class QuietWithFrame : public Quiet {
+ public:
+  std::string tag;
+  void OnFrame() override { gHooks.push_back(tag + ".frame"); }
+};
+
+using TickHooksTest = SceneTest;
+
+TEST_F(TickHooksTest, OnlyOverriddenHooksRunInEnableOrder) {
+  EXPECT_EQ(Quiet().TickHooks(), 0u);
+  EXPECT_EQ(FrameOnly().TickHooks(), Component::kTickFrame);
+  EXPECT_EQ(StepOnly().TickHooks(), Component::kTickPhysicsStep);
+  EXPECT_EQ(QuietWithFrame().TickHooks(), Component::kTickFrame | Component::kTickPhysicsStep);
+
+  Object& o = engine->CreateObject("o");
+  o.AddComponent<FrameOnly>().tag = "a";
+  o.AddComponent<Quiet>();
+  o.AddComponent<StepOnly>().tag = "b";
+  o.AddComponent<QuietWithFrame>().tag = "c";
+  auto& d = o.AddComponent<FrameOnly>();
+  d.tag = "d";
+  gHooks.clear();
+  engine->RunFrame(0.02f);
+  EXPECT_THAT(gHooks, ElementsAre("b.step", "a.frame", "c.frame", "d.frame"));
+
+  // Disabled and enabled again: to the end of the order, as before.
+  auto* a = o.GetComponent<FrameOnly>();
+  a->SetEnabled(false);
+  engine->RunFrame(0.02f);
+  a->SetEnabled(true);
+  gHooks.clear();
+  engine->RunFrame(0.02f);
+  EXPECT_THAT(gHooks, ElementsAre("b.step", "c.frame", "d.frame", "a.frame"));
+  gHooks.clear();
+}
+
+}  // namespace
+}  // namespace zem::test

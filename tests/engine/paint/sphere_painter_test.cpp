@@ -56,6 +56,9 @@ TEST_P(FootprintTest, ChangesExactlyTheTexelsInsideTheSphere) {
         EXPECT_TRUE(differs) << "inside texel (" << x << ", " << y << ") at " << d;
         if (d < c.radius * c.hardness - margin) {
           EXPECT_EQ(tex.texel(x, y)[3], 0) << "(" << x << ", " << y << ")";
+        } else if (d > c.radius * (c.hardness + 1.0f) / 2 + margin && ref.texel(x, y)[3] >= 4) {
+          // Halfway through the soft edge a stroke takes at most half the alpha.
+          EXPECT_GT(tex.texel(x, y)[3], 0) << "(" << x << ", " << y << ") at " << d;
         }
       } else if (d > c.radius + margin) {
         if (d < c.radius * 1.5f) ++outsideRing;

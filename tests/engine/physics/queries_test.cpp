@@ -90,6 +90,25 @@ TEST_F(RaycastTest, CodeMovesAndResizesReachTheNextRay) {
   for (auto& h : hits) EXPECT_EQ(h.transform->object().parent(), engine->Find("Cart"));
 }
 
+TEST_F(RaycastTest, ABatchSyncsOnceAndTheNextQueryAfterItSeesChanges) {
+  {
+    const PhysicsWorld::QueryBatch outer(world());
+    EXPECT_EQ(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 10.2f).size(), 3u);
+    {
+      const PhysicsWorld::QueryBatch inner(world());  // nested: the outer one still holds
+      EXPECT_EQ(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 10.2f).size(), 3u);
+    }
+    near_->transform().SetPosition({2, 10, 0});  // against the batch's terms: not seen yet
+    EXPECT_EQ(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 10.2f).size(), 3u);
+  }
+  EXPECT_EQ(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 10.2f).size(), 2u) << "the move made in the batch";
+  near_->transform().SetPosition({2, 0, 0});
+  {
+    const PhysicsWorld::QueryBatch again(world());
+    EXPECT_EQ(world().RaycastAll({0, 0, 0}, {1, 0, 0}, 10.2f).size(), 3u) << "a new batch syncs first";
+  }
+}
+
 struct ShapeRayCase {
   const char* name;
   Vec3 origin, direction;
