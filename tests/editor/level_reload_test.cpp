@@ -83,7 +83,7 @@ TEST_F(LevelReloadTest, AChangeNotedWhileOffIsTakenOnceOnAgain) {
   LevelReload* reload = LevelReload::Of(session_->engine());
   ASSERT_NE(reload, nullptr);
   reload->SetEnabled(false);
-  json level = json::parse(ReadText(file_));
+  json level = json::parse(test::ReadFileText(file_));
   for (json& c : level["children"])
     if (c["name"] == "Paper") c["position"] = json::array({2.5, 0.2725, 0.5});
   Write(editor::CanonicalLevelText(level));
