@@ -30,8 +30,8 @@ if(DPKG_SHLIBDEPS AND FILE_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the linked libraries, read from the executable
 else()
   # Debian 12's packages of the libraries the executable links.
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0, libbullet3.24, libsqlite3-0, libspdlog1.10-fmt9, "
-         "libstb0, libpng16-16, libstdc++6, libgcc-s1, libc6")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0, libbullet3.24, libsqlite3-0, "
+         "libpng16-16, libstdc++6, libgcc-s1, libc6")
 endif()
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/" "/build-[^/]*/")
 include(CPack)

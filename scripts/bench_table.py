@@ -7,8 +7,8 @@ DIR holds bench_*.json (Google Benchmark's JSON output) and headless.json, windo
   "≤ 25 µs", "≥ 200", "p99 ≤ 1000" (one field of a figure), "≤ 1.2 × the 512 figure" (a
   multiple of the benchmark of the same name ending in /512), "—" (none).
 Figure rows whose name starts with "windowed" bound a windowed run: "windowed" alone the
-540x960 run, "windowed 1080x1920" that size's, "windowed 540x960 busy" (or idle) the run of
-that name; the others bound the headless run. Prints two Markdown tables and a last line saying
+540x960 run, "windowed 1080x1920" that size's, "windowed 540x960 busy" (or idle, or muted)
+the run of that name; the others bound the headless run. Prints two Markdown tables and a last line saying
 whether every bound was met; exits 1, naming them, when some were not.
 """
 import glob
@@ -32,7 +32,7 @@ WINDOWED_BOUND_RUN = "window-540x960"
 
 def bound_run(name):
     """The run a figure row bounds, from the words its name starts with."""
-    m = re.match(r"windowed(?:\s+(\d+x\d+))?(?:\s+(busy|idle))?", name.lower())
+    m = re.match(r"windowed(?:\s+(\d+x\d+))?(?:\s+(busy|idle|muted))?", name.lower())
     if not m:
         return "headless"
     run = "window-" + (m[1] or WINDOWED_BOUND_RUN[len("window-"):])

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages a task needs: scripts/deps.sh [play|package|bench|test]...
+# Installs the Debian 12 packages a task needs: scripts/deps.sh [play|package|bench|order|test]...
 #   play     building the game and playing it (the default; every other task includes it)
 #   package  also what CPack needs for the .deb's library dependencies
 #   bench    also Google Benchmark and a virtual X server for the windowed runs
+#   order    also Valgrind, for scripts/function_order
 #   test     also the whole test toolchain (GoogleTest, the JDK of the Java bridge, clang 14 and
 #            its sanitizer runtimes, ClickHouse, Xvfb, clang-format)
 # Skips what is already installed; uses sudo only when not root. Prints one line naming what
@@ -16,6 +17,7 @@ play=(build-essential cmake ninja-build pkg-config
 # dpkg-shlibdeps (dpkg-dev, with build-essential) reads the linked libraries through `file`.
 package=(dpkg-dev file)
 bench=(libbenchmark-dev xvfb xauth python3)
+order=("${bench[@]}" valgrind)
 test=("${package[@]}" "${bench[@]}"
   libgtest-dev libgmock-dev libcpp-httplib-dev clang-format xdotool imagemagick
   openjdk-17-jdk-headless
@@ -28,8 +30,9 @@ for task in "$@"; do
     play) ;;
     package) pkgs+=("${package[@]}") ;;
     bench) pkgs+=("${bench[@]}") ;;
+    order) pkgs+=("${order[@]}") ;;
     test) pkgs+=("${test[@]}") ;;
-    *) echo "deps.sh: unknown task '$task' (play, package, bench, test)" >&2; exit 2 ;;
+    *) echo "deps.sh: unknown task '$task' (play, package, bench, order, test)" >&2; exit 2 ;;
   esac
 done
 
