@@ -462,6 +462,16 @@ struct WindowOpening::State {
     SDL_WaitThread(thread, nullptr);
     thread = nullptr;
   }
+
+  // Waits for the opening's thread; the window, if any, is then used on the caller's thread
+  // alone, without the hooks it had beside the other SDL users.
+  void Finish() {
+    Wait();
+    if (!impl) return;
+    impl->sdlState = nullptr;
+    impl->videoChanged = {};
+    impl->beforeGl = {};
+  }
 };
 
 WindowOpening::WindowOpening(const WindowOptions& options) : state_(std::make_unique<State>()) {
@@ -478,14 +488,7 @@ WindowOpening::WindowOpening(const WindowOptions& options) : state_(std::make_un
   if (state_->thread == nullptr) state_->Open();  // no thread to be had: here, then
 }
 
-WindowOpening::~WindowOpening() {
-  state_->Wait();
-  if (state_->impl) {
-    state_->impl->sdlState = nullptr;
-    state_->impl->videoChanged = {};
-    state_->impl->beforeGl = {};
-  }
-}
+WindowOpening::~WindowOpening() { state_->Finish(); }
 
 void WindowOpening::BesideVideo(const std::function<void(bool window)>& fn) {
   State& s = *state_;
@@ -500,10 +503,7 @@ void WindowOpening::BesideVideo(const std::function<void(bool window)>& fn) {
 std::unique_ptr<Renderer> Renderer::Create(Engine& engine, std::unique_ptr<WindowOpening> opening, std::string* error,
                                            DrawFailure* failure) {
   WindowOpening::State& s = *opening->state_;
-  s.Wait();
-  s.impl->sdlState = nullptr;  // from here on used on this thread alone
-  s.impl->videoChanged = {};
-  s.impl->beforeGl = {};
+  s.Finish();
   if (!s.noWindow.empty()) Log::Warning(s.noWindow);
   if (failure) *failure = s.failure;
   if (!s.open) {

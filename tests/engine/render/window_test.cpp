@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "engine/input/input.hpp"
 #include "engine/tween/tween.hpp"
@@ -14,6 +15,14 @@
 
 namespace zem::test {
 namespace {
+
+// How many bytes of two pictures differ (a size that differs counts its missing bytes).
+std::size_t DifferingBytes(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t n = std::max(a.size(), b.size()) - common;
+  for (std::size_t i = 0; i < common; ++i) n += a[i] != b[i];
+  return n;
+}
 
 void PushMouseButton(bool down, int x, int y) {
   SDL_Event e{};
@@ -275,9 +284,7 @@ TEST_F(RenderTest, RedrawingOnlyTheChangedUiGivesTheWholeFramesPicture) {
   const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
   ASSERT_EQ(fw, w);
   ASSERT_EQ(fh, h);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferingBytes(kept, whole), 0u);
 }
 
 // Where only some meshes moved, only their pixels and their shadows' are drawn again: the
@@ -311,9 +318,7 @@ TEST_F(RenderTest, RedrawingOnlyWhatMovedGivesTheWholeFramesPicture) {
   const std::vector<unsigned char> whole = fresh->ReadPixels(fw, fh);
   ASSERT_EQ(fw, w);
   ASSERT_EQ(fh, h);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferingBytes(kept, whole), 0u);
 }
 
 // A whole frame drawn for the UI (a fade over the screen) while only meshes without an
@@ -496,9 +501,7 @@ TEST_F(RenderTest, AWindowOpenedOnAThreadDrawsTheSamePictureWhereItIsTaken) {
   const std::vector<unsigned char> there = threaded->ReadPixels(w, h);
   ASSERT_EQ(w, width);
   ASSERT_EQ(h, height);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < there.size(); ++i) differ += there[i] != here[i];
-  EXPECT_EQ(differ, 0u);
+  EXPECT_EQ(DifferingBytes(there, here), 0u);
 }
 
 TEST_F(RenderTest, RendererAndEngineMayEndInEitherOrder) {

@@ -14,8 +14,7 @@
 #include "game/flow/zem_state.hpp"
 #include "game/ui/zem_hint.hpp"
 #include "game/ui/zem_progress.hpp"
-#include "support/no_renderer.hpp"
-#include "support/scene_test.hpp"
+#include "support/session_window.hpp"
 
 namespace zem::test {
 namespace {
@@ -33,34 +32,15 @@ int Difference(const unsigned char* a, const unsigned char* b) {
   return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
 }
 
-class HudRenderTest : public ::testing::Test {
+class HudRenderTest : public SessionWindowTest {
  protected:
-  void SetUp() override {
-    app::SessionOptions options;
-    options.dataDir = TempDir("hud").string();
-    options.logToStderr = false;
-    std::string error;
-    session = app::GameSession::Open(options, &error);
-    ASSERT_TRUE(session) << error;
-    WindowOptions window;
-    window.hidden = true;
-    DrawFailure failure = DrawFailure::None;
-    renderer = Renderer::Create(session->engine(), window, &error, &failure);
-    if (!renderer) ZEM_NO_RENDERER(failure, error);
-  }
-  void TearDown() override {
-    renderer.reset();
-    session.reset();
-  }
+  HudRenderTest() : SessionWindowTest("hud") {}
   Frame Draw() {
     session->engine().RunFrame(1.0f / 60.0f);
     Frame f;
     f.pixels = renderer->ReadPixels(f.width, f.height);
     return f;
   }
-
-  std::unique_ptr<app::GameSession> session;
-  std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(HudRenderTest, HalfFullBarAndTheHandShowOnTheFirstLevel) {

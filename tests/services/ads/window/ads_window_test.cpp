@@ -20,8 +20,7 @@
 #include "engine/ui/ui.hpp"
 #include "sdk/ads/desktop_ads.hpp"
 #include "services/ads/vorbel_advertising_manager.hpp"
-#include "support/no_renderer.hpp"
-#include "support/scene_test.hpp"
+#include "support/session_window.hpp"
 
 namespace zem::test {
 namespace {
@@ -32,38 +31,15 @@ struct Pixel {
   int r, g, b;
 };
 
-class AdsWindowTest : public ::testing::Test {
+class AdsWindowTest : public SessionWindowTest {
  protected:
+  AdsWindowTest() : SessionWindowTest("ads-window", /*captureLog=*/true) {}
   void SetUp() override {
-    app::SessionOptions options;
-    options.dataDir = TempDir("ads-window").string();
-    options.logToStderr = false;
-    options.captureLog = true;
-    std::string error;
-    session = app::GameSession::Open(options, &error);
-    ASSERT_TRUE(session) << error;
-    WindowOptions window;
-    window.hidden = true;
-    DrawFailure failure = DrawFailure::None;
-    renderer = Renderer::Create(session->engine(), window, &error, &failure);
-    if (!renderer) ZEM_NO_RENDERER(failure, error);
+    SessionWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ads = sdk::Ads::StandIn(session->engine());
     ASSERT_NE(ads, nullptr);
     ads->SetWindowed(true);  // as the windowed runner does
-  }
-  void TearDown() override {
-    renderer.reset();
-    session.reset();
-  }
-
-  // One frame as the windowed loop runs it: window events, the debug keys, the frame.
-  void Frame() {
-    renderer->PumpEvents();
-    app::RunDebugKeys(session->engine());
-    session->engine().RunFrame(1.0f / 60.0f);
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) Frame();
   }
   void Draw() { pixels = renderer->ReadPixels(width, height); }
   Pixel At(float x, float y) const {
@@ -96,8 +72,6 @@ class AdsWindowTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  std::unique_ptr<app::GameSession> session;
-  std::unique_ptr<Renderer> renderer;
   sdk::DesktopAds* ads = nullptr;
   std::vector<unsigned char> pixels;
   int width = 0, height = 0;

@@ -15,39 +15,18 @@
 #include "services/consent/review/vorbel_feedback_prompt.hpp"
 #include "services/consent/review/vorbel_review_prompt.hpp"
 #include "services/consent/review/vorbel_reviews_manager.hpp"
-#include "support/no_renderer.hpp"
-#include "support/scene_test.hpp"
+#include "support/session_window.hpp"
 
 namespace zem::test {
 namespace {
 
-class ReviewWindowTest : public ::testing::Test {
+class ReviewWindowTest : public SessionWindowTest {
  protected:
+  ReviewWindowTest() : SessionWindowTest("review-window") {}
   void SetUp() override {
-    app::SessionOptions options;
-    options.dataDir = TempDir("review-window").string();
-    options.logToStderr = false;
-    std::string error;
-    session = app::GameSession::Open(options, &error);
-    ASSERT_TRUE(session) << error;
-    WindowOptions window;
-    window.hidden = true;
-    DrawFailure failure = DrawFailure::None;
-    renderer = Renderer::Create(session->engine(), window, &error, &failure);
-    if (!renderer) ZEM_NO_RENDERER(failure, error);
+    SessionWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Frames(10);
-  }
-  void TearDown() override {
-    renderer.reset();
-    session.reset();
-  }
-  // One frame as the windowed loop runs it: window events, the debug keys, the frame.
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      renderer->PumpEvents();
-      app::RunDebugKeys(session->engine());
-      session->engine().RunFrame(1.0f / 60.0f);
-    }
   }
   static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
@@ -62,9 +41,6 @@ class ReviewWindowTest : public ::testing::Test {
     SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
     SDL_PushEvent(&e);
   }
-
-  std::unique_ptr<app::GameSession> session;
-  std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(ReviewWindowTest, DebugKeysOpenTheDialogsAndTheFieldTakesTypingAndPaste) {
